@@ -1,0 +1,28 @@
+// What the grid shows for one odds field: its text, its value, the colour of
+// the value and the shade of the row it stands in.
+#pragma once
+
+#include "ui/platform/wintypes.h"
+
+class CDC;
+
+namespace odds {
+
+enum class OddsTable { Win, BracketQuinella, Quinella };
+
+struct OddsCell {
+    char text[8];  // zero-terminated; 5 characters, 6 for some win values and large negatives
+    int length;
+    double value;
+};
+
+// field points at the field's first byte inside a record.
+OddsCell DecodeOddsCell(const unsigned char* field, OddsTable table);
+
+COLORREF OddsColor(double value);
+// Sets the text colour of the context by the value; the background is left alone.
+void SetOddsColor(CDC* pDC, double value);
+// White for odd rows, light grey for even ones.
+COLORREF RowShade(int row);
+
+}  // namespace odds

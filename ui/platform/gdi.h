@@ -1,0 +1,50 @@
+// Drawing contexts and fonts. CDC is an interface: the platform's client and
+// paint contexts implement it over a control's surface, and tests can record
+// what a drawing routine does through their own implementation.
+#pragma once
+
+#include <memory>
+
+#include "ui/platform/cstring.h"
+#include "ui/platform/wintypes.h"
+
+class CDC;
+
+class CFont {
+public:
+    CFont();
+    ~CFont();
+    CFont(const CFont&) = delete;
+    CFont& operator=(const CFont&) = delete;
+
+    // nPointSize is in tenths of a point; face is CP932 text.
+    BOOL CreatePointFont(int nPointSize, LPCTSTR lpszFaceName, CDC* pDC = nullptr);
+    BOOL DeleteObject();
+    bool IsCreated() const;
+
+    struct Impl;
+    Impl* impl() const { return m_impl.get(); }
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+class CDC {
+public:
+    virtual ~CDC() = default;
+
+    virtual void FillSolidRect(const CRect& rect, COLORREF clr) = 0;
+    void FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {
+        FillSolidRect(CRect{x, y, x + cx, y + cy}, clr);
+    }
+    virtual COLORREF SetTextColor(COLORREF clr) = 0;
+    virtual COLORREF SetBkColor(COLORREF clr) = 0;
+    virtual COLORREF GetTextColor() const = 0;
+    virtual COLORREF GetBkColor() const = 0;
+    // Returns the font selected before.
+    virtual CFont* SelectObject(CFont* pFont) = 0;
+    // Draws nCount bytes of CP932 text with its top left at (x, y); the box of
+    // the text is filled with the background colour first.
+    virtual BOOL TextOut(int x, int y, LPCTSTR lpszString, int nCount) = 0;
+    BOOL TextOut(int x, int y, const CString& str) { return TextOut(x, y, str, str.GetLength()); }
+};

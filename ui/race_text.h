@@ -1,0 +1,18 @@
+// Texts of the race list and the race summary, built from a record.
+#pragma once
+
+#include "odds/record.h"
+#include "ui/platform/cstring.h"
+
+// The list label: course, meeting, day, race number and race date.
+CString RaceLabel(const odds::RaceRecord& rec);
+
+struct RaceSummary {
+    CString oddsKind;   // label 1001
+    CString oddsTime;   // label 1002
+    CString entries;    // label 1003
+    CString scratched;  // label 1004
+    CString created;    // label 1012
+};
+
+RaceSummary SummarizeRace(const odds::RaceRecord& rec);
