@@ -18,6 +18,8 @@ struct OddsCell {
 
 // field points at the field's first byte inside a record.
 OddsCell DecodeOddsCell(const unsigned char* field, OddsTable table);
+// The cell of a field that is not a marker and reads as the integer n.
+OddsCell OddsCellFromNumber(int n, OddsTable table);
 
 COLORREF OddsColor(double value);
 // Sets the text colour of the context by the value; the background is left alone.
