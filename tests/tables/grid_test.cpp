@@ -1,0 +1,482 @@
+// The whole drawing of the grid, recorded call by call through a drawing
+// context of the test's own.
+#include "odds/grid.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/record_builder.h"
+#include "tests/support/sjis.h"
+
+namespace {
+
+using testsupport::RecordBuilder;
+using testsupport::sjis;
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kGrey = RGB(224, 224, 224);
+constexpr COLORREF kGreen = RGB(0, 128, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kMaroon = RGB(128, 0, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+// The drawing never touches a font, so two distinct addresses stand in for
+// the window's fonts; nothing here constructs or dereferences them.
+alignas(CFont) unsigned char gFontStorage[2][sizeof(CFont)];
+CFont* const kTitle = reinterpret_cast<CFont*>(gFontStorage[0]);
+CFont* const kCell = reinterpret_cast<CFont*>(gFontStorage[1]);
+
+struct Op {
+    enum Kind { Fill, TextColor, BkColor, Select, Text } kind;
+    COLORREF colour = 0;
+    CRect rect{};
+    CFont* font = nullptr;
+    int x = 0;
+    int y = 0;
+    std::string text;
+    // Context state when a text is drawn.
+    COLORREF fg = 0;
+    COLORREF bg = 0;
+    CFont* textFont = nullptr;
+
+    friend bool operator==(const Op&, const Op&) = default;
+};
+
+Op MakeOp(Op::Kind kind, COLORREF colour = 0) {
+    Op op{};
+    op.kind = kind;
+    op.colour = colour;
+    return op;
+}
+
+std::ostream& operator<<(std::ostream& os, const Op& op) {
+    switch (op.kind) {
+        case Op::Fill:
+            return os << "Fill(" << op.rect.left << "," << op.rect.top << "," << op.rect.right
+                      << "," << op.rect.bottom << " " << std::hex << op.colour << std::dec << ")";
+        case Op::TextColor:
+            return os << "SetTextColor(" << std::hex << op.colour << std::dec << ")";
+        case Op::BkColor:
+            return os << "SetBkColor(" << std::hex << op.colour << std::dec << ")";
+        case Op::Select:
+            return os << "SelectObject(" << (op.font == kTitle ? "title" : "cell") << ")";
+        case Op::Text:
+            return os << "TextOut(" << op.x << "," << op.y << ",\"" << op.text << "\" fg "
+                      << std::hex << op.fg << " bg " << op.bg << std::dec << " "
+                      << (op.textFont == kTitle ? "title" : "cell") << ")";
+    }
+    return os;
+}
+
+class RecordingDC : public CDC {
+public:
+    void FillSolidRect(const CRect& rect, COLORREF clr) override {
+        Op op = MakeOp(Op::Fill);
+        op.rect = rect;
+        op.colour = clr;
+        ops.push_back(op);
+        // A solid fill leaves its colour as the background, as the
+        // platform's fills do.
+        bk_ = clr;
+    }
+    COLORREF SetTextColor(COLORREF clr) override {
+        Op op = MakeOp(Op::TextColor);
+        op.colour = clr;
+        ops.push_back(op);
+        const COLORREF old = fg_;
+        fg_ = clr;
+        return old;
+    }
+    COLORREF SetBkColor(COLORREF clr) override {
+        Op op = MakeOp(Op::BkColor);
+        op.colour = clr;
+        ops.push_back(op);
+        const COLORREF old = bk_;
+        bk_ = clr;
+        return old;
+    }
+    COLORREF GetTextColor() const override { return fg_; }
+    COLORREF GetBkColor() const override { return bk_; }
+    CFont* SelectObject(CFont* font) override {
+        Op op = MakeOp(Op::Select);
+        op.font = font;
+        ops.push_back(op);
+        CFont* old = font_;
+        font_ = font;
+        return old;
+    }
+    BOOL TextOut(int x, int y, LPCTSTR s, int n) override {
+        Op op = MakeOp(Op::Text);
+        op.x = x;
+        op.y = y;
+        op.text.assign(s, std::size_t(n));
+        op.fg = fg_;
+        op.bg = bk_;
+        op.textFont = font_;
+        ops.push_back(op);
+        return TRUE;
+    }
+
+    std::vector<Op> texts() const {
+        std::vector<Op> out;
+        for (const Op& op : ops)
+            if (op.kind == Op::Text) out.push_back(op);
+        return out;
+    }
+    const Op* textAt(int x, int y) const {
+        for (const Op& op : ops)
+            if (op.kind == Op::Text && op.x == x && op.y == y) return &op;
+        return nullptr;
+    }
+
+    std::vector<Op> ops;
+
+private:
+    COLORREF fg_ = RGB(9, 9, 9);
+    COLORREF bk_ = RGB(9, 9, 9);
+    CFont* font_ = nullptr;
+};
+
+// Every odds field of the test race gets a value of its own, running through
+// the five colour classes, so that a field drawn in the wrong place or order
+// shows a text that does not belong there. k counts fields in record order:
+// win 0..17, bracket quinella 18..53, quinella 54..206.
+int FieldNumber(int k) {
+    switch (k % 5) {
+        case 0:
+            return k / 5;  // black
+        case 1:
+            return 101 + k / 5;  // blue
+        case 2:
+            return 500 + k;  // green
+        case 3:
+            return 1000 + k;  // maroon
+    }
+    return 10005 + 10 * k;  // red, with a half in the tenths
+}
+
+COLORREF FieldColour(int k) {
+    static const COLORREF colours[] = {kBlack, kBlue, kGreen, kMaroon, kRed};
+    return colours[k % 5];
+}
+
+std::string FieldText(int k, bool win) {
+    const int n = FieldNumber(k);
+    char buf[16];
+    if (n >= 10000 && !win) {
+        std::snprintf(buf, sizeof buf, "%5d", (n + 5) / 10);
+    } else {
+        std::snprintf(buf, sizeof buf, "%3d.%d", n / 10, n % 10);
+    }
+    return buf;
+}
+
+std::string Field(int k, int width) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*d", width, FieldNumber(k));
+    return buf;
+}
+
+int BracketK(int a, int b) { return 18 + (a - 1) * (18 - a) / 2 + (b - a); }
+int QuinellaK(int i, int j) { return 54 + (i - 1) * (36 - i) / 2 + (j - i - 1); }
+
+odds::RaceRecord TestRace() {
+    RecordBuilder b;
+    b.entries(8).scratched(2);
+    for (int h = 1; h <= 18; ++h) b.win(h, Field(h - 1, 5));
+    for (int a = 1; a <= 8; ++a)
+        for (int c = a; c <= 8; ++c) b.bracket(a, c, Field(BracketK(a, c), 5));
+    for (int i = 1; i <= 17; ++i)
+        for (int j = i + 1; j <= 18; ++j) b.quinella(i, j, Field(QuinellaK(i, j), 6));
+    return b.record();
+}
+
+odds::RaceRecord OtherRace() {
+    RecordBuilder b;
+    for (int h = 1; h <= 18; ++h) b.win(h, "/    ");
+    return b.record();
+}
+
+constexpr int kRowY[18] = {32,  46,  60,  74,  88,  102, 116, 130, 144,
+                           158, 172, 186, 200, 214, 228, 242, 256, 270};
+constexpr int kBracketX[8] = {81, 116, 151, 186, 221, 256, 291, 326};
+constexpr int kQuinellaX[17] = {81,  116, 151, 186, 221, 256, 291, 326, 375,
+                                410, 445, 480, 515, 550, 585, 620, 655};
+
+// The call log the drawing must produce, written out from the layout.
+class ExpectedLog {
+public:
+    void colours(COLORREF fg, COLORREF bg) {
+        add(MakeOp(Op::TextColor, fg));
+        add(MakeOp(Op::BkColor, bg));
+    }
+    void select(CFont* f) {
+        Op op = MakeOp(Op::Select);
+        op.font = f;
+        add(op);
+        font_ = f;
+    }
+    void text(int x, int y, const std::string& s) {
+        Op op = MakeOp(Op::Text);
+        op.x = x;
+        op.y = y;
+        op.text = s;
+        op.fg = fg_;
+        op.bg = bg_;
+        op.textFont = font_;
+        add(op);
+    }
+    void fill(const CRect& r) {
+        Op op = MakeOp(Op::Fill, kWhite);
+        op.rect = r;
+        add(op);
+        bg_ = kWhite;
+    }
+    void heading(int x, const char* utf8) {
+        colours(kGreen, kWhite);
+        select(kTitle);
+        text(x, 4, sjis(utf8));
+        select(kCell);
+    }
+    void label(int x, int y, const char* format, int number) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, format, number);
+        text(x, y, buf);
+    }
+    void cell(int x, int row, int k, bool win) {
+        colours(FieldColour(k), row % 2 ? kWhite : kGrey);
+        text(x, kRowY[row - 1], FieldText(k, win));
+    }
+    std::vector<Op> ops;
+
+private:
+    void add(const Op& op) {
+        if (op.kind == Op::TextColor) fg_ = op.colour;
+        if (op.kind == Op::BkColor) bg_ = op.colour;
+        ops.push_back(op);
+    }
+    COLORREF fg_ = 0;
+    COLORREF bg_ = 0;
+    CFont* font_ = nullptr;
+};
+
+const CRect kClient{0, 0, 720, 300};
+
+std::vector<Op> ExpectedDrawing(int kind) {
+    ExpectedLog e;
+    e.fill(kClient);
+    // The win heading leaves the cell font selected through the column.
+    e.colours(kGreen, kWhite);
+    e.select(kTitle);
+    e.text(4, 4, sjis("単勝ｵｯｽﾞ"));
+    e.select(kCell);
+    for (int h = 1; h <= 18; ++h) {
+        e.colours(kWhite, kBlack);
+        e.label(4, kRowY[h - 1], "%2d", h);
+        e.cell(18, h, h - 1, true);
+    }
+    if (kind == 0) {
+        e.heading(67, "枠連ｵｯｽﾞ");
+        for (int a = 1; a <= 8; ++a) {
+            e.colours(kWhite, kBlack);
+            e.label(kBracketX[a - 1], 18, "  %-2d ", a);
+            e.label(67, kRowY[a - 1], "%2d", a);
+            for (int b = a; b <= 8; ++b) e.cell(kBracketX[a - 1], b, BracketK(a, b), false);
+        }
+    } else if (kind == 1) {
+        e.heading(67, "馬連ｵｯｽﾞ");
+        for (int i = 1; i <= 18; ++i) {
+            e.colours(kWhite, kBlack);
+            if (i <= 17) e.label(kQuinellaX[i - 1], 18, "  %-2d ", i);
+            e.label(67, kRowY[i - 1], "%2d", i);
+            e.label(361, kRowY[i - 1], "%2d", i);
+            if (i <= 17)
+                for (int j = i + 1; j <= 18; ++j)
+                    e.cell(kQuinellaX[i - 1], j, QuinellaK(i, j), false);
+        }
+    }
+    return e.ops;
+}
+
+class GridDrawing : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        records_[0] = OtherRace();
+        records_[1] = TestRace();
+        odds::GridView view;
+        view.records = records_;
+        view.raceCount = 2;
+        view.curRace = 1;
+        view.shownKind = GetParam();
+        view.titleFont = kTitle;
+        view.cellFont = kCell;
+        view.client = kClient;
+        odds::DrawGrid(&dc_, view);
+    }
+
+    odds::RaceRecord records_[2];
+    RecordingDC dc_;
+};
+
+TEST_P(GridDrawing, MakesExactlyTheCallsOfTheLayout) {
+    const std::vector<Op> want = ExpectedDrawing(GetParam());
+    const std::vector<Op>& got = dc_.ops;
+    const std::size_t common = std::min(want.size(), got.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        ASSERT_EQ(got[i], want[i]) << "call " << i;
+    }
+    EXPECT_EQ(got.size(), want.size());
+}
+
+TEST_P(GridDrawing, WinColumnHasEighteenRowsAboveTheLastLine) {
+    int numbers = 0;
+    int cells = 0;
+    for (const Op& t : dc_.texts()) {
+        if (t.x != 4 && t.x != 18) continue;
+        if (t.y == 4) continue;
+        EXPECT_LT(t.y, 284) << t;
+        (t.x == 4 ? numbers : cells)++;
+    }
+    EXPECT_EQ(numbers, 18);
+    EXPECT_EQ(cells, 18);
+    const Op* last = dc_.textAt(18, 270);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->text, FieldText(17, true));
+}
+
+TEST_P(GridDrawing, HeadingsInTitleFontEverythingElseInCellFont) {
+    for (const Op& t : dc_.texts()) {
+        EXPECT_EQ(t.textFont, t.y == 4 ? kTitle : kCell) << t;
+        if (t.y == 4) {
+            EXPECT_EQ(t.fg, kGreen) << t;
+            EXPECT_EQ(t.bg, kWhite) << t;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GridDrawing, ::testing::Values(0, 1, 2), [](const auto& info) {
+    return info.param == 0   ? std::string("Bracket")
+           : info.param == 1 ? std::string("Quinella")
+                             : std::string("NoTriangle");
+});
+
+RecordingDC Draw(int kind, int raceCount = 1) {
+    static const odds::RaceRecord rec = TestRace();
+    odds::GridView view;
+    view.records = &rec;
+    view.raceCount = raceCount;
+    view.shownKind = kind;
+    view.titleFont = kTitle;
+    view.cellFont = kCell;
+    view.client = kClient;
+    RecordingDC dc;
+    odds::DrawGrid(&dc, view);
+    return dc;
+}
+
+struct PairSpot {
+    const char* name;
+    int kind;
+    int first;
+    int second;
+    int x;
+    int y;
+};
+
+const PairSpot kSpots[] = {
+    {"BracketOneOne", 0, 1, 1, 81, 32},         {"BracketEightEight", 0, 8, 8, 326, 130},
+    {"BracketOneEight", 0, 1, 8, 81, 130},      {"BracketTwoTwo", 0, 2, 2, 116, 46},
+    {"QuinellaOneTwo", 1, 1, 2, 81, 46},        {"QuinellaSeventeenEighteen", 1, 17, 18, 655, 270},
+    {"QuinellaEightNine", 1, 8, 9, 326, 144},   {"QuinellaNineTen", 1, 9, 10, 375, 158},
+    {"QuinellaOneEighteen", 1, 1, 18, 81, 270},
+};
+
+void PrintTo(const PairSpot& s, std::ostream* os) { *os << s.name; }
+
+class PairPosition : public ::testing::TestWithParam<PairSpot> {};
+
+TEST_P(PairPosition, CellOfThePairStandsThere) {
+    const PairSpot& s = GetParam();
+    const RecordingDC dc = Draw(s.kind);
+    const int k = s.kind == 0 ? BracketK(s.first, s.second) : QuinellaK(s.first, s.second);
+    const Op* t = dc.textAt(s.x, s.y);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->text, FieldText(k, false));
+    EXPECT_EQ(t->fg, FieldColour(k));
+    EXPECT_EQ(t->bg, s.second % 2 ? kWhite : kGrey);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spots, PairPosition, ::testing::ValuesIn(kSpots),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GridShading, RowTwoGreyRowThreeWhiteAcrossTheGrid) {
+    for (int kind : {0, 1}) {
+        int seen = 0;
+        for (const Op& t : Draw(kind).texts()) {
+            const bool cell = t.x == 18 || (t.x >= 81 && t.y >= 32 && t.x != 361);
+            if (!cell || (t.y != 46 && t.y != 60)) continue;
+            EXPECT_EQ(t.bg, t.y == 46 ? kGrey : kWhite) << "kind " << kind << " " << t;
+            ++seen;
+        }
+        // Win cells of rows 2 and 3 plus the triangle's cells in those rows.
+        EXPECT_EQ(seen, kind == 0 ? 2 + 2 + 3 : 2 + 1 + 2) << "kind " << kind;
+    }
+}
+
+TEST(GridLabels, QuinellaRowNumbersOnBothSidesAndColumnsToSeventeen) {
+    const RecordingDC dc = Draw(1);
+    for (int r = 1; r <= 18; ++r) {
+        char want[4];
+        std::snprintf(want, sizeof want, "%2d", r);
+        for (int x : {67, 361}) {
+            const Op* t = dc.textAt(x, kRowY[r - 1]);
+            ASSERT_NE(t, nullptr) << x << "," << r;
+            EXPECT_EQ(t->text, want);
+            EXPECT_EQ(t->fg, kWhite);
+            EXPECT_EQ(t->bg, kBlack);
+        }
+    }
+    std::vector<std::string> columns;
+    for (const Op& t : dc.texts())
+        if (t.y == 18) columns.push_back(t.text);
+    ASSERT_EQ(columns.size(), 17u);
+    EXPECT_EQ(columns.front(), "  1  ");
+    EXPECT_EQ(columns[8], "  9  ");
+    EXPECT_EQ(columns[9], "  10 ");
+    EXPECT_EQ(columns.back(), "  17 ");
+}
+
+TEST(GridLabels, BracketHasNoSecondRowLabels) {
+    const RecordingDC dc = Draw(0);
+    for (const Op& t : dc.texts()) EXPECT_NE(t.x, 361) << t;
+    EXPECT_EQ(dc.textAt(326, 18)->text, "  8  ");
+    EXPECT_EQ(dc.textAt(67, 130)->text, " 8");
+    EXPECT_EQ(dc.textAt(67, 144), nullptr);
+}
+
+class EmptyGrid : public ::testing::TestWithParam<int> {};
+
+TEST_P(EmptyGrid, OnlyAWhiteFillWhenNothingIsLoaded) {
+    const RecordingDC dc = Draw(GetParam(), 0);
+    ASSERT_EQ(dc.ops.size(), 1u);
+    EXPECT_EQ(dc.ops[0].kind, Op::Fill);
+    EXPECT_EQ(dc.ops[0].rect, kClient);
+    EXPECT_EQ(dc.ops[0].colour, kWhite);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EmptyGrid, ::testing::Values(0, 1, 2));
+
+TEST(GridDrawingWithRecords, FillIsTheOnlyFillAndComesFirst) {
+    const RecordingDC dc = Draw(1);
+    ASSERT_FALSE(dc.ops.empty());
+    EXPECT_EQ(dc.ops[0].kind, Op::Fill);
+    EXPECT_EQ(dc.ops[0].rect, kClient);
+    for (std::size_t i = 1; i < dc.ops.size(); ++i) EXPECT_NE(dc.ops[i].kind, Op::Fill) << i;
+}
+
+}  // namespace
