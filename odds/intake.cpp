@@ -9,13 +9,19 @@
 namespace odds {
 namespace {
 
-// Opens a dropped name for reading. O_NONBLOCK keeps a FIFO without a writer
-// (or a device) from blocking the window; anything that is not a regular file
-// is refused before a byte is read.
+// Opens a dropped name for reading, or returns -1 for anything that is not a
+// regular file. The name is looked at before it is opened so that a device is
+// never opened at all (opening one can have effects of its own), and O_NONBLOCK
+// keeps a FIFO that turns up in its place meanwhile from blocking the window;
+// the open file is checked again so that only a regular file is read.
 int OpenRegularFile(const std::string& name) {
+    // The kernel would take the name only up to a zero byte, which is another
+    // file than the one dropped.
+    if (name.find('\0') != std::string::npos) return -1;
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;

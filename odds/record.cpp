@@ -8,6 +8,8 @@ int ReadNumField(const unsigned char* field, int width) {
     // The copy ends the field with a zero byte, so whatever the next field
     // holds cannot run into this one.
     unsigned char buf[128];
+    if (width < 0) width = 0;
+    if (width > int(sizeof buf) - 1) width = int(sizeof buf) - 1;
     std::memcpy(buf, field, std::size_t(width));
     buf[width] = 0;
 

@@ -21,22 +21,22 @@ static_assert(sizeof(RaceRecord) == kRecordSize);
 
 // Field offsets and widths within a record.
 namespace field {
-inline constexpr std::size_t kCourse = 0;            // width 2
-inline constexpr std::size_t kMeeting = 6;           // width 2
-inline constexpr std::size_t kDay = 8;               // width 2
-inline constexpr std::size_t kRaceNo = 10;           // width 2
-inline constexpr std::size_t kYear = 12;             // width 4
-inline constexpr std::size_t kMonth = 16;            // width 2
-inline constexpr std::size_t kDayOfMonth = 18;       // width 2
-inline constexpr std::size_t kOddsKind = 20;         // width 1, '0' = forecast
-inline constexpr std::size_t kAnnounced = 21;        // width 4, HHMM
-inline constexpr std::size_t kEntries = 25;          // width 2
-inline constexpr std::size_t kScratched = 27;        // width 2
-inline constexpr std::size_t kWin = 29;              // 18 fields of 5
-inline constexpr std::size_t kBracket = 119;         // 36 fields of 5
-inline constexpr std::size_t kQuinella = 299;        // 153 fields of 6
-inline constexpr std::size_t kCreated = 1217;        // width 8, YYYYMMDD
-inline constexpr std::size_t kTerminator = 1225;     // CR LF
+inline constexpr std::size_t kCourse = 0;         // width 2
+inline constexpr std::size_t kMeeting = 6;        // width 2
+inline constexpr std::size_t kDay = 8;            // width 2
+inline constexpr std::size_t kRaceNo = 10;        // width 2
+inline constexpr std::size_t kYear = 12;          // width 4
+inline constexpr std::size_t kMonth = 16;         // width 2
+inline constexpr std::size_t kDayOfMonth = 18;    // width 2
+inline constexpr std::size_t kOddsKind = 20;      // width 1, '0' = forecast
+inline constexpr std::size_t kAnnounced = 21;     // width 4, HHMM
+inline constexpr std::size_t kEntries = 25;       // width 2
+inline constexpr std::size_t kScratched = 27;     // width 2
+inline constexpr std::size_t kWin = 29;           // 18 fields of 5
+inline constexpr std::size_t kBracket = 119;      // 36 fields of 5
+inline constexpr std::size_t kQuinella = 299;     // 153 fields of 6
+inline constexpr std::size_t kCreated = 1217;     // width 8, YYYYMMDD
+inline constexpr std::size_t kTerminator = 1225;  // CR LF
 }  // namespace field
 
 inline constexpr int kHorses = 18;
