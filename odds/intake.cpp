@@ -26,6 +26,13 @@ int OpenRegularFile(const std::string& name) {
         ::close(fd);
         return -1;
     }
+    // Some network and user-space file systems honour O_NONBLOCK on regular
+    // files too; the records are read with plain blocking reads.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 
