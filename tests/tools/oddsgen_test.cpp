@@ -1,0 +1,442 @@
+#include "tools/oddsgen/oddsgen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "odds/record.h"
+
+namespace {
+
+using oddsgen::BracketOf;
+using oddsgen::BuildRecord;
+using oddsgen::Date;
+using oddsgen::DayOptions;
+using oddsgen::Race;
+
+namespace f = odds::field;
+
+int Num(const odds::RaceRecord& rec, std::size_t offset, int width) {
+    return odds::ReadNumField(rec.at(offset), width);
+}
+
+std::string Field(const odds::RaceRecord& rec, std::size_t offset, int width) {
+    return std::string(reinterpret_cast<const char*>(rec.at(offset)), std::size_t(width));
+}
+
+bool IsMarker(const std::string& field) {
+    return field[0] == '*' || field[0] == '-' || field[0] == '/';
+}
+
+// A field is either one marker repeated or zero-filled digits.
+bool IsWellFormed(const std::string& field) {
+    if (IsMarker(field)) return field.find_first_not_of(field[0]) == std::string::npos;
+    return field.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::vector<odds::RaceRecord> Split(const std::string& bytes) {
+    std::vector<odds::RaceRecord> out(bytes.size() / odds::kRecordSize);
+    for (std::size_t k = 0; k < out.size(); ++k)
+        std::memcpy(out[k].bytes, bytes.data() + k * odds::kRecordSize, odds::kRecordSize);
+    return out;
+}
+
+Race PlainRace(const std::vector<double>& strengths) {
+    Race r;
+    r.course = 4;
+    r.raceDate = {2026, 11, 7};
+    r.created = {2026, 11, 7};
+    r.announced = 1230;
+    r.strengths = strengths;
+    r.scratched.assign(strengths.size(), false);
+    return r;
+}
+
+struct DayCase {
+    const char* name;
+    DayOptions options;
+};
+
+void PrintTo(const DayCase& c, std::ostream* os) { *os << c.name; }
+
+class GeneratedDay : public ::testing::TestWithParam<DayCase> {};
+
+TEST_P(GeneratedDay, RecordsAreWholeAndTheirFieldsSane) {
+    const DayOptions& o = GetParam().options;
+    const std::string bytes = oddsgen::WriteDay(oddsgen::PlanDay(o));
+    ASSERT_EQ(bytes.size(), std::size_t(o.races) * odds::kRecordSize);
+    const bool forecast = o.kindFlag == oddsgen::kForecastFlag;
+    const long created = oddsgen::DateNumber(forecast ? oddsgen::DayBefore(o.date) : o.date);
+
+    int k = 0;
+    for (const odds::RaceRecord& rec : Split(bytes)) {
+        ++k;
+        SCOPED_TRACE("race " + std::to_string(k));
+        EXPECT_EQ(rec.bytes[f::kTerminator], '\r');
+        EXPECT_EQ(rec.bytes[f::kTerminator + 1], '\n');
+        EXPECT_EQ(Num(rec, f::kCourse, 2), o.course);
+        EXPECT_EQ(Num(rec, f::kMeeting, 2), o.meeting);
+        EXPECT_EQ(Num(rec, f::kDay, 2), o.day);
+        EXPECT_EQ(Num(rec, f::kRaceNo, 2), k);
+        EXPECT_EQ(Num(rec, f::kYear, 4), o.date.year);
+        EXPECT_EQ(Num(rec, f::kMonth, 2), o.date.month);
+        EXPECT_EQ(Num(rec, f::kDayOfMonth, 2), o.date.day);
+        EXPECT_EQ(rec.bytes[f::kOddsKind], static_cast<unsigned char>(o.kindFlag));
+        EXPECT_EQ(Num(rec, f::kCreated, 8), created);
+
+        const int hhmm = Num(rec, f::kAnnounced, 4);
+        EXPECT_LT(hhmm % 100, 60);
+        if (forecast) {
+            EXPECT_GE(hhmm, 1200);
+            EXPECT_LT(hhmm, 2000);
+        } else {
+            // Advance odds are announced on the day, before the race.
+            EXPECT_GE(hhmm, 900);
+            EXPECT_LT(hhmm, 1700);
+        }
+
+        const int entries = Num(rec, f::kEntries, 2);
+        EXPECT_GE(entries, 8);
+        EXPECT_LE(entries, 18);
+        int dashes = 0;
+        for (int h = 1; h <= odds::kHorses; ++h) {
+            const std::string w = Field(rec, odds::WinFieldOffset(h), odds::kWinWidth);
+            EXPECT_TRUE(IsWellFormed(w)) << "horse " << h << ": " << w;
+            EXPECT_EQ(w[0] == '/', h > entries) << "horse " << h << ": " << w;
+            if (w[0] == '-') ++dashes;
+            if (!IsMarker(w)) {
+                EXPECT_GE(std::stoi(w), 10) << "horse " << h;
+            }
+        }
+        EXPECT_EQ(Num(rec, f::kScratched, 2), dashes);
+        EXPECT_LT(dashes, entries);
+
+        for (int i = 1; i < odds::kHorses; ++i)
+            for (int j = i + 1; j <= odds::kHorses; ++j) {
+                const std::string q =
+                    Field(rec, odds::QuinellaFieldOffset(i, j), odds::kQuinellaWidth);
+                EXPECT_TRUE(IsWellFormed(q)) << i << "-" << j << ": " << q;
+                EXPECT_EQ(q[0] == '/', j > entries) << i << "-" << j << ": " << q;
+                if (!IsMarker(q)) {
+                    EXPECT_GE(std::stoi(q), 10) << i << "-" << j;
+                }
+            }
+        for (int a = 1; a <= odds::kBrackets; ++a)
+            for (int b = a; b <= odds::kBrackets; ++b) {
+                const std::string br =
+                    Field(rec, odds::BracketFieldOffset(a, b), odds::kBracketWidth);
+                EXPECT_TRUE(IsWellFormed(br)) << a << "-" << b << ": " << br;
+                // Every bracket has a horse, so only (a, a) of a bracket of one
+                // cannot exist.
+                int inA = 0;
+                for (int h = 1; h <= entries; ++h) inA += BracketOf(entries, h) == a ? 1 : 0;
+                EXPECT_EQ(br[0] == '/', a == b && inA == 1) << a << "-" << b << ": " << br;
+                if (!IsMarker(br)) {
+                    EXPECT_GE(std::stoi(br), 10) << a << "-" << b;
+                }
+            }
+    }
+}
+
+// The chances behind the odds of a table add up to 1 and each odds value is
+// the payout over its chance cut down to tenths: the exact value lies in
+// [t, t + 1) tenths. So sum(1 / (t + 1)) < 1 / (10 payout) <= sum(1 / t),
+// where a capped field adds at most one over its field's limit to the right.
+// This pins the payout rate to the truncation error and nothing wider.
+void ExpectPayout(const std::vector<std::string>& fields, double payout, long limit,
+                  const std::string& what) {
+    double low = 0.0, high = 0.0;
+    int caps = 0;
+    for (const std::string& field : fields) {
+        if (field[0] == '*') ++caps;
+        if (IsMarker(field)) continue;
+        const double t = std::stod(field);
+        low += 1.0 / (t + 1.0);
+        high += 1.0 / t;
+    }
+    high += caps / double(limit);
+    const double target = 1.0 / (10.0 * payout);
+    EXPECT_LT(low, target) << what;
+    EXPECT_GE(high * (1.0 + 1e-12), target) << what;
+}
+
+TEST_P(GeneratedDay, OddsKeepThePayoutRates) {
+    int k = 0;
+    for (const odds::RaceRecord& rec :
+         Split(oddsgen::WriteDay(oddsgen::PlanDay(GetParam().options)))) {
+        const std::string race = "race " + std::to_string(++k);
+        std::vector<std::string> win, bracket, quinella;
+        for (int h = 1; h <= odds::kHorses; ++h)
+            win.push_back(Field(rec, odds::WinFieldOffset(h), odds::kWinWidth));
+        for (int a = 1; a <= odds::kBrackets; ++a)
+            for (int b = a; b <= odds::kBrackets; ++b)
+                bracket.push_back(Field(rec, odds::BracketFieldOffset(a, b), odds::kBracketWidth));
+        for (int i = 1; i < odds::kHorses; ++i)
+            for (int j = i + 1; j <= odds::kHorses; ++j)
+                quinella.push_back(
+                    Field(rec, odds::QuinellaFieldOffset(i, j), odds::kQuinellaWidth));
+        ExpectPayout(win, 0.80, 100000, race + " win");
+        ExpectPayout(bracket, 0.775, 100000, race + " bracket quinella");
+        ExpectPayout(quinella, 0.775, 1000000, race + " quinella");
+    }
+}
+
+DayOptions Day(int course, Date date, int meeting, int day, std::uint64_t seed, char kind) {
+    DayOptions o;
+    o.course = course;
+    o.date = date;
+    o.meeting = meeting;
+    o.day = day;
+    o.seed = seed;
+    o.kindFlag = kind;
+    return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, GeneratedDay,
+    ::testing::Values(DayCase{"TokyoAdvance", Day(4, {2026, 11, 7}, 5, 1, 1, '1')},
+                      DayCase{"KyotoForecast", Day(0, {2026, 11, 7}, 5, 1, 2, '0')},
+                      DayCase{"NakayamaNewYearForecast", Day(5, {2027, 1, 1}, 1, 1, 77, '0')},
+                      DayCase{"HakodateAdvance", Day(9, {2026, 7, 4}, 1, 3, 12345, '1')}),
+    [](const ::testing::TestParamInfo<DayCase>& info) { return std::string(info.param.name); });
+
+TEST(GeneratedDayTest, SameSeedSameBytesOtherSeedOtherBytes) {
+    const DayOptions o = Day(4, {2026, 11, 7}, 5, 1, 42, '1');
+    const std::string first = oddsgen::WriteDay(oddsgen::PlanDay(o));
+    EXPECT_EQ(first, oddsgen::WriteDay(oddsgen::PlanDay(o)));
+
+    DayOptions other = o;
+    other.seed = 43;
+    EXPECT_NE(first.substr(f::kWin), oddsgen::WriteDay(oddsgen::PlanDay(other)).substr(f::kWin));
+    // Two courses on one day with one seed still get their own odds.
+    other = o;
+    other.course = 0;
+    EXPECT_NE(first.substr(f::kWin), oddsgen::WriteDay(oddsgen::PlanDay(other)).substr(f::kWin));
+}
+
+TEST(GeneratedDayTest, DamageBreaksOnlyTheNamedTerminator) {
+    const auto records =
+        Split(oddsgen::WriteDay(oddsgen::PlanDay(Day(0, {2026, 11, 8}, 5, 2, 9, '1')), 7));
+    ASSERT_EQ(records.size(), 12u);
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const bool crlf = records[k].bytes[f::kTerminator] == '\r' &&
+                          records[k].bytes[f::kTerminator + 1] == '\n';
+        EXPECT_EQ(crlf, k != 6) << "record " << k + 1;
+    }
+}
+
+// Hand-worked odds. Chances 0.5, 0.2, 0.1, 0.1, 0.1 and three horses of no
+// chance at all: win 0.8 / 0.5 = 1.6 and 0.8 / 0.2 = 4.0; the pair 1-2 has
+// Harville chance 0.5 * 0.2 / 0.5 + 0.2 * 0.5 / 0.8 = 0.325, odds
+// 0.775 / 0.325 = 2.38; 2-3 has 0.02 / 0.8 + 0.02 / 0.9 = 0.04722, odds 16.41;
+// 3-4 has 2 * 0.01 / 0.9, odds 34.87. With eight runners each bracket holds
+// one horse, so bracket pairs repeat the horse pairs and (a, a) cannot exist.
+TEST(BuildRecordTest, HarvilleOddsWorkedByHand) {
+    const odds::RaceRecord rec = BuildRecord(PlainRace({5, 2, 1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(Field(rec, odds::WinFieldOffset(1), 5), "00016");
+    EXPECT_EQ(Field(rec, odds::WinFieldOffset(2), 5), "00040");
+    EXPECT_EQ(Field(rec, odds::WinFieldOffset(3), 5), "00080");
+    EXPECT_EQ(Field(rec, odds::WinFieldOffset(6), 5), "*****");
+    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(1, 2), 6), "000023");
+    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(2, 3), 6), "000164");
+    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(3, 4), 6), "000348");
+    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(1, 6), 6), "******");
+    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(1, 2), 5), "00023");
+    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(3, 4), 5), "00348");
+    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(1, 1), 5), "/////");
+    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(8, 8), 5), "/////");
+}
+
+// Nine equal horses: each wins with 1/9, odds 7.2, and every pair has chance
+// 2 * (1/81) / (8/9) = 1/36, odds 27.9. Bracket 8 holds horses 8 and 9, so
+// (1, 8) sums two pairs (13.95, shown 13.9) and (8, 8) is the pair 8-9.
+TEST(BuildRecordTest, BracketOfTwoSumsItsPairs) {
+    const odds::RaceRecord rec = BuildRecord(PlainRace(std::vector<double>(9, 1.0)));
+    EXPECT_EQ(Field(rec, odds::WinFieldOffset(9), 5), "00072");
+    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(8, 9), 6), "000279");
+    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(1, 7), 5), "00279");
+    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(1, 8), 5), "00139");
+    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(8, 8), 5), "00279");
+    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(7, 7), 5), "/////");
+}
+
+// Horse 1 has strength 8 of 99, win odds 0.8 * 99 / 8 = 9.9 exactly; the
+// division in doubles gives 98.99999999999999 tenths, which a plain cut would
+// show as 9.8.
+TEST(BuildRecordTest, ExactOddsAreNotCutShort) {
+    const odds::RaceRecord rec = BuildRecord(PlainRace({8, 13, 13, 13, 13, 13, 13, 13}));
+    EXPECT_EQ(Field(rec, odds::WinFieldOffset(1), 5), "00099");
+}
+
+TEST(BuildRecordTest, OddsNeverBelowOne) {
+    // Two horses share nearly every chance: horse 1 wins at 0.8 / 0.5 = 1.6,
+    // but the pair 1-2 comes in almost surely, 0.775 odds, shown as 1.0.
+    Race r = PlainRace({1e6, 1e6, 1, 1, 1, 1, 1, 1});
+    odds::RaceRecord rec = BuildRecord(r);
+    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(1, 2), 6), "000010");
+    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(1, 2), 5), "00010");
+    // One horse alone: 0.8 / 1.0 = 0.8, shown as 1.0.
+    rec = BuildRecord(PlainRace({1e9, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(Field(rec, odds::WinFieldOffset(1), 5), "00010");
+}
+
+// A horse with chance 4e-5 has win odds of 20000.0, too long for the five
+// digits of a win field; its pair with an ordinary horse has odds near
+// 62600.0, which fit the six digits of a quinella field but not the five of a
+// bracket-quinella field.
+TEST(BuildRecordTest, CapsWhereTheDigitsDoNotFit) {
+    const double weak = 7 * 4e-5 / (1 - 4e-5);
+    const odds::RaceRecord rec = BuildRecord(PlainRace({1, 1, 1, 1, 1, 1, 1, weak}));
+    EXPECT_EQ(Field(rec, odds::WinFieldOffset(8), 5), "*****");
+    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(1, 8), 5), "*****");
+    const std::string q = Field(rec, odds::QuinellaFieldOffset(1, 8), 6);
+    ASSERT_FALSE(IsMarker(q)) << q;
+    EXPECT_GT(std::stoi(q), 600000);
+    EXPECT_LT(std::stoi(q), 650000);
+    EXPECT_EQ(Field(rec, odds::WinFieldOffset(1), 5), "00056");
+}
+
+// Ten runners, horses 3 and 9 scratched. Bracket 3 holds horse 3 alone;
+// brackets 7 and 8 hold 7-8 and 9-10.
+TEST(BuildRecordTest, ScratchedAndAbsentMarkers) {
+    Race r = PlainRace(std::vector<double>(10, 1.0));
+    r.scratched[2] = true;
+    r.scratched[8] = true;
+    const odds::RaceRecord rec = BuildRecord(r);
+    EXPECT_EQ(Num(rec, f::kEntries, 2), 10);
+    EXPECT_EQ(Num(rec, f::kScratched, 2), 2);
+
+    EXPECT_EQ(Field(rec, odds::WinFieldOffset(3), 5), "-----");
+    EXPECT_EQ(Field(rec, odds::WinFieldOffset(9), 5), "-----");
+    EXPECT_EQ(Field(rec, odds::WinFieldOffset(11), 5), "/////");
+    EXPECT_EQ(Field(rec, odds::WinFieldOffset(18), 5), "/////");
+    // Eight horses share the chances: 0.8 * 8 = 6.4.
+    EXPECT_EQ(Field(rec, odds::WinFieldOffset(10), 5), "00064");
+
+    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(1, 3), 6), "------");
+    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(3, 10), 6), "------");
+    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(9, 10), 6), "------");
+    // A pair with a horse beyond the field cannot exist, scratched or not.
+    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(3, 11), 6), "//////");
+    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(10, 11), 6), "//////");
+    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(17, 18), 6), "//////");
+    EXPECT_FALSE(IsMarker(Field(rec, odds::QuinellaFieldOffset(8, 10), 6)));
+
+    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(1, 3), 5), "-----");
+    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(3, 8), 5), "-----");
+    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(3, 3), 5), "/////");
+    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(1, 1), 5), "/////");
+    // Bracket 8 keeps horse 10 running, so only its own pair 9-10 is gone.
+    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(8, 8), 5), "-----");
+    EXPECT_FALSE(IsMarker(Field(rec, odds::BracketFieldOffset(1, 8), 5)));
+    EXPECT_FALSE(IsMarker(Field(rec, odds::BracketFieldOffset(7, 7), 5)));
+}
+
+struct BracketCase {
+    int runners;
+    std::vector<int> sizes;  // horses in brackets 1 .. 8
+};
+
+void PrintTo(const BracketCase& c, std::ostream* os) { *os << c.runners << " runners"; }
+
+class BracketAssignment : public ::testing::TestWithParam<BracketCase> {};
+
+TEST_P(BracketAssignment, FillsFromBracketEightDown) {
+    const BracketCase& c = GetParam();
+    std::vector<int> sizes(8, 0);
+    int last = 1;
+    for (int h = 1; h <= c.runners; ++h) {
+        const int b = BracketOf(c.runners, h);
+        ASSERT_GE(b, last) << "horse " << h << " goes back to bracket " << b;
+        ASSERT_LE(b, 8);
+        last = b;
+        ++sizes[std::size_t(b - 1)];
+    }
+    EXPECT_EQ(sizes, c.sizes);
+    EXPECT_EQ(BracketOf(c.runners, c.runners + 1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FieldSizes, BracketAssignment,
+                         ::testing::Values(BracketCase{8, {1, 1, 1, 1, 1, 1, 1, 1}},
+                                           BracketCase{9, {1, 1, 1, 1, 1, 1, 1, 2}},
+                                           BracketCase{10, {1, 1, 1, 1, 1, 1, 2, 2}},
+                                           BracketCase{11, {1, 1, 1, 1, 1, 2, 2, 2}},
+                                           BracketCase{12, {1, 1, 1, 1, 2, 2, 2, 2}},
+                                           BracketCase{13, {1, 1, 1, 2, 2, 2, 2, 2}},
+                                           BracketCase{14, {1, 1, 2, 2, 2, 2, 2, 2}},
+                                           BracketCase{15, {1, 2, 2, 2, 2, 2, 2, 2}},
+                                           BracketCase{16, {2, 2, 2, 2, 2, 2, 2, 2}},
+                                           BracketCase{17, {2, 2, 2, 2, 2, 2, 2, 3}},
+                                           BracketCase{18, {2, 2, 2, 2, 2, 2, 3, 3}}),
+                         [](const ::testing::TestParamInfo<BracketCase>& info) {
+                             return "Runners" + std::to_string(info.param.runners);
+                         });
+
+TEST(DateTest, DayBeforeCrossesMonthsYearsAndLeapDays) {
+    const auto before = [](Date d) { return oddsgen::DateNumber(oddsgen::DayBefore(d)); };
+    EXPECT_EQ(before({2026, 11, 8}), 20261107);
+    EXPECT_EQ(before({2026, 12, 1}), 20261130);
+    EXPECT_EQ(before({2027, 1, 1}), 20261231);
+    EXPECT_EQ(before({2028, 3, 1}), 20280229);
+    EXPECT_EQ(before({2100, 3, 1}), 21000228);
+    EXPECT_EQ(before({2000, 3, 1}), 20000229);
+}
+
+struct ArgsCase {
+    const char* name;
+    std::vector<std::string_view> args;
+};
+
+void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedArgs : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(RefusedArgs, GiveAReason) {
+    const oddsgen::ParseResult r = oddsgen::ParseArgs(GetParam().args);
+    EXPECT_FALSE(r.options.has_value());
+    EXPECT_FALSE(r.error.empty());
+}
+
+std::vector<std::string_view> With(std::vector<std::string_view> extra) {
+    std::vector<std::string_view> a = {"--course", "4",     "--date", "20261107", "--meeting",
+                                       "5",        "--day", "1",      "--seed",   "7"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedArgs,
+    ::testing::Values(ArgsCase{"NoOutput", With({})},
+                      ArgsCase{"NoCourse",
+                               {"--date", "20261107", "--meeting", "5", "--day", "1", "--seed", "7",
+                                "-o", "x"}},
+                      ArgsCase{"CourseTen", With({"--course", "10", "-o", "x"})},
+                      ArgsCase{"NotADay", With({"--date", "20260229", "-o", "x"})},
+                      ArgsCase{"ShortDate", With({"--date", "2026117", "-o", "x"})},
+                      ArgsCase{"BothKinds", With({"--forecast", "--advance", "-o", "x"})},
+                      ArgsCase{"DamageBeyondTheDay", With({"--damage", "13", "-o", "x"})},
+                      ArgsCase{"SeedNotANumber", With({"--seed", "7x", "-o", "x"})},
+                      ArgsCase{"ValueMissing", With({"-o"})},
+                      ArgsCase{"UnknownOption", With({"--races", "6", "-o", "x"})}),
+    [](const ::testing::TestParamInfo<ArgsCase>& info) { return std::string(info.param.name); });
+
+TEST(ParseArgsTest, TakesEveryOption) {
+    const oddsgen::ParseResult r =
+        oddsgen::ParseArgs(With({"--forecast", "--damage", "7", "--output", "out.odds"}));
+    ASSERT_TRUE(r.options.has_value()) << r.error;
+    const oddsgen::Options& o = *r.options;
+    EXPECT_EQ(o.day.course, 4);
+    EXPECT_EQ(oddsgen::DateNumber(o.day.date), 20261107);
+    EXPECT_EQ(o.day.meeting, 5);
+    EXPECT_EQ(o.day.day, 1);
+    EXPECT_EQ(o.day.seed, 7u);
+    EXPECT_EQ(o.day.kindFlag, oddsgen::kForecastFlag);
+    EXPECT_EQ(o.damagedRecord, 7);
+    EXPECT_EQ(o.output, "out.odds");
+    EXPECT_EQ(oddsgen::ParseArgs(With({"-o", "x"})).options->day.kindFlag, oddsgen::kAdvanceFlag);
+}
+
+}  // namespace

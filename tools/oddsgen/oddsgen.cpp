@@ -1,0 +1,395 @@
+#include "tools/oddsgen/oddsgen.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace oddsgen {
+
+double Rng::Uniform() { return double(Next() >> 11) * 0x1.0p-53; }
+
+int Rng::Below(int n) {
+    const std::uint64_t range = std::uint64_t(n);
+    const std::uint64_t limit = UINT64_MAX - UINT64_MAX % range;
+    std::uint64_t x;
+    do x = Next();
+    while (x >= limit);
+    return int(x % range);
+}
+
+double Rng::Normal() {
+    double sum = 0.0;
+    for (int i = 0; i < 12; ++i) sum += Uniform();
+    return sum - 6.0;
+}
+
+double Exp(double x) {
+    constexpr double kLn2 = 0.69314718055994530942;
+    // e^x = 2^k e^r with |r| <= ln 2 / 2, where the series converges fast.
+    const int k = int(std::floor(x / kLn2 + 0.5));
+    const double r = x - k * kLn2;
+    double term = 1.0;
+    double sum = 1.0;
+    for (int i = 1; i <= 20; ++i) {
+        term *= r / i;
+        sum += term;
+    }
+    return std::ldexp(sum, k);
+}
+
+namespace {
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+}
+
+}  // namespace
+
+bool IsValidDate(const Date& d) {
+    return d.year >= 1000 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+           d.day <= DaysInMonth(d.year, d.month);
+}
+
+Date DayBefore(const Date& d) {
+    if (d.day > 1) return {d.year, d.month, d.day - 1};
+    if (d.month > 1) return {d.year, d.month - 1, DaysInMonth(d.year, d.month - 1)};
+    return {d.year - 1, 12, 31};
+}
+
+long DateNumber(const Date& d) { return d.year * 10000L + d.month * 100L + d.day; }
+
+int BracketOf(int runners, int horse) {
+    if (horse < 1 || horse > runners) return 0;
+    if (runners <= odds::kBrackets) return horse;
+    const int base = runners / odds::kBrackets;
+    const int extra = runners % odds::kBrackets;
+    // Brackets 1 .. 8 - extra hold `base` horses, the rest one more.
+    const int small = odds::kBrackets - extra;
+    if (horse <= small * base) return (horse - 1) / base + 1;
+    return small + (horse - small * base - 1) / (base + 1) + 1;
+}
+
+namespace {
+
+void PutNum(odds::RaceRecord& rec, std::size_t offset, int width, long value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*ld", width, value);
+    std::memcpy(rec.at(offset), buf, std::size_t(width));
+}
+
+void PutMarker(odds::RaceRecord& rec, std::size_t offset, int width, char marker) {
+    std::memset(rec.at(offset), marker, std::size_t(width));
+}
+
+// Odds of a chance under a payout rate, in tenths, cut down and at least 1.0;
+// written zero-filled, or capped when the digits would not fit.
+void PutOdds(odds::RaceRecord& rec, std::size_t offset, int width, double payout, double chance) {
+    long limit = 1;
+    for (int i = 0; i < width; ++i) limit *= 10;
+    // The small allowance keeps an exact quotient such as 0.8 / 0.2 from
+    // being cut a tenth short by the rounding of the division.
+    const double tenths = chance > 0.0 ? payout * 10.0 / chance + 1e-9 : HUGE_VAL;
+    if (!(tenths < double(limit))) {
+        PutMarker(rec, offset, width, '*');
+        return;
+    }
+    long n = long(std::floor(tenths));
+    if (n < 10) n = 10;
+    PutNum(rec, offset, width, n);
+}
+
+}  // namespace
+
+odds::RaceRecord BuildRecord(const Race& race) {
+    namespace f = odds::field;
+    const int runners = int(race.strengths.size());
+
+    odds::RaceRecord rec;
+    std::memset(rec.bytes, '0', sizeof rec.bytes);
+    PutNum(rec, f::kCourse, 2, race.course);
+    // Never read by the viewer; the year is what such files commonly carry here.
+    PutNum(rec, 2, 4, race.raceDate.year);
+    PutNum(rec, f::kMeeting, 2, race.meeting);
+    PutNum(rec, f::kDay, 2, race.day);
+    PutNum(rec, f::kRaceNo, 2, race.raceNo);
+    PutNum(rec, f::kYear, 4, race.raceDate.year);
+    PutNum(rec, f::kMonth, 2, race.raceDate.month);
+    PutNum(rec, f::kDayOfMonth, 2, race.raceDate.day);
+    rec.bytes[f::kOddsKind] = static_cast<unsigned char>(race.kindFlag);
+    PutNum(rec, f::kAnnounced, 4, race.announced);
+    int scratchedCount = 0;
+    for (int h = 0; h < runners; ++h) scratchedCount += race.scratched[std::size_t(h)] ? 1 : 0;
+    PutNum(rec, f::kEntries, 2, runners);
+    PutNum(rec, f::kScratched, 2, scratchedCount);
+    PutNum(rec, f::kCreated, 8, DateNumber(race.created));
+    rec.bytes[f::kTerminator] = '\r';
+    rec.bytes[f::kTerminator + 1] = '\n';
+
+    // Win chances over the horses still running; 0 for the others.
+    double total = 0.0;
+    for (int h = 0; h < runners; ++h)
+        if (!race.scratched[std::size_t(h)]) total += race.strengths[std::size_t(h)];
+    double p[odds::kHorses + 1] = {};
+    for (int h = 1; h <= runners; ++h)
+        if (!race.scratched[std::size_t(h - 1)] && total > 0.0)
+            p[h] = race.strengths[std::size_t(h - 1)] / total;
+    auto running = [&](int h) { return h <= runners && !race.scratched[std::size_t(h - 1)]; };
+    auto pairChance = [&](int i, int j) {
+        double c = 0.0;
+        if (p[i] < 1.0) c += p[i] * p[j] / (1.0 - p[i]);
+        if (p[j] < 1.0) c += p[j] * p[i] / (1.0 - p[j]);
+        return c;
+    };
+
+    for (int h = 1; h <= odds::kHorses; ++h) {
+        const std::size_t at = odds::WinFieldOffset(h);
+        if (h > runners)
+            PutMarker(rec, at, odds::kWinWidth, '/');
+        else if (!running(h))
+            PutMarker(rec, at, odds::kWinWidth, '-');
+        else
+            PutOdds(rec, at, odds::kWinWidth, kWinPayout, p[h]);
+    }
+
+    for (int i = 1; i < odds::kHorses; ++i) {
+        for (int j = i + 1; j <= odds::kHorses; ++j) {
+            const std::size_t at = odds::QuinellaFieldOffset(i, j);
+            if (j > runners)
+                PutMarker(rec, at, odds::kQuinellaWidth, '/');
+            else if (!running(i) || !running(j))
+                PutMarker(rec, at, odds::kQuinellaWidth, '-');
+            else
+                PutOdds(rec, at, odds::kQuinellaWidth, kPairPayout, pairChance(i, j));
+        }
+    }
+
+    for (int a = 1; a <= odds::kBrackets; ++a) {
+        for (int b = a; b <= odds::kBrackets; ++b) {
+            bool anyPair = false;
+            bool anyRunning = false;
+            double chance = 0.0;
+            for (int i = 1; i <= runners; ++i) {
+                for (int j = i + 1; j <= runners; ++j) {
+                    const int bi = BracketOf(runners, i);
+                    const int bj = BracketOf(runners, j);
+                    if (!((bi == a && bj == b) || (bi == b && bj == a))) continue;
+                    anyPair = true;
+                    if (running(i) && running(j)) {
+                        anyRunning = true;
+                        chance += pairChance(i, j);
+                    }
+                }
+            }
+            const std::size_t at = odds::BracketFieldOffset(a, b);
+            if (!anyPair)
+                PutMarker(rec, at, odds::kBracketWidth, '/');
+            else if (!anyRunning)
+                PutMarker(rec, at, odds::kBracketWidth, '-');
+            else
+                PutOdds(rec, at, odds::kBracketWidth, kPairPayout, chance);
+        }
+    }
+    return rec;
+}
+
+namespace {
+
+std::uint64_t SplitMix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// Larger fields are the common case; eight-horse races are rare.
+int DrawFieldSize(Rng& rng) {
+    static constexpr int kWeights[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14};  // 8 .. 18
+    int total = 0;
+    for (int w : kWeights) total += w;
+    int x = rng.Below(total);
+    int size = 8;
+    for (int w : kWeights) {
+        if (x < w) break;
+        x -= w;
+        ++size;
+    }
+    return size;
+}
+
+// Post time in minutes after midnight: half-hourly in the morning, a lunch
+// break after race 4, then every 35 minutes. Courses start a few minutes
+// apart so that races of a day never share a time.
+int PostTime(int course, int raceNo) {
+    const int first = 9 * 60 + 50 + (course % 3) * 5;
+    if (raceNo <= 4) return first + 30 * (raceNo - 1);
+    return first + 90 + 55 + 35 * (raceNo - 5);
+}
+
+int Hhmm(int minutes) { return minutes / 60 * 100 + minutes % 60; }
+
+}  // namespace
+
+std::vector<Race> PlanDay(const DayOptions& options) {
+    // The course, date and kind go into the seed so that one seed gives every
+    // course and day its own odds.
+    std::uint64_t mixed = SplitMix(options.seed);
+    mixed = SplitMix(mixed ^ std::uint64_t(options.course));
+    mixed = SplitMix(mixed ^ std::uint64_t(DateNumber(options.date)));
+    mixed = SplitMix(mixed ^ std::uint64_t(options.kindFlag));
+    Rng rng(mixed);
+
+    const bool forecast = options.kindFlag == kForecastFlag;
+    // Forecasts are made in one sitting the afternoon before.
+    const int forecastStart = 16 * 60 + rng.Below(120);
+
+    std::vector<Race> races;
+    for (int r = 1; r <= options.races; ++r) {
+        Race race;
+        race.course = options.course;
+        race.meeting = options.meeting;
+        race.day = options.day;
+        race.raceNo = r;
+        race.raceDate = options.date;
+        race.kindFlag = options.kindFlag;
+        if (forecast) {
+            race.created = DayBefore(options.date);
+            race.announced = Hhmm(forecastStart + (r - 1));
+        } else {
+            race.created = options.date;
+            race.announced = Hhmm(PostTime(options.course, r) - 2 - rng.Below(28));
+        }
+
+        const int runners = DrawFieldSize(rng);
+        // How far apart the horses are differs from race to race.
+        const double spread = 0.9 + 0.5 * rng.Uniform();
+        for (int h = 0; h < runners; ++h) race.strengths.push_back(Exp(spread * rng.Normal()));
+        race.scratched.assign(std::size_t(runners), false);
+        const double u = rng.Uniform();
+        const int scratches = u < 0.70 ? 0 : u < 0.92 ? 1 : 2;
+        for (int s = 0; s < scratches;) {
+            const int h = rng.Below(runners);
+            if (race.scratched[std::size_t(h)]) continue;
+            race.scratched[std::size_t(h)] = true;
+            ++s;
+        }
+        races.push_back(std::move(race));
+    }
+    return races;
+}
+
+std::string WriteDay(const std::vector<Race>& races, int damagedRecord) {
+    std::string out;
+    out.reserve(races.size() * odds::kRecordSize);
+    for (std::size_t k = 0; k < races.size(); ++k) {
+        odds::RaceRecord rec = BuildRecord(races[k]);
+        if (int(k) + 1 == damagedRecord) {
+            rec.bytes[odds::field::kTerminator] = '\n';
+            rec.bytes[odds::field::kTerminator + 1] = '\r';
+        }
+        out.append(reinterpret_cast<const char*>(rec.bytes), sizeof rec.bytes);
+    }
+    return out;
+}
+
+namespace {
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+}  // namespace
+
+ParseResult ParseArgs(const std::vector<std::string_view>& args) {
+    ParseResult result;
+    Options o;
+    bool haveCourse = false, haveDate = false, haveMeeting = false, haveDay = false,
+         haveSeed = false, haveKind = false;
+    auto fail = [&](std::string why) {
+        result.options.reset();
+        result.error = std::move(why);
+        return result;
+    };
+
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const std::string_view opt = args[k];
+        if (opt == "--help" || opt == "-h") {
+            result.help = true;
+            return result;
+        }
+        if (opt == "--forecast" || opt == "--advance") {
+            if (haveKind) return fail("give only one of --forecast and --advance");
+            o.day.kindFlag = opt == "--forecast" ? kForecastFlag : kAdvanceFlag;
+            haveKind = true;
+            continue;
+        }
+        if (k + 1 >= args.size()) return fail(std::string(opt) + " needs a value");
+        const std::string_view val = args[++k];
+        if (opt == "--course") {
+            if (!ParseNumber(val, o.day.course) || o.day.course < 0 || o.day.course > 9)
+                return fail("course must be a code from 0 to 9");
+            haveCourse = true;
+        } else if (opt == "--date") {
+            int n = 0;
+            if (val.size() != 8 || !ParseNumber(val, n)) return fail("date must be YYYYMMDD");
+            o.day.date = {n / 10000, n / 100 % 100, n % 100};
+            if (!IsValidDate(o.day.date)) return fail("date is not a day of the calendar");
+            haveDate = true;
+        } else if (opt == "--meeting") {
+            if (!ParseNumber(val, o.day.meeting) || o.day.meeting < 1 || o.day.meeting > 99)
+                return fail("meeting must be 1 to 99");
+            haveMeeting = true;
+        } else if (opt == "--day") {
+            if (!ParseNumber(val, o.day.day) || o.day.day < 1 || o.day.day > 99)
+                return fail("day must be 1 to 99");
+            haveDay = true;
+        } else if (opt == "--seed") {
+            if (!ParseNumber(val, o.day.seed)) return fail("seed must be a whole number");
+            haveSeed = true;
+        } else if (opt == "--damage") {
+            if (!ParseNumber(val, o.damagedRecord) || o.damagedRecord < 1 ||
+                o.damagedRecord > o.day.races)
+                return fail("damage must name a record from 1 to 12");
+        } else if (opt == "--output" || opt == "-o") {
+            if (val.empty()) return fail("output path is empty");
+            o.output = std::string(val);
+        } else {
+            return fail("unknown option " + std::string(opt));
+        }
+    }
+    if (!haveCourse) return fail("--course is required");
+    if (!haveDate) return fail("--date is required");
+    if (!haveMeeting) return fail("--meeting is required");
+    if (!haveDay) return fail("--day is required");
+    if (!haveSeed) return fail("--seed is required");
+    if (o.output.empty()) return fail("--output is required");
+    result.options = std::move(o);
+    return result;
+}
+
+std::string Usage(std::string_view program) {
+    std::string u = "usage: ";
+    u += program;
+    u += " --course C --date YYYYMMDD --meeting M --day D --seed S\n"
+         "       [--forecast | --advance] [--damage K] --output FILE\n"
+         "\n"
+         "Writes the 12 races of a meeting day at a course as odds data records.\n"
+         "  --course C     course code 0 to 9\n"
+         "  --date D       race date, YYYYMMDD\n"
+         "  --meeting M    meeting number, 1 to 99\n"
+         "  --day D        day of the meeting, 1 to 99\n"
+         "  --seed S       seed; the same arguments always give the same bytes\n"
+         "  --forecast     forecast odds, made the day before\n"
+         "  --advance      advance odds on the day (the default)\n"
+         "  --damage K     give record K (1 to 12) a bad terminator\n"
+         "  --output FILE  where to write (-o for short)\n";
+    return u;
+}
+
+}  // namespace oddsgen

@@ -1,0 +1,118 @@
+// The core of the odds file generator: a meeting day planned from a seed, and
+// each race turned into a record of the viewer's odds data files.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "odds/record.h"
+
+namespace oddsgen {
+
+// The engine's output is fixed by the language standard, unlike the standard
+// distributions, so every draw is made here from its raw 64-bit numbers and
+// with nothing but exact or correctly rounded arithmetic: a seed gives the
+// same file whatever library the generator is built with.
+class Rng {
+public:
+    explicit Rng(std::uint64_t seed) : engine_(seed) {}
+
+    std::uint64_t Next() { return engine_(); }
+    // Uniform on [0, 1) in steps of 2^-53.
+    double Uniform();
+    // Uniform on 0 .. n - 1, n > 0, without the bias of a plain modulo.
+    int Below(int n);
+    // Mean 0, standard deviation 1: the sum of twelve uniforms less six,
+    // which stays within six deviations, enough for a field of horses.
+    double Normal();
+
+private:
+    std::mt19937_64 engine_;
+};
+
+// e^x from a series, for the same reason as Rng: no library exp whose last
+// bit may differ between systems.
+double Exp(double x);
+
+struct Date {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+bool IsValidDate(const Date& d);
+Date DayBefore(const Date& d);
+long DateNumber(const Date& d);  // YYYYMMDD
+
+inline constexpr char kForecastFlag = '0';
+inline constexpr char kAdvanceFlag = '1';
+
+inline constexpr double kWinPayout = 0.80;
+inline constexpr double kPairPayout = 0.775;
+
+// The bracket (1 to 8) of a horse in a field of `runners` horses (1 to 18):
+// one horse per bracket up to eight, and beyond that the extra horses go to
+// the highest brackets first, so 9 runners put two in bracket 8, 16 put two
+// everywhere and 18 put three in brackets 7 and 8. 0 for a horse outside the
+// field.
+int BracketOf(int runners, int horse);
+
+// One race as planned: everything its record holds, the odds still as
+// strengths. The field size is strengths.size().
+struct Race {
+    int course = 0;
+    int meeting = 1;
+    int day = 1;
+    int raceNo = 1;
+    Date raceDate;
+    char kindFlag = kAdvanceFlag;
+    int announced = 0;  // HHMM
+    Date created;
+    std::vector<double> strengths;  // by horse number - 1, each >= 0
+    std::vector<bool> scratched;    // same size as strengths
+};
+
+// Win odds are the payout over the win chance, a horse's share of the
+// strength of the horses still running. Pair chances follow Harville: the
+// chance that i wins and j comes second plus the reverse. All odds are cut
+// down to tenths and never shown below 1.0; a value too long for its field
+// becomes "*", a scratched horse "-", and a horse or pair that cannot exist
+// "/".
+odds::RaceRecord BuildRecord(const Race& race);
+
+struct DayOptions {
+    int course = 0;
+    Date date;
+    int meeting = 1;
+    int day = 1;
+    std::uint64_t seed = 0;
+    char kindFlag = kAdvanceFlag;
+    int races = 12;
+};
+
+std::vector<Race> PlanDay(const DayOptions& options);
+
+// The records of the races back to back. damagedRecord (1-based, 0 for none)
+// gets LF CR in place of CR LF, which readers must refuse.
+std::string WriteDay(const std::vector<Race>& races, int damagedRecord = 0);
+
+struct Options {
+    DayOptions day;
+    int damagedRecord = 0;
+    std::string output;
+};
+
+struct ParseResult {
+    std::optional<Options> options;  // empty when the arguments are refused
+    std::string error;               // why, when refused
+    bool help = false;               // --help was asked for
+};
+
+// args excludes the program name.
+ParseResult ParseArgs(const std::vector<std::string_view>& args);
+std::string Usage(std::string_view program);
+
+}  // namespace oddsgen
