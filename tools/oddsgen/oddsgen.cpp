@@ -1,5 +1,6 @@
 #include "tools/oddsgen/oddsgen.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -106,7 +107,12 @@ void PutOdds(odds::RaceRecord& rec, std::size_t offset, int width, double payout
 
 odds::RaceRecord BuildRecord(const Race& race) {
     namespace f = odds::field;
-    const int runners = int(race.strengths.size());
+    // A record has room for 18 horses; a scratch list shorter than the field
+    // leaves the rest running.
+    const int runners = std::min(int(race.strengths.size()), odds::kHorses);
+    auto scratched = [&](int h) {
+        return std::size_t(h - 1) < race.scratched.size() && race.scratched[std::size_t(h - 1)];
+    };
 
     odds::RaceRecord rec;
     std::memset(rec.bytes, '0', sizeof rec.bytes);
@@ -122,7 +128,7 @@ odds::RaceRecord BuildRecord(const Race& race) {
     rec.bytes[f::kOddsKind] = static_cast<unsigned char>(race.kindFlag);
     PutNum(rec, f::kAnnounced, 4, race.announced);
     int scratchedCount = 0;
-    for (int h = 0; h < runners; ++h) scratchedCount += race.scratched[std::size_t(h)] ? 1 : 0;
+    for (int h = 1; h <= runners; ++h) scratchedCount += scratched(h) ? 1 : 0;
     PutNum(rec, f::kEntries, 2, runners);
     PutNum(rec, f::kScratched, 2, scratchedCount);
     PutNum(rec, f::kCreated, 8, DateNumber(race.created));
@@ -131,13 +137,12 @@ odds::RaceRecord BuildRecord(const Race& race) {
 
     // Win chances over the horses still running; 0 for the others.
     double total = 0.0;
-    for (int h = 0; h < runners; ++h)
-        if (!race.scratched[std::size_t(h)]) total += race.strengths[std::size_t(h)];
+    for (int h = 1; h <= runners; ++h)
+        if (!scratched(h)) total += race.strengths[std::size_t(h - 1)];
     double p[odds::kHorses + 1] = {};
     for (int h = 1; h <= runners; ++h)
-        if (!race.scratched[std::size_t(h - 1)] && total > 0.0)
-            p[h] = race.strengths[std::size_t(h - 1)] / total;
-    auto running = [&](int h) { return h <= runners && !race.scratched[std::size_t(h - 1)]; };
+        if (!scratched(h) && total > 0.0) p[h] = race.strengths[std::size_t(h - 1)] / total;
+    auto running = [&](int h) { return h <= runners && !scratched(h); };
     auto pairChance = [&](int i, int j) {
         double c = 0.0;
         if (p[i] < 1.0) c += p[i] * p[j] / (1.0 - p[i]);
@@ -380,15 +385,15 @@ std::string Usage(std::string_view program) {
          "       [--forecast | --advance] [--damage K] --output FILE\n"
          "\n"
          "Writes the 12 races of a meeting day at a course as odds data records.\n"
-         "  --course C     course code 0 to 9\n"
-         "  --date D       race date, YYYYMMDD\n"
-         "  --meeting M    meeting number, 1 to 99\n"
-         "  --day D        day of the meeting, 1 to 99\n"
-         "  --seed S       seed; the same arguments always give the same bytes\n"
-         "  --forecast     forecast odds, made the day before\n"
-         "  --advance      advance odds on the day (the default)\n"
-         "  --damage K     give record K (1 to 12) a bad terminator\n"
-         "  --output FILE  where to write (-o for short)\n";
+         "  --course C         course code 0 to 9\n"
+         "  --date YYYYMMDD    race date\n"
+         "  --meeting M        meeting number, 1 to 99\n"
+         "  --day D            day of the meeting, 1 to 99\n"
+         "  --seed S           seed; the same arguments always give the same bytes\n"
+         "  --forecast         forecast odds, made the day before\n"
+         "  --advance          advance odds on the day (the default)\n"
+         "  --damage K         give record K (1 to 12) a bad terminator\n"
+         "  --output FILE, -o  where to write\n";
     return u;
 }
 
