@@ -47,4 +47,10 @@ public:
     // the text is filled with the background colour first.
     virtual BOOL TextOut(int x, int y, LPCTSTR lpszString, int nCount) = 0;
     BOOL TextOut(int x, int y, const CString& str) { return TextOut(x, y, str, str.GetLength()); }
+    // Draws an icon at its own size with its top left at (x, y). A context
+    // without images draws nothing.
+    virtual BOOL DrawIcon(int /*x*/, int /*y*/, HICON /*hIcon*/) { return FALSE; }
+
+    HDC GetSafeHdc() { return reinterpret_cast<HDC>(this); }
+    static CDC* FromHandle(HDC hDC) { return reinterpret_cast<CDC*>(hDC); }
 };

@@ -17,6 +17,20 @@ using DWORD_PTR = std::uintptr_t;
 using LPCTSTR = const char*;
 using LPTSTR = char*;
 using COLORREF = DWORD;
+using INT_PTR = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
+
+// Handles are opaque pointers to objects the platform owns.
+struct HICON__;
+using HICON = HICON__*;
+using HCURSOR = HICON;
+struct HDROP__;
+using HDROP = HDROP__*;
+struct HDC__;
+using HDC = HDC__*;
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HANDLE = void*;
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
@@ -24,6 +38,10 @@ inline constexpr BOOL FALSE = 0;
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
     return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16);
 }
+constexpr WORD LOWORD(std::uintptr_t v) { return WORD(v & 0xFFFF); }
+constexpr WORD HIWORD(std::uintptr_t v) { return WORD((v >> 16) & 0xFFFF); }
+constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return WPARAM(lo) | (WPARAM(hi) << 16); }
+
 constexpr BYTE GetRValue(COLORREF c) { return BYTE(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return BYTE((c >> 8) & 0xFF); }
 constexpr BYTE GetBValue(COLORREF c) { return BYTE((c >> 16) & 0xFF); }
@@ -46,5 +64,6 @@ struct CRect {
 
     constexpr int Width() const { return right - left; }
     constexpr int Height() const { return bottom - top; }
+    constexpr bool IsRectEmpty() const { return right <= left || bottom <= top; }
     friend constexpr bool operator==(const CRect&, const CRect&) = default;
 };

@@ -1,0 +1,11 @@
+// The program's resource module: its two dialog templates, string 101 and the
+// icon.
+#pragma once
+
+#include "ui/platform/resource.h"
+
+namespace quillora {
+
+const winplat::ResourceModule& ProgramResources();
+
+}  // namespace quillora

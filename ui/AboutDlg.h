@@ -1,0 +1,18 @@
+// The about box: icon, name and version, and the credit lines.
+#pragma once
+
+#include "res/resource.h"
+#include "ui/platform/window.h"
+
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg();
+    ~CAboutDlg() override;
+
+    enum { IDD = IDD_ABOUTBOX };
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    DECLARE_MESSAGE_MAP()
+};

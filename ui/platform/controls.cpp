@@ -1,0 +1,307 @@
+#include <QAbstractItemView>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cstring>
+
+#include "ui/platform/qt_private.h"
+
+namespace winplat {
+
+namespace {
+
+// Draws the program's retained drawing over a widget's own painting.
+template <class Base>
+class Surfaced : public Base {
+public:
+    Surfaced(WndImpl* impl, QWidget* parent) : Base(parent), impl_(impl) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        Base::paintEvent(e);
+        if (impl_->surface.isNull()) return;
+        QPainter p(this);
+        PaintSurface(impl_, p, e->region());
+        impl_->blitOnly = QRegion();
+    }
+    WndImpl* impl_;
+};
+
+class PushButton : public Surfaced<QPushButton> {
+public:
+    using Surfaced::Surfaced;
+};
+
+class ComboBox : public Surfaced<QComboBox> {
+public:
+    using Surfaced::Surfaced;
+};
+
+class StaticText : public Surfaced<QLabel> {
+public:
+    using Surfaced::Surfaced;
+};
+
+class GroupBox : public Surfaced<QGroupBox> {
+public:
+    using Surfaced::Surfaced;
+};
+
+// A white rectangle with a thin border and a sunken edge, whose client area
+// is the program's retained drawing.
+class FrameStatic : public QWidget {
+public:
+    FrameStatic(WndImpl* impl, QWidget* parent) : QWidget(parent), impl_(impl) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        const QPoint origin(impl_->inset.left(), impl_->inset.top());
+        QRegion asked = e->region().translated(-origin) &
+                        QRegion(QRect(QPoint(0, 0), impl_->clientRect().size()));
+        QRegion need = (asked - impl_->blitOnly - impl_->served) | impl_->pending;
+        impl_->served = QRegion();
+        impl_->blitOnly = QRegion();
+        QImage& img = impl_->ensureSurface();
+        if (!need.isEmpty()) {
+            impl_->pending = need;
+            // The window's paint serves the control's pending part, as the
+            // program draws its content there.
+            if (impl_->dialog && impl_->dialog->paintDepth == 0) DispatchPaint(impl_->dialog);
+            if (!impl_->pending.isEmpty()) {
+                QPainter ip(&img);
+                ip.setClipRegion(impl_->pending);
+                ip.fillRect(img.rect(), Qt::white);
+                impl_->pending = QRegion();
+            }
+        }
+        QPainter p(this);
+        p.setClipRegion(e->region());
+        PaintSurface(impl_, p, e->region());
+        const QRect outer = rect();
+        int inset = 0;
+        if (impl_->style & WS_BORDER) {
+            p.setPen(Qt::black);
+            p.drawRect(outer.adjusted(0, 0, -1, -1));
+            inset = 1;
+        }
+        if (impl_->style & SS_SUNKEN) {
+            const QRect r = outer.adjusted(inset, inset, -inset - 1, -inset - 1);
+            p.setPen(QColor(128, 128, 128));
+            p.drawLine(r.topLeft(), r.topRight());
+            p.drawLine(r.topLeft(), r.bottomLeft());
+            p.setPen(Qt::white);
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+            p.drawLine(r.topRight(), r.bottomRight());
+        }
+    }
+
+private:
+    WndImpl* impl_;
+};
+
+bool IsAutoRadio(const WndImpl* w) {
+    return w->kind == Kind::Radio && (w->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+}
+
+// Pressing an automatic radio button releases the others of its group.
+void CheckInGroup(WndImpl* pressed) {
+    WndImpl* dlg = pressed->dialog;
+    if (!dlg) return;
+    auto& cs = dlg->children;
+    auto it = std::find_if(cs.begin(), cs.end(), [&](auto& c) { return c.get() == pressed; });
+    if (it == cs.end()) return;
+    auto first = it;
+    while (first != cs.begin() && !((*first)->style & WS_GROUP)) --first;
+    for (auto c = first; c != cs.end(); ++c) {
+        if (c != first && ((*c)->style & WS_GROUP)) break;
+        if (IsAutoRadio(c->get()))
+            static_cast<QPushButton*>((*c)->widget)->setChecked(c->get() == pressed);
+    }
+}
+
+void SyncComboSelection(WndImpl* impl) {
+    auto* combo = static_cast<QComboBox*>(impl->widget);
+    const QSignalBlocker block(combo);
+    combo->setCurrentIndex(impl->curSel);
+}
+
+}  // namespace
+
+QWidget* CreateControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& item) {
+    QWidget* w = nullptr;
+    switch (item.cls) {
+        case ControlClass::Button: {
+            const DWORD type = item.style & BS_TYPEMASK;
+            if (type == BS_GROUPBOX) {
+                impl->kind = Kind::GroupBox;
+                auto* g = new GroupBox(impl, parent);
+                g->setTitle(Cp932ToUnicode(item.text));
+                g->setFocusPolicy(Qt::NoFocus);
+                g->setAttribute(Qt::WA_TransparentForMouseEvents);
+                w = g;
+                break;
+            }
+            auto* b = new PushButton(impl, parent);
+            b->setAutoDefault(false);
+            if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) {
+                impl->kind = Kind::Radio;
+                b->setCheckable(true);
+                b->setAutoExclusive(false);
+            } else {
+                impl->kind = Kind::PushButton;
+                if (type == BS_DEFPUSHBUTTON) b->setDefault(true);
+            }
+            QObject::connect(b, &QPushButton::clicked, b, [impl, b] {
+                if (impl->kind == Kind::Radio) {
+                    if (IsAutoRadio(impl))
+                        CheckInGroup(impl);
+                    else
+                        b->setChecked(!b->isChecked());
+                }
+                impl->notifyParent(BN_CLICKED);
+            });
+            w = b;
+            break;
+        }
+        case ControlClass::ComboBox: {
+            impl->kind = Kind::ComboBox;
+            auto* c = new ComboBox(impl, parent);
+            c->setEditable(false);
+            c->setInsertPolicy(QComboBox::NoInsert);
+            c->setCurrentIndex(-1);
+            // The user's choice, by mouse or keys, even of the entry already chosen.
+            QObject::connect(c, &QComboBox::activated, c, [impl](int index) {
+                impl->curSel = index;
+                impl->notifyParent(CBN_SELCHANGE);
+            });
+            w = c;
+            break;
+        }
+        case ControlClass::Static: {
+            const DWORD type = item.style & SS_TYPEMASK;
+            if (type == SS_ICON) {
+                impl->kind = Kind::StaticIcon;
+                auto* l = new StaticText(impl, parent);
+                const int size = GetSystemMetrics(SM_CXICON);
+                l->setPixmap(IconPixmap(UINT(std::atoi(item.text.c_str())), size));
+                l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                w = l;
+            } else if (type == SS_WHITERECT) {
+                impl->kind = Kind::StaticFrame;
+                auto* f = new FrameStatic(impl, parent);
+                const int edge =
+                    ((item.style & WS_BORDER) ? 1 : 0) + ((item.style & SS_SUNKEN) ? 1 : 0);
+                impl->inset = QMargins(edge, edge, edge, edge);
+                w = f;
+            } else {
+                impl->kind = Kind::StaticText;
+                auto* l = new StaticText(impl, parent);
+                l->setTextFormat(Qt::PlainText);
+                l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                l->setWordWrap(false);
+                w = l;
+            }
+            w->setFocusPolicy(Qt::NoFocus);
+            break;
+        }
+    }
+    return w;
+}
+
+LRESULT ControlProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (impl->kind == Kind::Radio || impl->kind == Kind::PushButton) {
+        auto* b = static_cast<QPushButton*>(impl->widget);
+        switch (message) {
+            case BM_GETCHECK:
+                return b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+            case BM_SETCHECK:
+                b->setChecked(wParam == WPARAM(BST_CHECKED));
+                return 0;
+            case BM_CLICK:
+                b->click();
+                return 0;
+            default:
+                return 0;
+        }
+    }
+    if (impl->kind != Kind::ComboBox) return 0;
+    auto* combo = static_cast<QComboBox*>(impl->widget);
+    auto& entries = impl->entries;
+    const auto valid = [&](WPARAM i) { return i < entries.size(); };
+    switch (message) {
+        case CB_ADDSTRING: {
+            std::string text = lParam ? reinterpret_cast<LPCTSTR>(lParam) : "";
+            auto pos = entries.end();
+            if (impl->style & CBS_SORT) {
+                // Byte order of the CP932 text; a new entry goes after equal ones.
+                const auto byteLess = [](char x, char y) {
+                    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+                };
+                pos = std::upper_bound(entries.begin(), entries.end(), text,
+                                       [&](const std::string& t, const ComboEntry& e) {
+                                           return std::lexicographical_compare(
+                                               t.begin(), t.end(), e.text.begin(), e.text.end(),
+                                               byteLess);
+                                       });
+            }
+            const int at = int(pos - entries.begin());
+            entries.insert(pos, ComboEntry{text, 0});
+            if (impl->curSel >= at) ++impl->curSel;
+            {
+                const QSignalBlocker block(combo);
+                combo->insertItem(at, Cp932ToUnicode(text));
+            }
+            SyncComboSelection(impl);
+            return at;
+        }
+        case CB_RESETCONTENT:
+            entries.clear();
+            impl->curSel = -1;
+            {
+                const QSignalBlocker block(combo);
+                combo->clear();
+            }
+            return 0;
+        case CB_GETCOUNT:
+            return LRESULT(entries.size());
+        case CB_SETITEMDATA:
+            if (!valid(wParam)) return CB_ERR;
+            entries[wParam].data = DWORD_PTR(lParam);
+            return 0;
+        case CB_GETITEMDATA:
+            return valid(wParam) ? LRESULT(entries[wParam].data) : CB_ERR;
+        case CB_SETCURSEL:
+            // Selecting by program raises no selection change.
+            impl->curSel = valid(wParam) ? int(wParam) : -1;
+            SyncComboSelection(impl);
+            return impl->curSel >= 0 ? impl->curSel : CB_ERR;
+        case CB_GETCURSEL:
+            return impl->curSel >= 0 ? impl->curSel : CB_ERR;
+        case CB_GETLBTEXTLEN:
+            return valid(wParam) ? LRESULT(entries[wParam].text.size()) : CB_ERR;
+        case CB_GETLBTEXT: {
+            if (!valid(wParam) || !lParam) return CB_ERR;
+            const std::string& t = entries[wParam].text;
+            char* out = reinterpret_cast<char*>(lParam);
+            std::memcpy(out, t.data(), t.size());
+            out[t.size()] = '\0';
+            return LRESULT(t.size());
+        }
+        case CB_SHOWDROPDOWN:
+            if (wParam)
+                combo->showPopup();
+            else
+                combo->hidePopup();
+            return TRUE;
+        case CB_GETDROPPEDSTATE:
+            return combo->view() && combo->view()->isVisible();
+        default:
+            return 0;
+    }
+}
+
+}  // namespace winplat

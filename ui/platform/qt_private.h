@@ -1,0 +1,125 @@
+// Inner working of the window layer over Qt. Included only by the layer's own
+// sources and by tests that drive its widgets.
+#pragma once
+
+#include <QComboBox>
+#include <QFont>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRegion>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/platform/resource.h"
+#include "ui/platform/window.h"
+
+class QEventLoop;
+
+struct HICON__ {
+    QPixmap pixmap;  // the image at the handle's size
+    QIcon icon;      // every image of the resource
+};
+
+struct HDROP__ {
+    std::vector<std::string> names;  // file-system bytes
+};
+
+struct CFont::Impl {
+    QFont font;
+};
+
+namespace winplat {
+
+// The one place where CP932 text becomes Unicode.
+QString Cp932ToUnicode(std::string_view text);
+
+// Face names of the program mapped to installed fonts with Japanese glyphs.
+QString MapFaceName(std::string_view cp932Face);
+int ScreenDpi();
+int MulDiv(int number, int numerator, int denominator);
+
+enum class Kind {
+    Dialog,
+    PushButton,
+    Radio,
+    GroupBox,
+    StaticText,
+    StaticIcon,
+    StaticFrame,
+    ComboBox
+};
+
+struct ComboEntry {
+    std::string text;  // CP932
+    DWORD_PTR data = 0;
+};
+
+struct WndImpl {
+    Kind kind = Kind::Dialog;
+    int id = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    std::string text;  // CP932
+
+    QWidget* widget = nullptr;
+    CWnd* wnd = nullptr;            // the program's object bound to this window
+    std::unique_ptr<CWnd> standIn;  // answers for a control no object is bound to
+    WndImpl* dialog = nullptr;      // the dialog a control belongs to
+    QMargins inset;                 // non-client border of the control
+
+    // Retained drawing of the program: for a frame the whole client area, for
+    // every other window an overlay above the window's own painting.
+    QImage surface;
+    QRegion pending;   // client area awaiting repaint
+    QRegion blitOnly;  // drawn at once by a client context, only to be shown
+    QRegion served;    // served by the dialog's paint in the current pass
+
+    // Combo box.
+    std::vector<ComboEntry> entries;
+    int curSel = -1;
+
+    // Dialog.
+    std::vector<std::unique_ptr<WndImpl>> children;
+    std::unique_ptr<CMenu> sysMenu;
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    QSize baseUnits;
+    int defaultId = 0;
+    QEventLoop* loop = nullptr;
+    bool ended = false;
+    int result = 0;
+    bool enabled = true;
+    bool destroying = false;
+    int paintDepth = 0;
+
+    CWnd* cwnd();
+    QRect clientRect() const;
+    QImage& ensureSurface();
+    WndImpl* child(int id) const;
+    CWnd* dialogWnd() const { return dialog ? dialog->wnd : nullptr; }
+    void notifyParent(UINT code);
+};
+
+// Builds the window of a dialog from its template; the dialog's object is
+// bound to it. Returns nullptr when the template is missing.
+WndImpl* CreateDialogWindow(CDialog* dlg, UINT templateId, CWnd* owner);
+void DestroyDialogWindow(WndImpl* impl);
+LRESULT DefaultProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ControlProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam);
+void ShowSystemMenu(WndImpl* dialog, const QPoint& globalPos);
+void RefreshSystemMenu(WndImpl* dialog);
+void PaintSurface(WndImpl* impl, QPainter& painter, const QRegion& region);
+void DispatchPaint(WndImpl* dialog);
+QPixmap IconPixmap(UINT id, int size);
+HDROP MakeDrop(std::vector<std::string> names);
+bool IsLiveDrop(HDROP h);
+// Makes the widget of one template control inside a dialog's widget.
+QWidget* CreateControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& item);
+
+}  // namespace winplat

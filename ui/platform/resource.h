@@ -1,0 +1,55 @@
+// The program's resources: dialog templates, the string table and icons. The
+// program registers its module before start; tests may register their own.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ui/platform/wintypes.h"
+
+namespace winplat {
+
+enum class ControlClass { Button, Static, ComboBox };
+
+struct DialogItem {
+    ControlClass cls;
+    std::string text;  // CP932; for an icon static the icon's resource id in decimal
+    int id;
+    DWORD style;
+    int x, y, cx, cy;  // dialog units
+};
+
+struct DialogTemplate {
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+    std::string title;                 // CP932
+    int pointSize = 9;
+    std::string face;  // CP932
+    std::vector<DialogItem> items;
+};
+
+// One image of an icon as XPM text lines.
+struct IconImage {
+    int size;
+    std::vector<const char*> xpm;
+};
+
+struct ResourceModule {
+    std::map<UINT, DialogTemplate> dialogs;
+    std::map<UINT, std::string> strings;  // CP932
+    std::map<UINT, std::vector<IconImage>> icons;
+};
+
+// The module stays owned by the caller and must outlive its use.
+void RegisterResources(const ResourceModule* module);
+const ResourceModule* Resources();
+
+const DialogTemplate* FindDialog(UINT id);
+const std::vector<IconImage>* FindIcon(UINT id);
+
+// The system's own text of a window-menu command, CP932.
+LPCTSTR SystemMenuText(UINT command);
+
+}  // namespace winplat

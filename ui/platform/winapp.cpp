@@ -1,0 +1,48 @@
+#include <QApplication>
+#include <QStyleFactory>
+
+#include "ui/platform/qt_private.h"
+
+namespace {
+CWinApp* g_app = nullptr;
+}
+
+CWinApp::CWinApp(LPCTSTR lpszAppName) : m_pszAppName(lpszAppName) { g_app = this; }
+
+CWinApp::~CWinApp() {
+    if (g_app == this) g_app = nullptr;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::ExitInstance() { return 0; }
+
+int CWinApp::Run() { return QApplication::exec(); }
+
+HICON CWinApp::LoadIcon(UINT nIDResource) const {
+    return ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(nIDResource));
+}
+
+void CWinApp::OnHelp() { ++m_nHelpRequests; }
+
+BOOL CWinApp::Enable3dControlsStatic() { return TRUE; }
+
+CWinApp* AfxGetApp() { return g_app; }
+
+CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+
+HINSTANCE AfxGetResourceHandle() { return nullptr; }
+
+int AfxWinMain(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(style);
+    CWinApp* app = AfxGetApp();
+    if (!app) return 1;
+    int code = 0;
+    if (app->InitInstance()) {
+        code = app->Run();
+    }
+    const int exitCode = app->ExitInstance();
+    return code ? code : exitCode;
+}

@@ -1,0 +1,491 @@
+#include <QPainter>
+#include <QWindow>
+#include <map>
+#include <set>
+
+#include "ui/platform/qt_private.h"
+
+bool CCmdTarget::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const UINT code = message == WM_COMMAND ? HIWORD(wParam) : 0;
+    const UINT id = message == WM_COMMAND ? LOWORD(wParam) : 0;
+    for (const winplat::MessageMap* map = GetMessageMap(); map;
+         map = map->base ? map->base() : nullptr) {
+        for (const winplat::MessageMapEntry* e = map->entries; e->thunk; ++e) {
+            if (e->message != message) continue;
+            if (message == WM_COMMAND && (e->code != code || e->id != id)) continue;
+            *result = e->thunk(this, wParam, lParam);
+            return true;
+        }
+    }
+    return false;
+}
+
+const winplat::MessageMap* CCmdTarget::GetThisMessageMap() {
+    static const winplat::MessageMapEntry entries[] = {{0, 0, 0, nullptr}};
+    static const winplat::MessageMap map = {nullptr, entries};
+    return &map;
+}
+
+const winplat::MessageMap* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() { DetachImpl(); }
+
+void CWnd::AttachImpl(winplat::WndImpl* impl) {
+    m_pImpl = impl;
+    if (impl) impl->wnd = this;
+}
+
+void CWnd::DetachImpl() {
+    if (m_pImpl && m_pImpl->wnd == this) m_pImpl->wnd = nullptr;
+    m_pImpl = nullptr;
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return WindowProc(message, wParam, lParam);
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const CurrentMessage saved = m_current;
+    m_current = {message, wParam, lParam};
+    LRESULT result = 0;
+    if (!RouteMessage(message, wParam, lParam, &result)) {
+        // Commands no window handles go on to the application.
+        CWinApp* app = AfxGetApp();
+        if (!(message == WM_COMMAND && app && app->RouteMessage(message, wParam, lParam, &result)))
+            result = DefWindowProc(message, wParam, lParam);
+    }
+    m_current = saved;
+    return result;
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    return m_pImpl ? winplat::DefaultProc(m_pImpl, message, wParam, lParam) : 0;
+}
+
+LRESULT CWnd::Default() {
+    return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
+}
+
+void CWnd::GetClientRect(CRect* lpRect) const {
+    if (!lpRect) return;
+    *lpRect = CRect{};
+    if (!m_pImpl) return;
+    const QRect r = m_pImpl->clientRect();
+    *lpRect = CRect{0, 0, r.width(), r.height()};
+}
+
+void CWnd::SetWindowText(LPCTSTR lpszString) {
+    if (!m_pImpl) return;
+    m_pImpl->text = lpszString ? lpszString : "";
+    const QString text = winplat::Cp932ToUnicode(m_pImpl->text);
+    switch (m_pImpl->kind) {
+        case winplat::Kind::Dialog:
+            m_pImpl->widget->setWindowTitle(text);
+            break;
+        case winplat::Kind::StaticText: {
+            QString shown = text;
+            if (!(m_pImpl->style & SS_NOPREFIX)) {
+                // "&&" shows one "&"; a single "&" marks the access key.
+                shown.clear();
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    if (text[i] == u'&' && i + 1 < text.size())
+                        ++i;
+                    else if (text[i] == u'&')
+                        continue;
+                    shown += text[i];
+                }
+            }
+            static_cast<QLabel*>(m_pImpl->widget)->setText(shown);
+            break;
+        }
+        case winplat::Kind::PushButton:
+        case winplat::Kind::Radio:
+            static_cast<QPushButton*>(m_pImpl->widget)->setText(text);
+            break;
+        default:
+            if (m_pImpl->widget) m_pImpl->widget->update();
+            break;
+    }
+}
+
+void CWnd::GetWindowText(CString& rString) const {
+    if (!m_pImpl) {
+        rString.Empty();
+        return;
+    }
+    if (m_pImpl->kind == winplat::Kind::ComboBox) {
+        const int sel = m_pImpl->curSel;
+        rString = sel >= 0 ? CString(m_pImpl->entries[std::size_t(sel)].text) : CString();
+        return;
+    }
+    rString = CString(m_pImpl->text);
+}
+
+CWnd* CWnd::GetDlgItem(int nID) const {
+    if (!m_pImpl) return nullptr;
+    winplat::WndImpl* c = m_pImpl->child(nID);
+    return c ? c->cwnd() : nullptr;
+}
+
+int CWnd::GetDlgCtrlID() const { return m_pImpl ? m_pImpl->id : 0; }
+
+CMenu* CWnd::GetSystemMenu(BOOL /*bRevert*/) {
+    if (!m_pImpl || m_pImpl->kind != winplat::Kind::Dialog || !(m_pImpl->style & WS_SYSMENU))
+        return nullptr;
+    winplat::RefreshSystemMenu(m_pImpl);
+    return m_pImpl->sysMenu.get();
+}
+
+HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
+}
+
+HICON CWnd::GetIcon(BOOL bBigIcon) const {
+    if (!m_pImpl) return nullptr;
+    return bBigIcon ? m_pImpl->bigIcon : m_pImpl->smallIcon;
+}
+
+BOOL CWnd::IsIconic() const { return m_pImpl && m_pImpl->widget && m_pImpl->widget->isMinimized(); }
+
+BOOL CWnd::IsWindowEnabled() const {
+    return m_pImpl && m_pImpl->enabled && m_pImpl->widget && m_pImpl->widget->isEnabled();
+}
+
+BOOL CWnd::EnableWindow(BOOL bEnable) {
+    if (!m_pImpl) return FALSE;
+    const bool wasDisabled = !m_pImpl->enabled;
+    m_pImpl->enabled = bEnable;
+    if (m_pImpl->kind != winplat::Kind::Dialog && m_pImpl->widget)
+        m_pImpl->widget->setEnabled(bEnable);
+    return wasDisabled;
+}
+
+BOOL CWnd::IsWindowVisible() const {
+    return m_pImpl && m_pImpl->widget && m_pImpl->widget->isVisible();
+}
+
+BOOL CWnd::ShowWindow(int nCmdShow) {
+    if (!m_pImpl || !m_pImpl->widget) return FALSE;
+    QWidget* w = m_pImpl->widget;
+    const bool was = w->isVisible();
+    switch (nCmdShow) {
+        case SW_HIDE:
+            w->hide();
+            break;
+        case SW_MINIMIZE:
+        case SW_SHOWMINIMIZED:
+            w->showMinimized();
+            break;
+        case SW_RESTORE:
+        case SW_SHOWNORMAL:
+            w->showNormal();
+            break;
+        default:
+            w->show();
+            break;
+    }
+    return was;
+}
+
+void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
+    if (!m_pImpl || !m_pImpl->widget) return;
+    QWidget* w = m_pImpl->widget;
+    if (w->isWindow()) {
+        w->move(x, y);
+        w->setFixedSize(nWidth, nHeight);
+    } else {
+        w->setGeometry(x, y, nWidth, nHeight);
+    }
+    if (!m_pImpl->surface.isNull()) {
+        const QSize size = m_pImpl->clientRect().size();
+        QImage old = m_pImpl->surface;
+        m_pImpl->surface = QImage();
+        QImage& img = m_pImpl->ensureSurface();
+        QPainter p(&img);
+        p.drawImage(0, 0, old);
+        (void)size;
+    }
+    if (bRepaint) Invalidate();
+}
+
+void CWnd::DragAcceptFiles(BOOL bAccept) {
+    if (!m_pImpl) return;
+    if (bAccept)
+        m_pImpl->exStyle |= WS_EX_ACCEPTFILES;
+    else
+        m_pImpl->exStyle &= ~WS_EX_ACCEPTFILES;
+    if (m_pImpl->widget) m_pImpl->widget->setAcceptDrops(bAccept);
+}
+
+void CWnd::Invalidate(BOOL /*bErase*/) {
+    if (!m_pImpl || !m_pImpl->widget) return;
+    m_pImpl->pending |= QRegion(QRect(QPoint(0, 0), m_pImpl->clientRect().size()));
+    m_pImpl->widget->update();
+    for (auto& c : m_pImpl->children) {
+        if (c->kind != winplat::Kind::StaticFrame || !c->widget) continue;
+        c->pending |= QRegion(QRect(QPoint(0, 0), c->clientRect().size()));
+        c->widget->update();
+    }
+}
+
+void CWnd::UpdateWindow() {
+    if (m_pImpl && m_pImpl->widget) m_pImpl->widget->repaint();
+}
+
+BOOL CWnd::DestroyWindow() {
+    if (!m_pImpl) return FALSE;
+    if (m_pImpl->kind == winplat::Kind::Dialog) {
+        winplat::DestroyDialogWindow(m_pImpl);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+CWnd* CWnd::GetFocus() const {
+    if (!m_pImpl) return nullptr;
+    QWidget* focus = m_pImpl->widget ? m_pImpl->widget->focusWidget() : nullptr;
+    for (auto& c : m_pImpl->children)
+        if (c->widget == focus) return c->cwnd();
+    return nullptr;
+}
+
+BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
+    CDataExchange dx(this, bSaveAndValidate);
+    DoDataExchange(&dx);
+    return TRUE;
+}
+
+void CComboBox::GetLBText(int nIndex, CString& rString) const {
+    rString.Empty();
+    if (!m_pImpl || nIndex < 0 || std::size_t(nIndex) >= m_pImpl->entries.size()) return;
+    rString = CString(m_pImpl->entries[std::size_t(nIndex)].text);
+}
+
+namespace winplat {
+
+CWnd* WndImpl::cwnd() {
+    if (wnd) return wnd;
+    if (!standIn) {
+        standIn = std::make_unique<CWnd>();
+        standIn->AttachImpl(this);
+        wnd = nullptr;  // the stand-in answers only while no object is bound
+    }
+    return standIn.get();
+}
+
+QRect WndImpl::clientRect() const {
+    if (!widget) return QRect();
+    return QRect(QPoint(0, 0), widget->size()).marginsRemoved(inset);
+}
+
+QImage& WndImpl::ensureSurface() {
+    const QSize size = clientRect().size().expandedTo(QSize(1, 1));
+    if (surface.size() != size) {
+        const bool frame = kind == Kind::StaticFrame;
+        QImage img(size, frame ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        img.fill(frame ? QColor(Qt::white) : QColor(Qt::transparent));
+        if (!surface.isNull()) {
+            QPainter p(&img);
+            p.drawImage(0, 0, surface);
+        }
+        surface = img;
+    }
+    return surface;
+}
+
+WndImpl* WndImpl::child(int childId) const {
+    for (auto& c : children)
+        if (c->id == childId) return c.get();
+    return nullptr;
+}
+
+void WndImpl::notifyParent(UINT code) {
+    CWnd* parent = dialogWnd();
+    if (!parent || !dialog || dialog->destroying || !dialog->enabled) return;
+    parent->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), WORD(code)), 0);
+}
+
+void PaintSurface(WndImpl* impl, QPainter& painter, const QRegion& region) {
+    if (impl->surface.isNull()) return;
+    painter.save();
+    painter.setClipRegion(region);
+    painter.drawImage(impl->inset.left(), impl->inset.top(), impl->surface);
+    painter.restore();
+}
+
+void DispatchPaint(WndImpl* dialog) {
+    if (!dialog || !dialog->wnd || dialog->destroying) return;
+    ++dialog->paintDepth;
+    dialog->wnd->SendMessage(WM_PAINT);
+    --dialog->paintDepth;
+    // Whatever the program did not paint gets the window's own painting.
+    if (!dialog->pending.isEmpty()) {
+        if (!dialog->surface.isNull()) {
+            QPainter p(&dialog->surface);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.setClipRegion(dialog->pending);
+            p.fillRect(dialog->surface.rect(), Qt::transparent);
+        }
+        dialog->pending = QRegion();
+    }
+}
+
+LRESULT DefaultProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_PAINT:
+            // The controls paint themselves; what the program drew on the
+            // window itself before is erased.
+            if (!impl->pending.isEmpty() && !impl->surface.isNull()) {
+                QPainter p(&impl->surface);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.setClipRegion(impl->pending);
+                p.fillRect(impl->surface.rect(), Qt::transparent);
+            }
+            impl->pending = QRegion();
+            return 0;
+        case WM_ICONERASEBKGND: {
+            CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
+            if (dc && impl->widget) {
+                const QColor bg = impl->widget->palette().color(QPalette::Window);
+                CRect rc;
+                if (impl->wnd) impl->wnd->GetClientRect(&rc);
+                dc->FillSolidRect(rc, RGB(BYTE(bg.red()), BYTE(bg.green()), BYTE(bg.blue())));
+            }
+            return 1;
+        }
+        case WM_SETICON: {
+            HICON icon = reinterpret_cast<HICON>(lParam);
+            HICON& slot = wParam == ICON_BIG ? impl->bigIcon : impl->smallIcon;
+            HICON old = slot;
+            slot = icon;
+            if (impl->widget) {
+                QIcon combined;
+                if (impl->bigIcon) combined.addPixmap(impl->bigIcon->pixmap);
+                if (impl->smallIcon) combined.addPixmap(impl->smallIcon->pixmap);
+                impl->widget->setWindowIcon(combined);
+            }
+            return reinterpret_cast<LRESULT>(old);
+        }
+        case WM_QUERYDRAGICON:
+            return 0;
+        case WM_DROPFILES:
+            return 0;
+        default:
+            return ControlProc(impl, message, wParam, lParam);
+    }
+    (void)lParam;
+}
+
+}  // namespace winplat
+
+namespace {
+
+std::set<HDROP>& LiveDrops() {
+    static std::set<HDROP> drops;
+    return drops;
+}
+
+}  // namespace
+
+namespace winplat {
+
+HDROP MakeDrop(std::vector<std::string> names) {
+    HDROP h = new HDROP__{std::move(names)};
+    LiveDrops().insert(h);
+    return h;
+}
+
+bool IsLiveDrop(HDROP h) { return LiveDrops().count(h) != 0; }
+
+}  // namespace winplat
+
+UINT DragQueryFile(HDROP hDrop, UINT iFile, LPTSTR lpszFile, UINT cch) {
+    if (!winplat::IsLiveDrop(hDrop)) return 0;
+    if (iFile == 0xFFFFFFFFu) return UINT(hDrop->names.size());
+    if (iFile >= hDrop->names.size()) return 0;
+    const std::string& name = hDrop->names[iFile];
+    if (!lpszFile) return UINT(name.size());
+    if (cch == 0) return 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), cch - 1);
+    std::copy(name.begin(), name.begin() + std::ptrdiff_t(n), lpszFile);
+    lpszFile[n] = '\0';
+    return UINT(n);
+}
+
+void DragFinish(HDROP hDrop) {
+    if (LiveDrops().erase(hDrop)) delete hDrop;
+}
+
+namespace {
+
+struct IconKey {
+    UINT id;
+    int size;
+    bool operator<(const IconKey& o) const { return id != o.id ? id < o.id : size < o.size; }
+};
+
+// Icon handles last until the program ends, as the program never frees them.
+HICON IconHandle(UINT id, int size) {
+    static std::map<IconKey, std::unique_ptr<HICON__>> cache;
+    auto it = cache.find({id, size});
+    if (it != cache.end()) return it->second.get();
+    const auto* images = winplat::FindIcon(id);
+    if (!images || images->empty()) return nullptr;
+    auto h = std::make_unique<HICON__>();
+    for (const winplat::IconImage& img : *images) h->icon.addPixmap(QPixmap(img.xpm.data()));
+    h->pixmap = winplat::IconPixmap(id, size);
+    HICON raw = h.get();
+    cache.emplace(IconKey{id, size}, std::move(h));
+    return raw;
+}
+
+}  // namespace
+
+namespace winplat {
+
+QPixmap IconPixmap(UINT id, int size) {
+    const auto* images = FindIcon(id);
+    if (!images || images->empty()) return QPixmap();
+    const IconImage* best = &images->front();
+    for (const IconImage& img : *images) {
+        if (img.size == size) return QPixmap(img.xpm.data());
+        if (std::abs(img.size - size) < std::abs(best->size - size)) best = &img;
+    }
+    return QPixmap(best->xpm.data())
+        .scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace winplat
+
+HICON LoadIcon(HINSTANCE /*hInstance*/, LPCTSTR lpIconName) {
+    return IconHandle(UINT(reinterpret_cast<std::uintptr_t>(lpIconName)),
+                      GetSystemMetrics(SM_CXICON));
+}
+
+HANDLE LoadImage(HINSTANCE /*hInst*/, LPCTSTR name, UINT type, int cx, int cy, UINT fuLoad) {
+    if (type != IMAGE_ICON) return nullptr;
+    if (cx == 0 && (fuLoad & LR_DEFAULTSIZE)) cx = GetSystemMetrics(SM_CXICON);
+    (void)cy;
+    return IconHandle(UINT(reinterpret_cast<std::uintptr_t>(name)), cx > 0 ? cx : 32);
+}
+
+int GetSystemMetrics(int nIndex) {
+    switch (nIndex) {
+        case SM_CXICON:
+        case SM_CYICON:
+            return 32;
+        case SM_CXSMICON:
+        case SM_CYSMICON:
+            return 16;
+        default:
+            return 0;
+    }
+}
+
+CSize GetIconSize(HICON hIcon) {
+    if (!hIcon) return {};
+    return {hIcon->pixmap.width(), hIcon->pixmap.height()};
+}
