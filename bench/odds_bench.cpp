@@ -5,14 +5,11 @@
 #include <string>
 #include <system_error>
 
+#include "odds/cell.h"
+#include "odds/grid.h"
 #include "odds/intake.h"
 #include "odds/record.h"
 #include "tests/support/record_builder.h"
-
-#ifdef QUILLORA_BENCH_TABLES
-#include "odds/cell.h"
-#include "odds/grid.h"
-#endif
 
 namespace {
 
@@ -107,8 +104,6 @@ void BM_ReadNumFieldAllOdds(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadNumFieldAllOdds);
 
-#ifdef QUILLORA_BENCH_TABLES
-
 void BM_DecodeOddsCellAllOdds(benchmark::State& state) {
     const odds::RaceRecord& rec = SampleRecord();
     for (auto _ : state) {
@@ -174,7 +169,5 @@ void BM_DrawGrid(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrawGrid)->Arg(odds::kKindBracket)->Arg(odds::kKindQuinella)->ArgName("kind");
-
-#endif
 
 }  // namespace
