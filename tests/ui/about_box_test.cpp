@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "tests/support/sjis.h"
+#include "tests/ui/dialog_driver.h"
+#include "ui/AboutDlg.h"
+#include "ui/QuilloraDlg.h"
+
+using testdrive::Control;
+using testdrive::Widget;
+
+namespace {
+
+class AboutFromMenu : public ::testing::TestWithParam<UINT> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dlg.Create(IDD_MAIN));
+        AfxGetApp()->m_pMainWnd = &dlg;
+    }
+    void TearDown() override { AfxGetApp()->m_pMainWnd = nullptr; }
+    CQuilloraDlg dlg;
+};
+
+TEST_P(AboutFromMenu, EveryValueOfTheEntryOpensTheBox) {
+    QString title;
+    bool ownerEnabled = true;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = testdrive::ModalWindow();
+        if (!box) return;
+        title = box->windowTitle();
+        ownerEnabled = dlg.IsWindowEnabled();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    dlg.SendMessage(WM_SYSCOMMAND, GetParam(), 0);
+    EXPECT_EQ(title, QStringLiteral(u"ﾊﾞｰｼﾞｮﾝ情報 Quillora"));
+    EXPECT_FALSE(ownerEnabled);
+    EXPECT_TRUE(dlg.IsWindowEnabled());
+    EXPECT_EQ(testdrive::ModalWindow(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, AboutFromMenu, ::testing::Range(0x0010u, 0x0020u),
+                         [](const auto& info) { return "Command" + std::to_string(info.param); });
+
+TEST(AboutBox, ShowsIconNameVersionAndCredits) {
+    CAboutDlg box;
+    QStringList texts;
+    bool iconShown = false;
+    bool okHasFocus = false;
+    const INT_PTR result = testdrive::RunModal(box, [&] {
+        for (auto& c : box.impl()->children) {
+            if (auto* l = dynamic_cast<QLabel*>(c->widget)) {
+                if (!l->pixmap().isNull())
+                    iconShown = l->pixmap().width() == 32;
+                else
+                    texts << l->text();
+            }
+        }
+        okHasFocus = Widget(box)->focusWidget() == Control(box, IDOK);
+        QTest::mouseClick(Control(box, IDOK), Qt::LeftButton);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(iconShown);
+    EXPECT_TRUE(okHasFocus);
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[0], QStringLiteral("Quillora Version 1.0.1"));
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("Quillora developers")));
+    EXPECT_TRUE(texts[2].contains(u'@'));
+}
+
+TEST(AboutBox, CreditLinesFitTheirRectangles) {
+    CAboutDlg box;
+    ASSERT_TRUE(box.Create(IDD_ABOUTBOX));
+    for (auto& c : box.impl()->children) {
+        auto* l = dynamic_cast<QLabel*>(c->widget);
+        if (!l || !l->pixmap().isNull()) continue;
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width())
+            << l->text().toStdString();
+    }
+}
+
+TEST(AboutBox, EscapeAndCloseBoxCancel) {
+    CAboutDlg a;
+    EXPECT_EQ(testdrive::RunModal(a, [&] { QTest::keyClick(Control(a, IDOK), Qt::Key_Escape); }),
+              IDCANCEL);
+    CAboutDlg b;
+    EXPECT_EQ(testdrive::RunModal(b, [&] { Widget(b)->close(); }), IDCANCEL);
+}
+
+TEST(AboutBox, ScreenshotOfTheBox) {
+    CAboutDlg box;
+    ASSERT_TRUE(box.Create(IDD_ABOUTBOX));
+    QDir().mkpath(QUILLORA_SHOTS_DIR);
+    EXPECT_TRUE(Widget(box)->grab().save(QStringLiteral(QUILLORA_SHOTS_DIR "/about.png")));
+}
+
+}  // namespace

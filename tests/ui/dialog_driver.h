@@ -1,0 +1,57 @@
+// Drives dialogs of the program through their widgets, as a user would.
+#pragma once
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+
+#include "ui/platform/qt_private.h"
+
+namespace testdrive {
+
+inline QWidget* Widget(CWnd& wnd) { return wnd.impl() ? wnd.impl()->widget : nullptr; }
+
+inline QWidget* Control(CWnd& dlg, int id) {
+    winplat::WndImpl* c = dlg.impl() ? dlg.impl()->child(id) : nullptr;
+    return c ? c->widget : nullptr;
+}
+
+// Sends a drag entering and a drop of the URLs onto the widget; returns
+// whether the drag was accepted.
+inline bool DropUrls(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+inline bool DropFiles(QWidget* target, const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    return DropUrls(target, urls);
+}
+
+// Runs the dialog modally with the action started inside its loop; a dialog
+// still open after a while is ended with -2 so that a fault cannot hang.
+inline INT_PTR RunModal(CDialog& dlg, std::function<void()> action) {
+    QTimer::singleShot(0, [action] { action(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&dlg] { dlg.EndDialog(-2); });
+    guard.start(10000);
+    return dlg.DoModal();
+}
+
+// The widget of the modal window opened last, when there is one.
+inline QWidget* ModalWindow() { return QApplication::activeModalWidget(); }
+
+}  // namespace testdrive

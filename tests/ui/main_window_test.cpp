@@ -1,0 +1,363 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/QuilloraApp.h"
+#include "res/quillora_res.h"
+#include "tests/support/record_builder.h"
+#include "tests/support/sjis.h"
+#include "tests/ui/dialog_driver.h"
+#include "ui/QuilloraDlg.h"
+
+using testdrive::Control;
+using testdrive::Widget;
+using testsupport::sjis;
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dlg.Create(IDD_MAIN));
+        QApplication::processEvents();
+    }
+
+    QString WriteRecords(const QString& name, const std::vector<testsupport::RecordBuilder>& recs) {
+        std::string bytes;
+        for (const auto& r : recs) bytes += r.bytes();
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(testsupport::WriteFile(QFile::encodeName(path).toStdString(), bytes));
+        return path;
+    }
+
+    // The grid's client area as it shows on screen.
+    QImage GridClient() {
+        QWidget* grid = Control(dlg, IDC_ODDS_GRID);
+        const QImage shot = grid->grab().toImage();
+        const QMargins in = dlg.impl()->child(IDC_ODDS_GRID)->inset;
+        return shot.copy(QRect(QPoint(0, 0), grid->size()).marginsRemoved(in));
+    }
+
+    static int CountNot(const QImage& img, QColor c) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) != c;
+        return n;
+    }
+
+    QTemporaryDir dir;
+    CQuilloraDlg dlg;
+};
+
+struct RectCase {
+    const char* name;
+    int id;  // -1: by template position
+    int index;
+    QRect px;
+};
+
+// Template rectangles in dialog units turned into pixels with base units of
+// 6 x 13 (IPAGothic at 12 pixels): x * 6 / 4 and y * 13 / 8, halves rounded up.
+const RectCase kRects[] = {
+    {"CloseButton", IDOK, 0, QRect(615, 24, 90, 41)},
+    {"Grid", IDC_ODDS_GRID, 12, QRect(8, 73, 698, 317)},
+    {"Hint", -1, 11, QRect(189, 401, 338, 16)},
+    {"BracketButton", IDC_BRACKET, 14, QRect(480, 33, 48, 24)},
+    {"HorseButton", IDC_HORSE, 15, QRect(533, 33, 48, 24)},
+    {"GroupBox", -1, 13, QRect(473, 16, 113, 49)},
+    {"CreatedLabel", IDC_CREATED, 17, QRect(368, 16, 68, 13)},
+    {"OddsKindLabel", IDC_ODDS_KIND, 4, QRect(68, 49, 68, 13)},
+};
+
+class MainWindowRects : public MainWindow, public ::testing::WithParamInterface<RectCase> {};
+
+TEST_P(MainWindowRects, ControlAtItsTemplateRectangle) {
+    ASSERT_EQ(dlg.impl()->baseUnits, QSize(6, 13));
+    const RectCase& c = GetParam();
+    const auto& child = dlg.impl()->children.at(std::size_t(c.index));
+    if (c.id != -1) {
+        EXPECT_EQ(child->id, c.id);
+    }
+    EXPECT_EQ(child->widget->geometry(), c.px);
+}
+
+INSTANTIATE_TEST_SUITE_P(Template, MainWindowRects, ::testing::ValuesIn(kRects),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindow, WindowHasTemplateSizeTitleAndAllControls) {
+    QWidget* w = Widget(dlg);
+    EXPECT_EQ(w->size(), QSize(716, 421));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Nurvo Quillora"));
+    const int ids[] = {IDOK, 1000, -1, -1,   1001, -1,   1002, -1, 1003,
+                       -1,   1004, -1, 1007, -1,   1009, 1010, -1, 1012};
+    ASSERT_EQ(dlg.impl()->children.size(), std::size(ids));
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        EXPECT_EQ(dlg.impl()->children[i]->id, ids[i]) << "control " << i;
+        EXPECT_TRUE(dlg.impl()->children[i]->widget->isVisible()) << "control " << i;
+    }
+    EXPECT_TRUE(w->acceptDrops());
+}
+
+TEST_F(MainWindow, StartsWithEmptyListEmptyLabelsBracketPressedWhiteGrid) {
+    auto* combo = static_cast<QComboBox*>(Control(dlg, IDC_RACE_LIST));
+    EXPECT_EQ(combo->count(), 0);
+    EXPECT_EQ(dlg.m_cbRace.GetCurSel(), CB_ERR);
+    for (int id : {IDC_ODDS_KIND, IDC_ODDS_TIME, IDC_ENTRIES, IDC_SCRATCHED, IDC_CREATED})
+        EXPECT_TRUE(static_cast<QLabel*>(Control(dlg, id))->text().isEmpty()) << id;
+    EXPECT_TRUE(static_cast<QPushButton*>(Control(dlg, IDC_BRACKET))->isChecked());
+    EXPECT_FALSE(static_cast<QPushButton*>(Control(dlg, IDC_HORSE))->isChecked());
+    EXPECT_EQ(dlg.m_nBetKind, 0);
+    const QImage grid = GridClient();
+    ASSERT_EQ(grid.size(), QSize(694, 313));
+    EXPECT_EQ(CountNot(grid, Qt::white), 0);
+}
+
+TEST_F(MainWindow, FocusStartsOnTheCloseButton) {
+    EXPECT_EQ(Widget(dlg)->focusWidget(), Control(dlg, IDOK));
+}
+
+TEST_F(MainWindow, HintShowsOneAmpersandWhereTheTemplateHoldsTwo) {
+    auto* hint = static_cast<QLabel*>(dlg.impl()->children[11]->widget);
+    EXPECT_EQ(hint->text(),
+              QStringLiteral(u"ｵｯｽﾞﾃﾞｰﾀﾌｧｲﾙは、解凍してからﾄﾞﾗｯｸﾞ&ﾄﾞﾛｯﾌﾟしてください。"));
+}
+
+TEST_F(MainWindow, DropOfLocalFilesFillsTheStoreAndSelectsTheFirstLabel) {
+    testsupport::RecordBuilder tokyo, kyoto;
+    tokyo.course(4).race(11);
+    kyoto.course(0).race(1);
+    const QString a = WriteRecords("a.odds", {tokyo});
+    const QString b = WriteRecords("b.odds", {kyoto});
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {a, b}));
+    EXPECT_EQ(dlg.m_nRaceCount, 2);
+    EXPECT_EQ(std::memcmp(dlg.m_aRecords[0].bytes, tokyo.record().bytes, odds::kRecordSize), 0);
+    EXPECT_EQ(std::memcmp(dlg.m_aRecords[1].bytes, kyoto.record().bytes, odds::kRecordSize), 0);
+    ASSERT_EQ(dlg.m_cbRace.GetCount(), 2);
+    EXPECT_EQ(dlg.m_cbRace.GetCurSel(), 0);
+    // Kyoto's label sorts first and names store slot 1.
+    EXPECT_EQ(dlg.m_nCurRace, 1);
+    CString first;
+    dlg.m_cbRace.GetLBText(0, first);
+    EXPECT_EQ(first.str().substr(0, 4), sjis("京都"));
+    QApplication::processEvents();
+    EXPECT_GT(CountNot(GridClient(), Qt::white), 0);
+}
+
+TEST_F(MainWindow, DropOnAControlReachesTheWindow) {
+    const QString a =
+        WriteRecords("a.odds", {testsupport::RecordBuilder{}, testsupport::RecordBuilder{}});
+    ASSERT_TRUE(testdrive::DropFiles(Control(dlg, IDC_ODDS_GRID), {a}));
+    EXPECT_EQ(dlg.m_nRaceCount, 2);
+}
+
+TEST_F(MainWindow, DragWithoutLocalFilesIsRefused) {
+    EXPECT_FALSE(testdrive::DropUrls(Widget(dlg), {QUrl("https://example.org/a.odds")}));
+    EXPECT_EQ(dlg.m_nRaceCount, 0);
+}
+
+TEST_F(MainWindow, DropKeepsOnlyLocalNamesInOrder) {
+    testsupport::RecordBuilder one, two;
+    one.race(1);
+    two.race(2);
+    const QString a = WriteRecords("a.odds", {one});
+    const QString b = WriteRecords("b.odds", {two});
+    ASSERT_TRUE(testdrive::DropUrls(
+        Widget(dlg),
+        {QUrl::fromLocalFile(b), QUrl("https://example.org/x"), QUrl::fromLocalFile(a)}));
+    ASSERT_EQ(dlg.m_nRaceCount, 2);
+    EXPECT_EQ(odds::ReadNumField(dlg.m_aRecords[0].at(odds::field::kRaceNo), 2), 2);
+    EXPECT_EQ(odds::ReadNumField(dlg.m_aRecords[1].at(odds::field::kRaceNo), 2), 1);
+}
+
+TEST_F(MainWindow, NameLongerThan1023BytesIsFetchedWhole) {
+    // A path of more than 1023 bytes through nested folders.
+    QString path = dir.path();
+    while (path.size() < 1100) {
+        path += QStringLiteral("/") + QString(100, u'd');
+        ASSERT_TRUE(QDir().mkpath(path));
+    }
+    const QString file = path + QStringLiteral("/race.odds");
+    std::string bytes = testsupport::RecordBuilder{}.bytes();
+    ASSERT_TRUE(testsupport::WriteFile(QFile::encodeName(file).toStdString(), bytes));
+    ASSERT_GT(QFile::encodeName(file).size(), 1023);
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {file}));
+    EXPECT_EQ(dlg.m_nRaceCount, 1);
+}
+
+TEST_F(MainWindow, BetKindButtonsSwitchTheShownKind) {
+    QTest::mouseClick(Control(dlg, IDC_HORSE), Qt::LeftButton);
+    EXPECT_TRUE(static_cast<QPushButton*>(Control(dlg, IDC_HORSE))->isChecked());
+    EXPECT_FALSE(static_cast<QPushButton*>(Control(dlg, IDC_BRACKET))->isChecked());
+    EXPECT_EQ(dlg.m_nBetKind, 1);
+    EXPECT_EQ(dlg.m_nShownKind, 1);
+    QTest::mouseClick(Control(dlg, IDC_HORSE), Qt::LeftButton);
+    EXPECT_TRUE(static_cast<QPushButton*>(Control(dlg, IDC_HORSE))->isChecked());
+    EXPECT_EQ(dlg.m_nShownKind, 1);
+    QTest::mouseClick(Control(dlg, IDC_BRACKET), Qt::LeftButton);
+    EXPECT_EQ(dlg.m_nShownKind, 0);
+}
+
+TEST_F(MainWindow, QueryDragIconGivesTheWindowIcon) {
+    ASSERT_NE(dlg.m_hIcon, nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(dlg.SendMessage(WM_QUERYDRAGICON)), dlg.m_hIcon);
+    EXPECT_EQ(GetIconSize(dlg.m_hIcon).cx, 32);
+}
+
+TEST_F(MainWindow, WindowCarriesLargeAndSmallIcons) {
+    EXPECT_EQ(dlg.GetIcon(TRUE), dlg.m_hIcon);
+    ASSERT_NE(dlg.GetIcon(FALSE), nullptr);
+    EXPECT_EQ(GetIconSize(dlg.GetIcon(FALSE)).cx, 16);
+    EXPECT_FALSE(Widget(dlg)->windowIcon().isNull());
+}
+
+TEST_F(MainWindow, HelpKeyReachesTheDefaultHelpHandler) {
+    const int before = theApp.HelpRequests();
+    QTest::keyClick(Control(dlg, IDOK), Qt::Key_F1);
+    EXPECT_EQ(theApp.HelpRequests(), before + 1);
+    EXPECT_TRUE(Widget(dlg)->isVisible());
+}
+
+struct IconCase {
+    const char* name;
+    int client;
+    QPoint at;
+};
+
+class MinimisedPaint : public MainWindow, public ::testing::WithParamInterface<IconCase> {};
+
+TEST_P(MinimisedPaint, IconIsCentredAsTheSystemRounds) {
+    const IconCase& c = GetParam();
+    dlg.MoveWindow(0, 0, c.client, c.client);
+    dlg.ShowWindow(SW_MINIMIZE);
+    ASSERT_TRUE(dlg.IsIconic());
+    dlg.Invalidate();
+    dlg.SendMessage(WM_PAINT);
+    const QImage surface = dlg.impl()->surface;
+    ASSERT_EQ(surface.size(), QSize(c.client, c.client));
+    const QImage icon =
+        winplat::IconPixmap(IDR_MAINFRAME, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor bg = Widget(dlg)->palette().color(QPalette::Window);
+    int compared = 0;
+    for (int y = 0; y < c.client; ++y) {
+        for (int x = 0; x < c.client; ++x) {
+            const QPoint ip = QPoint(x, y) - c.at;
+            const bool onIcon = icon.rect().contains(ip) && qAlpha(icon.pixel(ip)) == 255;
+            const QColor want = onIcon ? icon.pixelColor(ip) : bg;
+            ASSERT_EQ(surface.pixelColor(x, y).rgb(), want.rgb()) << x << "," << y;
+            compared += onIcon;
+        }
+    }
+    EXPECT_GT(compared, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Client, MinimisedPaint,
+                         ::testing::Values(IconCase{"Client37", 37, QPoint(3, 3)},
+                                           IconCase{"Client20", 20, QPoint(-5, -5)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindow, SystemMenuEndsWithSeparatorAndAboutEntry) {
+    CMenu* menu = dlg.GetSystemMenu(FALSE);
+    ASSERT_NE(menu, nullptr);
+    const int n = menu->GetMenuItemCount();
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(menu->GetMenuState(UINT(n - 2), MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
+    EXPECT_EQ(menu->GetMenuItemID(n - 1), IDM_ABOUTBOX);
+    CString text;
+    menu->GetMenuString(IDM_ABOUTBOX, text, MF_BYCOMMAND);
+    EXPECT_EQ(text.str(), sjis("ﾊﾞｰｼﾞｮﾝ情報(Quillora) (&A)..."));
+    // The system's own commands come first; a fixed-size window cannot size or maximise.
+    EXPECT_EQ(menu->GetMenuState(SC_SIZE, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED);
+    EXPECT_EQ(menu->GetMenuState(SC_MAXIMIZE, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED);
+    EXPECT_EQ(menu->GetMenuState(SC_MINIMIZE, MF_BYCOMMAND), 0u);
+    EXPECT_EQ(menu->GetMenuState(SC_CLOSE, MF_BYCOMMAND), 0u);
+    EXPECT_EQ(menu->GetMenuState(SC_MOVE, MF_BYCOMMAND), 0u);
+}
+
+TEST(MainWindowResources, EmptyString101AppendsNothing) {
+    winplat::ResourceModule without = quillora::ProgramResources();
+    without.strings[IDS_ABOUTBOX] = "";
+    winplat::RegisterResources(&without);
+    {
+        CQuilloraDlg dlg;
+        ASSERT_TRUE(dlg.Create(IDD_MAIN));
+        CMenu* menu = dlg.GetSystemMenu(FALSE);
+        ASSERT_NE(menu, nullptr);
+        const int n = menu->GetMenuItemCount();
+        EXPECT_EQ(menu->GetMenuItemID(n - 1), SC_CLOSE);
+        EXPECT_EQ(menu->GetMenuState(IDM_ABOUTBOX, MF_BYCOMMAND), UINT(-1));
+    }
+    winplat::RegisterResources(&quillora::ProgramResources());
+}
+
+TEST(MainWindowResources, MissingTemplateEndsTheRunAtOnce) {
+    winplat::ResourceModule without = quillora::ProgramResources();
+    without.dialogs.erase(IDD_MAIN);
+    winplat::RegisterResources(&without);
+    CQuilloraDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), -1);
+    winplat::RegisterResources(&quillora::ProgramResources());
+}
+
+struct EndCase {
+    const char* name;
+    std::function<void(CQuilloraDlg&)> act;
+    INT_PTR result;
+};
+
+class MainWindowEnds : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(MainWindowEnds, ModalRunEndsWithItsCode) {
+    CQuilloraDlg dlg;
+    const EndCase& c = GetParam();
+    const INT_PTR result = testdrive::RunModal(dlg, [&] { c.act(dlg); });
+    EXPECT_EQ(result, c.result);
+    EXPECT_FALSE(dlg.IsAttached());
+}
+
+const EndCase kEnds[] = {
+    {"CloseButton", [](CQuilloraDlg& d) { QTest::mouseClick(Control(d, IDOK), Qt::LeftButton); },
+     IDOK},
+    {"EnterOnCloseButton",
+     [](CQuilloraDlg& d) { QTest::keyClick(Control(d, IDOK), Qt::Key_Return); }, IDOK},
+    {"EnterOnClosedRaceList",
+     [](CQuilloraDlg& d) { QTest::keyClick(Control(d, IDC_RACE_LIST), Qt::Key_Return); }, IDOK},
+    {"EnterOnBetKindButton",
+     [](CQuilloraDlg& d) { QTest::keyClick(Control(d, IDC_HORSE), Qt::Key_Enter); }, IDOK},
+    {"Escape", [](CQuilloraDlg& d) { QTest::keyClick(Control(d, IDOK), Qt::Key_Escape); },
+     IDCANCEL},
+    {"AltF4",
+     [](CQuilloraDlg& d) { QTest::keyClick(Control(d, IDOK), Qt::Key_F4, Qt::AltModifier); },
+     IDCANCEL},
+    {"CloseBox", [](CQuilloraDlg& d) { Widget(d)->close(); }, IDCANCEL},
+    {"SystemCloseCommand", [](CQuilloraDlg& d) { d.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0); },
+     IDCANCEL},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, MainWindowEnds, ::testing::ValuesIn(kEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MainWindowScreenshot, AfterADropOfARace) {
+    CQuilloraDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_MAIN));
+    QTemporaryDir dir;
+    testsupport::RecordBuilder r;
+    r.course(4).meeting(5).day(8).race(11).date(2026, 11, 7).time(1525).created(20261106);
+    r.win(1, "00023").win(2, "01234").win(3, "12345").win(5, "00105");
+    const QString path = dir.filePath("tokyo.odds");
+    ASSERT_TRUE(testsupport::WriteFile(QFile::encodeName(path).toStdString(), r.bytes()));
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {path}));
+    QDir().mkpath(QUILLORA_SHOTS_DIR);
+    const QImage bracket = Widget(dlg)->grab().toImage();
+    EXPECT_TRUE(bracket.save(QStringLiteral(QUILLORA_SHOTS_DIR "/main-bracket.png")));
+    QTest::mouseClick(Control(dlg, IDC_HORSE), Qt::LeftButton);
+    const QImage quinella = Widget(dlg)->grab().toImage();
+    EXPECT_TRUE(quinella.save(QStringLiteral(QUILLORA_SHOTS_DIR "/main-quinella.png")));
+    EXPECT_NE(bracket, quinella);
+}
+
+}  // namespace
