@@ -1,0 +1,235 @@
+// Drops local files onto the window under a point of the screen the way a file
+// manager does: the XDND protocol over plain Xlib, from a process of its own.
+//
+//   quillora-e2e-drag X Y FILE...
+//
+// X, Y are root coordinates. Exit status: 0 the target took the drop and said
+// so in XdndFinished; 1 usage or no display; 2 no drop-aware window at the
+// point; 3 the target refused the drop; 4 the target did not answer in time.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr long kOurVersion = 5;
+constexpr auto kAnswerTimeout = std::chrono::seconds(10);
+
+struct Atoms {
+    Atom aware, proxy, enter, position, status, leave, drop, finished, selection, actionCopy,
+        uriList, targets, timeProbe;
+    explicit Atoms(Display* d)
+        : aware(XInternAtom(d, "XdndAware", False)),
+          proxy(XInternAtom(d, "XdndProxy", False)),
+          enter(XInternAtom(d, "XdndEnter", False)),
+          position(XInternAtom(d, "XdndPosition", False)),
+          status(XInternAtom(d, "XdndStatus", False)),
+          leave(XInternAtom(d, "XdndLeave", False)),
+          drop(XInternAtom(d, "XdndDrop", False)),
+          finished(XInternAtom(d, "XdndFinished", False)),
+          selection(XInternAtom(d, "XdndSelection", False)),
+          actionCopy(XInternAtom(d, "XdndActionCopy", False)),
+          uriList(XInternAtom(d, "text/uri-list", False)),
+          targets(XInternAtom(d, "TARGETS", False)),
+          timeProbe(XInternAtom(d, "_QUILLORA_E2E_TIME", False)) {}
+};
+
+// First 32-bit item of a property, or false when the window lacks it.
+bool ReadLongProperty(Display* d, Window w, Atom prop, Atom type, unsigned long* out) {
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int rc = XGetWindowProperty(d, w, prop, 0, 1, False, type, &actualType, &actualFormat,
+                                      &count, &after, &data);
+    const bool ok = rc == Success && actualType == type && actualFormat == 32 && count >= 1;
+    if (ok) *out = reinterpret_cast<unsigned long*>(data)[0];
+    if (data) XFree(data);
+    return ok;
+}
+
+// The drop-aware window under the point: the topmost ancestor on the path
+// from the root down that carries XdndAware, as a drag source finds it
+// through the window manager's frames.
+Window FindAwareWindow(Display* d, const Atoms& a, int x, int y, unsigned long* version) {
+    const Window root = DefaultRootWindow(d);
+    Window w = root;
+    for (;;) {
+        int wx = 0, wy = 0;
+        Window child = None;
+        if (!XTranslateCoordinates(d, root, w, x, y, &wx, &wy, &child) || child == None)
+            return None;
+        w = child;
+        if (ReadLongProperty(d, w, a.aware, XA_ATOM, version)) return w;
+    }
+}
+
+// A server timestamp, taken from the PropertyNotify of an empty append: the
+// selection must be owned at a real time that the target may ask with.
+Time ServerTime(Display* d, Window w, Atom probe) {
+    XChangeProperty(d, w, probe, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    for (;;) {
+        XEvent ev;
+        XWindowEvent(d, w, PropertyChangeMask, &ev);
+        if (ev.type == PropertyNotify && ev.xproperty.atom == probe) return ev.xproperty.time;
+    }
+}
+
+std::string FileUri(const std::string& path) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || std::strchr("/-._~", c) != nullptr;
+        if (plain) {
+            uri += char(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    return uri;
+}
+
+std::string AbsolutePath(const char* p) {
+    if (p[0] == '/') return p;
+    char* cwd = getcwd(nullptr, 0);
+    std::string full = std::string(cwd ? cwd : ".") + "/" + p;
+    std::free(cwd);
+    return full;
+}
+
+void SendClient(Display* d, Window to, Atom type, long l0, long l1, long l2, long l3, long l4) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.display = d;
+    ev.xclient.window = to;
+    ev.xclient.message_type = type;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = l0;
+    ev.xclient.data.l[1] = l1;
+    ev.xclient.data.l[2] = l2;
+    ev.xclient.data.l[3] = l3;
+    ev.xclient.data.l[4] = l4;
+    XSendEvent(d, to, False, NoEventMask, &ev);
+    XFlush(d);
+}
+
+void AnswerSelectionRequest(Display* d, const Atoms& a, const XSelectionRequestEvent& req,
+                            const std::string& uris) {
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = d;
+    reply.xselection.requestor = req.requestor;
+    reply.xselection.selection = req.selection;
+    reply.xselection.target = req.target;
+    reply.xselection.time = req.time;
+    const Atom prop = req.property != None ? req.property : req.target;
+    reply.xselection.property = None;
+    if (req.selection == a.selection && req.target == a.uriList) {
+        XChangeProperty(d, req.requestor, prop, a.uriList, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(uris.data()), int(uris.size()));
+        reply.xselection.property = prop;
+    } else if (req.selection == a.selection && req.target == a.targets) {
+        const Atom offered[] = {a.targets, a.uriList};
+        XChangeProperty(d, req.requestor, prop, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered), 2);
+        reply.xselection.property = prop;
+    }
+    XSendEvent(d, req.requestor, False, NoEventMask, &reply);
+    XFlush(d);
+}
+
+bool WaitForEvent(Display* d, std::chrono::steady_clock::time_point deadline, XEvent* ev) {
+    while (!XPending(d)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd pfd{ConnectionNumber(d), POLLIN, 0};
+        poll(&pfd, 1, int(left.count()));
+    }
+    XNextEvent(d, ev);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s X Y FILE...\n", argv[0]);
+        return 1;
+    }
+    const int x = std::atoi(argv[1]);
+    const int y = std::atoi(argv[2]);
+    std::string uris;
+    for (int i = 3; i < argc; ++i) uris += FileUri(AbsolutePath(argv[i])) + "\r\n";
+
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "drag: cannot open display\n");
+        return 1;
+    }
+    const Atoms a(d);
+    const Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
+    XSelectInput(d, source, PropertyChangeMask);
+
+    unsigned long targetVersion = 0;
+    const Window target = FindAwareWindow(d, a, x, y, &targetVersion);
+    if (target == None) {
+        std::fprintf(stderr, "drag: no XdndAware window at %d,%d\n", x, y);
+        return 2;
+    }
+    // Messages go to the proxy when the target names one that names itself.
+    Window sendTo = target;
+    unsigned long proxy = 0, proxyOfProxy = 0;
+    if (ReadLongProperty(d, target, a.proxy, XA_WINDOW, &proxy) &&
+        ReadLongProperty(d, proxy, a.proxy, XA_WINDOW, &proxyOfProxy) && proxy == proxyOfProxy)
+        sendTo = proxy;
+    const long version = std::min<long>(kOurVersion, long(targetVersion));
+
+    const Time t = ServerTime(d, source, a.timeProbe);
+    XSetSelectionOwner(d, a.selection, source, t);
+
+    SendClient(d, sendTo, a.enter, long(source), version << 24, long(a.uriList), None, None);
+    SendClient(d, sendTo, a.position, long(source), 0, (long(x) << 16) | (y & 0xFFFF), long(t),
+               long(a.actionCopy));
+
+    bool dropped = false;
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+    XEvent ev;
+    while (WaitForEvent(d, deadline, &ev)) {
+        if (ev.type == SelectionRequest) {
+            AnswerSelectionRequest(d, a, ev.xselectionrequest, uris);
+        } else if (ev.type == ClientMessage && ev.xclient.message_type == a.status &&
+                   Window(ev.xclient.data.l[0]) == target && !dropped) {
+            if (!(ev.xclient.data.l[1] & 1)) {
+                SendClient(d, sendTo, a.leave, long(source), 0, 0, 0, 0);
+                std::fprintf(stderr, "drag: target 0x%lx refused the drop\n", target);
+                return 3;
+            }
+            SendClient(d, sendTo, a.drop, long(source), 0, long(t), 0, 0);
+            dropped = true;
+        } else if (ev.type == ClientMessage && ev.xclient.message_type == a.finished &&
+                   Window(ev.xclient.data.l[0]) == target) {
+            const bool accepted = version < 5 || (ev.xclient.data.l[1] & 1);
+            XDestroyWindow(d, source);
+            XCloseDisplay(d);
+            if (!accepted) std::fprintf(stderr, "drag: target finished without accepting\n");
+            return accepted ? 0 : 3;
+        }
+    }
+    std::fprintf(stderr, "drag: no %s from 0x%lx in time\n",
+                 dropped ? "XdndFinished" : "XdndStatus", target);
+    return 4;
+}
