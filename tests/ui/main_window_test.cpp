@@ -61,6 +61,8 @@ struct RectCase {
     QRect px;
 };
 
+void PrintTo(const RectCase& c, std::ostream* os) { *os << c.name; }
+
 // Template rectangles in dialog units turned into pixels with base units of
 // 6 x 13 (IPAGothic at 12 pixels): x * 6 / 4 and y * 13 / 8, halves rounded up.
 const RectCase kRects[] = {
@@ -228,6 +230,8 @@ struct IconCase {
     QPoint at;
 };
 
+void PrintTo(const IconCase& c, std::ostream* os) { *os << c.name; }
+
 class MinimisedPaint : public MainWindow, public ::testing::WithParamInterface<IconCase> {};
 
 TEST_P(MinimisedPaint, IconIsCentredAsTheSystemRounds) {
@@ -308,6 +312,8 @@ struct EndCase {
     std::function<void(CQuilloraDlg&)> act;
     INT_PTR result;
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class MainWindowEnds : public ::testing::TestWithParam<EndCase> {};
 

@@ -54,7 +54,11 @@ static BOOL DrawOn(CClientDC::Impl* d, const QRect& bounds, Fn&& fn) {
         fn(p);
     }
     if (!d->paintScope) w->blitOnly |= area;
-    w->widget->update(area.translated(w->inset.left(), w->inset.top()));
+    // Inside a paint pass the widget shows the drawing anyway; asking again
+    // would only paint once more.
+    const bool inPaintPass = w->dialog && w->dialog->paintDepth > 0;
+    if (!d->paintScope || !inPaintPass)
+        w->widget->update(area.translated(w->inset.left(), w->inset.top()));
     return TRUE;
 }
 

@@ -99,7 +99,9 @@ void ShowSystemMenu(WndImpl* dialog, const QPoint& globalPos) {
         a->setData(item.id);
         a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
     }
-    QAction* chosen = popup.exec(globalPos);
+    QAction* chosen = nullptr;
+    QObject::connect(&popup, &QMenu::triggered, &popup, [&chosen](QAction* a) { chosen = a; });
+    if (QAction* returned = popup.exec(globalPos)) chosen = returned;
     if (chosen && dialog->wnd && !dialog->destroying)
         dialog->wnd->SendMessage(WM_SYSCOMMAND, WPARAM(chosen->data().toUInt()), 0);
 }
