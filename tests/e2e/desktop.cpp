@@ -299,6 +299,25 @@ std::string Desktop::WindowName(const std::string& id) {
     return name;
 }
 
+std::optional<Rect> Desktop::Geometry(const std::string& id) {
+    auto out = Xdotool({"getwindowgeometry", "--shell", id});
+    if (!out) return std::nullopt;
+    Rect r;
+    int found = 0;
+    for (const std::string& line : Lines(*out)) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X") r.x = value, ++found;
+        if (key == "Y") r.y = value, ++found;
+        if (key == "WIDTH") r.w = value, ++found;
+        if (key == "HEIGHT") r.h = value, ++found;
+    }
+    if (found != 4) return std::nullopt;
+    return r;
+}
+
 bool Desktop::Activate(const std::string& id, milliseconds timeout) {
     Xdotool({"windowactivate", id});
     return WaitUntil(timeout, [&] {

@@ -71,6 +71,8 @@ public:
     std::vector<std::string> FindWindows(pid_t pid, const std::string& nameRegex);
     std::vector<std::string> VisibleWindowsOf(pid_t pid);
     std::string WindowName(const std::string& id);
+    // Where the window is on the screen.
+    std::optional<Rect> Geometry(const std::string& id);
     bool Activate(const std::string& id, milliseconds timeout);
 
     // The whole screen, read from an xwd dump of the root window.

@@ -216,6 +216,21 @@ TEST_F(QuilloraDesktop, ArrowKeysInTheClosedRaceListChooseAnotherRace) {
 
 enum class Closer { kEsc, kEnter, kCloseButton, kCloseBox };
 
+const char* Name(Closer c) {
+    switch (c) {
+        case Closer::kEsc:
+            return "Esc";
+        case Closer::kEnter:
+            return "Enter";
+        case Closer::kCloseButton:
+            return "CloseButton";
+        case Closer::kCloseBox:
+            return "WindowManagerClose";
+    }
+    return "unknown";
+}
+void PrintTo(Closer c, std::ostream* os) { *os << Name(c); }
+
 class Closing : public QuilloraDesktop, public ::testing::WithParamInterface<Closer> {};
 
 TEST_P(Closing, EndsTheProgram) {
@@ -240,27 +255,30 @@ TEST_P(Closing, EndsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(ByUser, Closing,
                          ::testing::Values(Closer::kEsc, Closer::kEnter, Closer::kCloseButton,
                                            Closer::kCloseBox),
-                         [](const auto& info) {
-                             switch (info.param) {
-                                 case Closer::kEsc:
-                                     return "Esc";
-                                 case Closer::kEnter:
-                                     return "Enter";
-                                 case Closer::kCloseButton:
-                                     return "CloseButton";
-                                 case Closer::kCloseBox:
-                                     return "WindowManagerClose";
-                             }
-                             return "unknown";
-                         });
+                         [](const auto& info) { return std::string(Name(info.param)); });
 
 enum class MenuOpener { kAltSpace, kRightClick, kShiftF10, kMenuKey };
 
-class SystemMenu : public QuilloraDesktop, public ::testing::WithParamInterface<MenuOpener> {
+const char* Name(MenuOpener m) {
+    switch (m) {
+        case MenuOpener::kAltSpace:
+            return "AltSpace";
+        case MenuOpener::kRightClick:
+            return "RightClickWhereNoControlIs";
+        case MenuOpener::kShiftF10:
+            return "ShiftF10";
+        case MenuOpener::kMenuKey:
+            return "MenuKey";
+    }
+    return "unknown";
+}
+void PrintTo(MenuOpener m, std::ostream* os) { *os << Name(m); }
+
+class AboutBox : public QuilloraDesktop {
 protected:
-    void OpenMenu() {
+    void OpenMenu(MenuOpener opener) {
         const std::size_t before = desktop_->VisibleWindowsOf(app_.pid()).size();
-        switch (GetParam()) {
+        switch (opener) {
             case MenuOpener::kAltSpace:
                 ASSERT_NO_FATAL_FAILURE(Keys({"alt+space"}));
                 break;
@@ -279,33 +297,38 @@ protected:
         })) << "no menu opened";
     }
 
-    std::string WaitForAboutBox() {
-        std::string id;
+    // Chooses the about entry of the open menu by its access key, "(&A)",
+    // and waits for the box.
+    void ChooseAboutEntry() {
+        ASSERT_NO_FATAL_FAILURE(Keys({"a"}));
         WaitUntil(kShowTimeout, [&] {
-            auto ids = desktop_->FindWindows(app_.pid(), "Quillora$");
-            for (const auto& w : ids)
-                if (w != mainWindow_) id = w;
-            return !id.empty();
+            for (const auto& w : desktop_->FindWindows(app_.pid(), "Quillora$"))
+                if (w != mainWindow_) about_ = w;
+            return !about_.empty();
         });
-        return id;
+        ASSERT_FALSE(about_.empty()) << "no about box";
     }
+
+    void CloseAboutBoxWithEnter() {
+        ASSERT_TRUE(desktop_->Activate(about_, kShowTimeout));
+        ASSERT_NO_FATAL_FAILURE(Keys({"Return"}));
+        EXPECT_TRUE(WaitUntil(kShowTimeout, [&] {
+            return desktop_->FindWindows(app_.pid(), std::string("^") + kAboutTitle + "$").empty();
+        })) << "the about box stayed open";
+        EXPECT_TRUE(app_.Running()) << "closing the about box ended the program";
+    }
+
+    std::string about_;
 };
 
-TEST_P(SystemMenu, AboutEntryOpensTheAboutBoxWhichEnterCloses) {
-    ASSERT_NO_FATAL_FAILURE(OpenMenu());
-    // The entry's access key, "(&A)".
-    ASSERT_NO_FATAL_FAILURE(Keys({"a"}));
-    const std::string about = WaitForAboutBox();
-    ASSERT_FALSE(about.empty()) << "no about box";
-    EXPECT_EQ(desktop_->WindowName(about), kAboutTitle);
-    if (GetParam() == MenuOpener::kAltSpace) SaveWindow(about, "about.png");
+class SystemMenu : public AboutBox, public ::testing::WithParamInterface<MenuOpener> {};
 
-    ASSERT_TRUE(desktop_->Activate(about, kShowTimeout));
-    ASSERT_NO_FATAL_FAILURE(Keys({"Return"}));
-    EXPECT_TRUE(WaitUntil(kShowTimeout, [&] {
-        return desktop_->FindWindows(app_.pid(), std::string("^") + kAboutTitle + "$").empty();
-    })) << "the about box stayed open";
-    EXPECT_TRUE(app_.Running()) << "closing the about box ended the program";
+TEST_P(SystemMenu, AboutEntryOpensTheAboutBoxWhichEnterCloses) {
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(ChooseAboutEntry());
+    EXPECT_EQ(desktop_->WindowName(about_), kAboutTitle);
+    if (GetParam() == MenuOpener::kAltSpace) SaveWindow(about_, "about.png");
+    ASSERT_NO_FATAL_FAILURE(CloseAboutBoxWithEnter());
 
     // The main window takes keys again.
     ASSERT_TRUE(desktop_->Activate(mainWindow_, kShowTimeout));
@@ -313,22 +336,30 @@ TEST_P(SystemMenu, AboutEntryOpensTheAboutBoxWhichEnterCloses) {
     ExpectExit();
 }
 
+TEST_F(AboutBox, WhileOpenTheMainWindowTakesNoClicks) {
+    ASSERT_NO_FATAL_FAILURE(DropBothRaces());
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(MenuOpener::kAltSpace));
+    ASSERT_NO_FATAL_FAILURE(ChooseAboutEntry());
+    // The click must land on the main window, not on the box.
+    const int x = view_.DialogX(kHorseX), y = view_.DialogY(kKindY);
+    auto covers = [&] {
+        const auto r = desktop_->Geometry(about_);
+        return !r || (x >= r->x && x < r->x + r->w && y >= r->y && y < r->y + r->h);
+    };
+    if (covers()) desktop_->Xdotool({"windowmove", about_, "0", "0"});
+    ASSERT_TRUE(WaitUntil(kShowTimeout, [&] { return !covers(); })) << "the box hides 馬連";
+    ASSERT_NO_FATAL_FAILURE(Click(kHorseX, kKindY));
+    // The click reached the program before the key that closes the box.
+    ASSERT_NO_FATAL_FAILURE(CloseAboutBoxWithEnter());
+    ASSERT_NO_FATAL_FAILURE(ExpectGrid(1, Triangle::kBracket));
+    ASSERT_NO_FATAL_FAILURE(Click(kHorseX, kKindY));
+    ExpectGrid(1, Triangle::kQuinella);
+}
+
 INSTANTIATE_TEST_SUITE_P(OpenedBy, SystemMenu,
                          ::testing::Values(MenuOpener::kAltSpace, MenuOpener::kRightClick,
                                            MenuOpener::kShiftF10, MenuOpener::kMenuKey),
-                         [](const auto& info) {
-                             switch (info.param) {
-                                 case MenuOpener::kAltSpace:
-                                     return "AltSpace";
-                                 case MenuOpener::kRightClick:
-                                     return "RightClickWhereNoControlIs";
-                                 case MenuOpener::kShiftF10:
-                                     return "ShiftF10";
-                                 case MenuOpener::kMenuKey:
-                                     return "MenuKey";
-                             }
-                             return "unknown";
-                         });
+                         [](const auto& info) { return std::string(Name(info.param)); });
 
 }  // namespace
 }  // namespace e2e
