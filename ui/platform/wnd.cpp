@@ -199,15 +199,6 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
     } else {
         w->setGeometry(x, y, nWidth, nHeight);
     }
-    if (!m_pImpl->surface.isNull()) {
-        const QSize size = m_pImpl->clientRect().size();
-        QImage old = m_pImpl->surface;
-        m_pImpl->surface = QImage();
-        QImage& img = m_pImpl->ensureSurface();
-        QPainter p(&img);
-        p.drawImage(0, 0, old);
-        (void)size;
-    }
     if (bRepaint) Invalidate();
 }
 
@@ -376,7 +367,6 @@ LRESULT DefaultProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             return ControlProc(impl, message, wParam, lParam);
     }
-    (void)lParam;
 }
 
 }  // namespace winplat
