@@ -111,7 +111,7 @@ void Child::Stop() {
     if (pid_ < 0) return;
     if (Running()) {
         kill(pid_, SIGTERM);
-        if (WaitExit(kStopGrace), Running()) {
+        if (!WaitExit(kStopGrace)) {
             kill(pid_, SIGKILL);
             int st = 0;
             waitpid(pid_, &st, 0);

@@ -2,7 +2,6 @@
 // process, the grid read back from screenshots, mouse and keys as a user
 // gives them.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -38,6 +37,13 @@ std::string TestName() {
     for (char& ch : name)
         if (ch == '/') ch = '-';
     return name;
+}
+
+bool Differs(const Image& a, const Image& b, Rect r) {
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x)
+            if (a.Contains(x, y) && b.Contains(x, y) && !(a.at(x, y) == b.at(x, y))) return true;
+    return false;
 }
 
 class QuilloraDesktop : public ::testing::Test {
@@ -180,8 +186,17 @@ TEST_F(QuilloraDesktop, BeforeAnyDropTheGridIsPlainWhite) {
     EXPECT_LE(view_.client.w, 900);
     EXPECT_LE(view_.client.h, 380);
     ExpectBlankGrid();
-    // Clicking 馬連 with nothing loaded leaves the grid white.
+
+    // Clicking 馬連 with nothing loaded presses it and leaves the grid white.
+    const Image before = last_;
     ASSERT_NO_FATAL_FAILURE(Click(kHorseX, kKindY));
+    const Rect buttons{view_.DialogX(320), view_.DialogY(20),
+                       view_.DialogX(387) - view_.DialogX(320),
+                       view_.DialogY(35) - view_.DialogY(20)};
+    EXPECT_TRUE(WaitUntil(kShowTimeout, [&] {
+        last_ = desktop_->Screenshot();
+        return Differs(before, last_, buttons);
+    })) << "the buttons look the same after the click";
     ExpectBlankGrid();
 }
 
