@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/QuilloraApp.h"
+#include "odds/cell.h"
 #include "res/quillora_res.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/sjis.h"
@@ -41,6 +43,18 @@ protected:
         const QImage shot = grid->grab().toImage();
         const QMargins in = dlg.impl()->child(IDC_ODDS_GRID)->inset;
         return shot.copy(QRect(QPoint(0, 0), grid->size()).marginsRemoved(in));
+    }
+
+    // The grid's client area as the screen holds it, read without painting.
+    QImage GridOnScreen() {
+        QApplication::processEvents();
+        QWidget* grid = Control(dlg, IDC_ODDS_GRID);
+        const QMargins in = dlg.impl()->child(IDC_ODDS_GRID)->inset;
+        const QPoint at = grid->mapTo(grid->window(), QPoint(in.left(), in.top()));
+        const QSize size = grid->size().shrunkBy(in);
+        return grid->screen()
+            ->grabWindow(grid->window()->winId(), at.x(), at.y(), size.width(), size.height())
+            .toImage();
     }
 
     static int CountNot(const QImage& img, QColor c) {
@@ -202,6 +216,87 @@ TEST_F(MainWindow, BetKindButtonsSwitchTheShownKind) {
     EXPECT_EQ(dlg.m_nShownKind, 1);
     QTest::mouseClick(Control(dlg, IDC_BRACKET), Qt::LeftButton);
     EXPECT_EQ(dlg.m_nShownKind, 0);
+}
+
+TEST_F(MainWindow,
+       DropOfNothingAfterAGoodDropEmptiesTheListKeepsTheLabelsAndWhitensOnTheNextPaint) {
+    const QString good = WriteRecords("good.odds", {testsupport::RecordBuilder{}});
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {good}));
+    ASSERT_EQ(dlg.m_nRaceCount, 1);
+    CString created;
+    dlg.m_stCreated.GetWindowText(created);
+    ASSERT_FALSE(created.IsEmpty());
+    ASSERT_GT(CountNot(GridOnScreen(), Qt::white), 0);
+
+    const QString junk = dir.filePath("junk.odds");
+    ASSERT_TRUE(testsupport::WriteFile(QFile::encodeName(junk).toStdString(), "not a record"));
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {junk}));
+    EXPECT_EQ(dlg.m_nRaceCount, 0);
+    EXPECT_EQ(dlg.m_cbRace.GetCount(), 0);
+    EXPECT_EQ(dlg.m_cbRace.GetCurSel(), CB_ERR);
+    CString after;
+    dlg.m_stCreated.GetWindowText(after);
+    EXPECT_EQ(after, created);
+    // The rebuild itself draws nothing; the next paint shows the empty grid.
+    EXPECT_GT(CountNot(GridOnScreen(), Qt::white), 0);
+    dlg.Invalidate();
+    EXPECT_EQ(CountNot(GridOnScreen(), Qt::white), 0);
+}
+
+TEST_F(MainWindow, QuinellaChosenBeforeAnyDropKeepsTheGridWhiteAndShowsWithTheDrop) {
+    QTest::mouseClick(Control(dlg, IDC_HORSE), Qt::LeftButton);
+    EXPECT_EQ(CountNot(GridOnScreen(), Qt::white), 0);
+    const QString good = WriteRecords("good.odds", {testsupport::RecordBuilder{}});
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {good}));
+    // The label of quinella column 17 stands at (655, 18), white on black.
+    const QImage grid = GridOnScreen();
+    EXPECT_EQ(grid.pixelColor(656, 19), QColor(Qt::black));
+}
+
+TEST_F(MainWindow, ClickingThePressedButtonDrawsNothing) {
+    const QString good = WriteRecords("good.odds", {testsupport::RecordBuilder{}});
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {good}));
+    {
+        CClientDC mark(&dlg.m_stGrid);
+        mark.FillSolidRect(CRect{600, 250, 610, 260}, RGB(255, 0, 255));
+    }
+    QTest::mouseClick(Control(dlg, IDC_BRACKET), Qt::LeftButton);
+    EXPECT_EQ(GridOnScreen().pixelColor(605, 255), QColor(255, 0, 255));
+    QTest::mouseClick(Control(dlg, IDC_HORSE), Qt::LeftButton);
+    EXPECT_NE(GridOnScreen().pixelColor(605, 255), QColor(255, 0, 255));
+}
+
+TEST_F(MainWindow, CellOnScreenIsItsBackgroundWithGlyphsInItsTextColour) {
+    testsupport::RecordBuilder r;
+    r.win(2, "01234");
+    const QString file = WriteRecords("one.odds", {r});
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {file}));
+    const COLORREF fg = odds::OddsColor(123.4);
+    const COLORREF bg = odds::RowShade(2);
+    const QColor text(GetRValue(fg), GetGValue(fg), GetBValue(fg));
+    const QColor back(GetRValue(bg), GetGValue(bg), GetBValue(bg));
+    const QImage grid = GridOnScreen();
+    // "123.4" at (18, 46): five characters of 6 pixels by the font's 13.
+    int glyph = 0;
+    for (int y = 46; y < 46 + 13; ++y) {
+        for (int x = 18; x < 18 + 30; ++x) {
+            const QColor px = grid.pixelColor(x, y);
+            ASSERT_TRUE(px == text || px == back) << x << "," << y;
+            glyph += px == text;
+        }
+    }
+    EXPECT_GT(glyph, 20);
+    EXPECT_EQ(grid.pixelColor(18 + 30, 50), QColor(Qt::white));
+}
+
+TEST_F(MainWindow, GridStaysDrawnAcrossRepaintsOfTheWindow) {
+    const QString good = WriteRecords("good.odds", {testsupport::RecordBuilder{}});
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {good}));
+    const QImage before = GridOnScreen();
+    dlg.Invalidate();
+    Widget(dlg)->repaint();
+    EXPECT_EQ(GridOnScreen(), before);
+    EXPECT_GT(CountNot(before, Qt::white), 0);
 }
 
 TEST_F(MainWindow, QueryDragIconGivesTheWindowIcon) {
