@@ -238,8 +238,6 @@ public:
 
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    UINT m_nIDHelp;
-
 protected:
     virtual void OnOK();
     virtual void OnCancel();
