@@ -47,7 +47,9 @@ public:
         num(odds::field::kMonth, 2, m);
         return num(odds::field::kDayOfMonth, 2, d);
     }
-    RecordBuilder& kind(char flag) { return raw(odds::field::kOddsKind, std::string_view(&flag, 1)); }
+    RecordBuilder& kind(char flag) {
+        return raw(odds::field::kOddsKind, std::string_view(&flag, 1));
+    }
     RecordBuilder& time(int hhmm) { return num(odds::field::kAnnounced, 4, hhmm); }
     RecordBuilder& entries(int n) { return num(odds::field::kEntries, 2, n); }
     RecordBuilder& scratched(int n) { return num(odds::field::kScratched, 2, n); }
