@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include "tests/support/sjis.h"
 #include "tests/ui/dialog_driver.h"
@@ -44,6 +45,31 @@ TEST_P(AboutFromMenu, EveryValueOfTheEntryOpensTheBox) {
 
 INSTANTIATE_TEST_SUITE_P(Values, AboutFromMenu, ::testing::Range(0x0010u, 0x0020u),
                          [](const auto& info) { return "Command" + std::to_string(info.param); });
+
+// The window manager keeps a transient window above its owner and minimises
+// it with the owner; a plain top-level box could hide behind the disabled
+// main window or be minimised on its own, leaving nothing to close.
+TEST(AboutBoxOwner, BoxIsADialogTransientForTheMainWindow) {
+    CQuilloraDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_MAIN));
+    AfxGetApp()->m_pMainWnd = &dlg;
+    const QWindow* mainWindow = Widget(dlg)->windowHandle();
+    const QWindow* transientParent = nullptr;
+    Qt::WindowType type = Qt::Widget;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = testdrive::ModalWindow();
+        if (!box) return;
+        transientParent = box->windowHandle()->transientParent();
+        type = box->windowType();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    AfxGetApp()->m_pMainWnd = nullptr;
+    ASSERT_NE(mainWindow, nullptr);
+    EXPECT_EQ(transientParent, mainWindow);
+    EXPECT_EQ(type, Qt::Dialog);
+    EXPECT_EQ(Widget(dlg)->windowType(), Qt::Window);
+}
 
 TEST(AboutBox, ShowsIconNameVersionAndCredits) {
     CAboutDlg box;

@@ -196,9 +196,10 @@ WndImpl* CreateDialogWindow(CDialog* dlg, UINT templateId, CWnd* owner) {
     auto* w = new DialogWidget(impl, ownerWidget);
     impl->widget = w;
     w->setAttribute(Qt::WA_DeleteOnClose, false);
-    // An owned dialog stays a plain window with its owner as transient
-    // parent: as a dialog-type window it shows late under some window managers.
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // An owned window is a dialog for the window system, which is what makes it
+    // transient for its owner: kept above it, placed over it and minimised with it.
+    Qt::WindowFlags flags =
+        (ownerWidget ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (t->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (t->style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
     if (t->style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
