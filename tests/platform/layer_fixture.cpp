@@ -49,6 +49,7 @@ winplat::ResourceModule Build() {
         {ControlClass::Static, "A&&B", kNoPrefix, kChild | SS_LEFT | SS_NOPREFIX | WS_GROUP, 50,
          110, 40, 8},
         {ControlClass::Static, "&Open", kAccessKey, kChild | SS_LEFT | WS_GROUP, 95, 110, 40, 8},
+        {ControlClass::Button, "Kind", kGroupBox, kChild | BS_GROUPBOX, 140, 25, 50, 30},
     };
     winplat::ResourceModule m;
     m.dialogs[kDialog] = t;

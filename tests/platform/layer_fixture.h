@@ -28,6 +28,7 @@ inline constexpr int kFrame = 400;
 inline constexpr int kPrefixed = 500;
 inline constexpr int kNoPrefix = 501;
 inline constexpr int kAccessKey = 502;
+inline constexpr int kGroupBox = 520;
 inline constexpr UINT kAppCommand = 0x0040;
 
 const winplat::ResourceModule& Module();

@@ -1,5 +1,6 @@
 #include <QDropEvent>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -9,6 +10,7 @@
 #include <QUrl>
 
 #include "tests/platform/layer_fixture.h"
+#include "tests/support/sjis.h"
 
 namespace layertest {
 namespace {
@@ -78,6 +80,16 @@ TEST_F(LayerTest, SetWindowTextReplacesTheLabelAndKeepsItsBytes) {
     label->GetWindowText(back);
     EXPECT_EQ(back, "x&&y");
     EXPECT_EQ(static_cast<QLabel*>(Control(kPrefixed))->text(), QStringLiteral("x&y"));
+}
+
+TEST_F(LayerTest, GroupBoxShowsItsTemplateTextAndTakesANewOne) {
+    auto* box = static_cast<QGroupBox*>(Control(kGroupBox));
+    EXPECT_EQ(box->title(), QStringLiteral("Kind"));
+    dlg.GetDlgItem(kGroupBox)->SetWindowText(testsupport::sjis("連勝").c_str());
+    EXPECT_EQ(box->title(), QStringLiteral(u"連勝"));
+    CString back;
+    dlg.GetDlgItem(kGroupBox)->GetWindowText(back);
+    EXPECT_EQ(back.str(), testsupport::sjis("連勝"));
 }
 
 TEST_F(LayerTest, DropGivesLocalNamesInOrderWithCountLengthsAndCutCopies) {

@@ -139,7 +139,6 @@ QWidget* CreateControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& i
             if (type == BS_GROUPBOX) {
                 impl->kind = Kind::GroupBox;
                 auto* g = new GroupBox(impl, parent);
-                g->setTitle(Cp932ToUnicode(item.text));
                 g->setFocusPolicy(Qt::NoFocus);
                 g->setAttribute(Qt::WA_TransparentForMouseEvents);
                 w = g;

@@ -1,3 +1,4 @@
+#include <QGroupBox>
 #include <QPainter>
 #include <QWindow>
 #include <map>
@@ -103,6 +104,9 @@ void CWnd::SetWindowText(LPCTSTR lpszString) {
         case winplat::Kind::PushButton:
         case winplat::Kind::Radio:
             static_cast<QPushButton*>(m_pImpl->widget)->setText(text);
+            break;
+        case winplat::Kind::GroupBox:
+            static_cast<QGroupBox*>(m_pImpl->widget)->setTitle(text);
             break;
         default:
             if (m_pImpl->widget) m_pImpl->widget->update();
