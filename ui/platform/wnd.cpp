@@ -311,35 +311,36 @@ void PaintSurface(WndImpl* impl, QPainter& painter, const QRegion& region) {
     painter.restore();
 }
 
+namespace {
+
+// The window's own painting shows again where it awaits repaint: what the
+// program drew on the window itself there is erased, the controls paint
+// themselves.
+void EraseOverlay(WndImpl* impl) {
+    if (!impl->pending.isEmpty() && !impl->surface.isNull()) {
+        QPainter p(&impl->surface);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.setClipRegion(impl->pending);
+        p.fillRect(impl->surface.rect(), Qt::transparent);
+    }
+    impl->pending = QRegion();
+}
+
+}  // namespace
+
 void DispatchPaint(WndImpl* dialog) {
     if (!dialog || !dialog->wnd || dialog->destroying) return;
     ++dialog->paintDepth;
     dialog->wnd->SendMessage(WM_PAINT);
     --dialog->paintDepth;
-    // Whatever the program did not paint gets the window's own painting.
-    if (!dialog->pending.isEmpty()) {
-        if (!dialog->surface.isNull()) {
-            QPainter p(&dialog->surface);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.setClipRegion(dialog->pending);
-            p.fillRect(dialog->surface.rect(), Qt::transparent);
-        }
-        dialog->pending = QRegion();
-    }
+    // A handler that painted without the default leaves the rest to the window.
+    EraseOverlay(dialog);
 }
 
 LRESULT DefaultProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT:
-            // The controls paint themselves; what the program drew on the
-            // window itself before is erased.
-            if (!impl->pending.isEmpty() && !impl->surface.isNull()) {
-                QPainter p(&impl->surface);
-                p.setCompositionMode(QPainter::CompositionMode_Source);
-                p.setClipRegion(impl->pending);
-                p.fillRect(impl->surface.rect(), Qt::transparent);
-            }
-            impl->pending = QRegion();
+            EraseOverlay(impl);
             return 0;
         case WM_ICONERASEBKGND: {
             CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
