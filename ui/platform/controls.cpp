@@ -304,3 +304,9 @@ LRESULT ControlProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace winplat
+
+void CComboBox::GetLBText(int nIndex, CString& rString) const {
+    rString.Empty();
+    if (!m_pImpl || nIndex < 0 || std::size_t(nIndex) >= m_pImpl->entries.size()) return;
+    rString = CString(m_pImpl->entries[std::size_t(nIndex)].text);
+}

@@ -1,8 +1,5 @@
 #include <QGroupBox>
 #include <QPainter>
-#include <QWindow>
-#include <map>
-#include <set>
 
 #include "ui/platform/qt_private.h"
 
@@ -253,12 +250,6 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
     return TRUE;
 }
 
-void CComboBox::GetLBText(int nIndex, CString& rString) const {
-    rString.Empty();
-    if (!m_pImpl || nIndex < 0 || std::size_t(nIndex) >= m_pImpl->entries.size()) return;
-    rString = CString(m_pImpl->entries[std::size_t(nIndex)].text);
-}
-
 namespace winplat {
 
 CWnd* WndImpl::cwnd() {
@@ -375,112 +366,3 @@ LRESULT DefaultProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace winplat
-
-namespace {
-
-std::set<HDROP>& LiveDrops() {
-    static std::set<HDROP> drops;
-    return drops;
-}
-
-}  // namespace
-
-namespace winplat {
-
-HDROP MakeDrop(std::vector<std::string> names) {
-    HDROP h = new HDROP__{std::move(names)};
-    LiveDrops().insert(h);
-    return h;
-}
-
-bool IsLiveDrop(HDROP h) { return LiveDrops().count(h) != 0; }
-
-}  // namespace winplat
-
-UINT DragQueryFile(HDROP hDrop, UINT iFile, LPTSTR lpszFile, UINT cch) {
-    if (!winplat::IsLiveDrop(hDrop)) return 0;
-    if (iFile == 0xFFFFFFFFu) return UINT(hDrop->names.size());
-    if (iFile >= hDrop->names.size()) return 0;
-    const std::string& name = hDrop->names[iFile];
-    if (!lpszFile) return UINT(name.size());
-    if (cch == 0) return 0;
-    const std::size_t n = std::min<std::size_t>(name.size(), cch - 1);
-    std::copy(name.begin(), name.begin() + std::ptrdiff_t(n), lpszFile);
-    lpszFile[n] = '\0';
-    return UINT(n);
-}
-
-void DragFinish(HDROP hDrop) {
-    if (LiveDrops().erase(hDrop)) delete hDrop;
-}
-
-namespace {
-
-struct IconKey {
-    UINT id;
-    int size;
-    bool operator<(const IconKey& o) const { return id != o.id ? id < o.id : size < o.size; }
-};
-
-// Icon handles last until the program ends, as the program never frees them.
-HICON IconHandle(UINT id, int size) {
-    static std::map<IconKey, std::unique_ptr<HICON__>> cache;
-    auto it = cache.find({id, size});
-    if (it != cache.end()) return it->second.get();
-    const auto* images = winplat::FindIcon(id);
-    if (!images || images->empty()) return nullptr;
-    auto h = std::make_unique<HICON__>();
-    for (const winplat::IconImage& img : *images) h->icon.addPixmap(QPixmap(img.xpm.data()));
-    h->pixmap = winplat::IconPixmap(id, size);
-    HICON raw = h.get();
-    cache.emplace(IconKey{id, size}, std::move(h));
-    return raw;
-}
-
-}  // namespace
-
-namespace winplat {
-
-QPixmap IconPixmap(UINT id, int size) {
-    const auto* images = FindIcon(id);
-    if (!images || images->empty()) return QPixmap();
-    const IconImage* best = &images->front();
-    for (const IconImage& img : *images) {
-        if (img.size == size) return QPixmap(img.xpm.data());
-        if (std::abs(img.size - size) < std::abs(best->size - size)) best = &img;
-    }
-    return QPixmap(best->xpm.data())
-        .scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-}  // namespace winplat
-
-HICON LoadIcon(HINSTANCE /*hInstance*/, LPCTSTR lpIconName) {
-    return IconHandle(UINT(reinterpret_cast<std::uintptr_t>(lpIconName)),
-                      GetSystemMetrics(SM_CXICON));
-}
-
-HANDLE LoadImage(HINSTANCE /*hInst*/, LPCTSTR name, UINT type, int cx, int cy, UINT fuLoad) {
-    if (type != IMAGE_ICON) return nullptr;
-    if (cx == 0 && (fuLoad & LR_DEFAULTSIZE)) cx = GetSystemMetrics(SM_CXICON);
-    (void)cy;
-    return IconHandle(UINT(reinterpret_cast<std::uintptr_t>(name)), cx > 0 ? cx : 32);
-}
-
-int GetSystemMetrics(int nIndex) {
-    switch (nIndex) {
-        case SM_CXICON:
-        case SM_CYICON:
-            return 32;
-        case SM_CXSMICON:
-        case SM_CYSMICON:
-            return 16;
-        default:
-            return 0;
-    }
-}
-
-CSize GetIconSize(HICON hIcon) {
-    if (!hIcon) return {};
-    return {hIcon->pixmap.width(), hIcon->pixmap.height()};
-}

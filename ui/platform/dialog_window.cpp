@@ -1,0 +1,276 @@
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QUrl>
+
+#include "ui/platform/qt_private.h"
+
+namespace winplat {
+
+namespace {
+
+bool IsInput(QEvent::Type t) {
+    switch (t) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+    }
+}
+
+class DialogWidget : public QWidget {
+public:
+    DialogWidget(WndImpl* impl, QWidget* owner) : QWidget(owner, Qt::Window), impl_(impl) {}
+
+    // Keys the dialog takes for itself before any control sees them.
+    bool dialogKey(QKeyEvent* e) {
+        const auto mods =
+            e->modifiers() & (Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier);
+        const int key = e->key();
+        CWnd* wnd = impl_->wnd;
+        if (!wnd) return false;
+        if (key == Qt::Key_Space && mods == Qt::AltModifier) {
+            ShowSystemMenu(impl_, mapToGlobal(QPoint(0, 0)));
+            return true;
+        }
+        if ((key == Qt::Key_F10 && mods == Qt::ShiftModifier) ||
+            (key == Qt::Key_Menu && mods == 0)) {
+            ShowSystemMenu(impl_, mapToGlobal(QPoint(0, 0)));
+            return true;
+        }
+        if (key == Qt::Key_F4 && mods == Qt::AltModifier) {
+            wnd->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+            return true;
+        }
+        if (key == Qt::Key_F1 && mods == 0) {
+            wnd->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_HELP), 0), 0);
+            return true;
+        }
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == 0) {
+            // A push button with the focus is pressed; elsewhere the default one.
+            int id = impl_->defaultId;
+            for (auto& c : impl_->children)
+                if (c->kind == Kind::PushButton && c->widget->hasFocus()) id = c->id;
+            if (id) wnd->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), 0);
+            return true;
+        }
+        if (key == Qt::Key_Escape && mods == 0) {
+            wnd->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(IDCANCEL), BN_CLICKED), 0);
+            return true;
+        }
+        return false;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (impl_->destroying) return false;
+        if (IsInput(e->type()) && !impl_->enabled) return true;
+        if (e->type() == QEvent::KeyPress && dialogKey(static_cast<QKeyEvent*>(e))) return true;
+        return QWidget::eventFilter(watched, e);
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        if (!impl_->destroying && IsInput(e->type()) && !impl_->enabled) return true;
+        return QWidget::event(e);
+    }
+
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!dialogKey(e)) QWidget::keyPressEvent(e);
+    }
+
+    void paintEvent(QPaintEvent* e) override {
+        if (impl_->destroying) return;
+        impl_->pending |= e->region();
+        for (auto& c : impl_->children) {
+            if (c->kind != Kind::StaticFrame || !c->widget->isVisible()) continue;
+            const QRegion part =
+                (e->region() & c->widget->geometry())
+                    .translated(-c->widget->pos() - QPoint(c->inset.left(), c->inset.top()));
+            const QRegion need =
+                (part & QRegion(QRect(QPoint(0, 0), c->clientRect().size()))) - c->blitOnly;
+            c->pending |= need;
+            c->served |= part;
+        }
+        DispatchPaint(impl_);
+        // The frames' parts the program left unpainted show white.
+        for (auto& c : impl_->children) {
+            if (c->kind != Kind::StaticFrame || c->pending.isEmpty()) continue;
+            QImage& img = c->ensureSurface();
+            QPainter ip(&img);
+            ip.setClipRegion(c->pending);
+            ip.fillRect(img.rect(), Qt::white);
+            c->pending = QRegion();
+        }
+        QPainter p(this);
+        PaintSurface(impl_, p, e->region());
+        impl_->blitOnly = QRegion();
+    }
+
+    void closeEvent(QCloseEvent* e) override {
+        if (impl_->destroying) {
+            e->accept();
+            return;
+        }
+        // The close box is the system's close command.
+        e->ignore();
+        if (impl_->wnd && impl_->enabled) impl_->wnd->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        if (e->reason() == QContextMenuEvent::Mouse && childAt(e->pos())) return;
+        ShowSystemMenu(impl_, e->reason() == QContextMenuEvent::Mouse ? e->globalPos()
+                                                                      : mapToGlobal(QPoint(0, 0)));
+    }
+
+    static std::vector<std::string> LocalNames(const QMimeData* mime) {
+        std::vector<std::string> names;
+        if (!mime || !mime->hasUrls()) return names;
+        for (const QUrl& url : mime->urls()) {
+            if (!url.isLocalFile()) continue;
+            const QByteArray bytes = QFile::encodeName(url.toLocalFile());
+            names.emplace_back(bytes.constData(), std::size_t(bytes.size()));
+        }
+        return names;
+    }
+
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if ((impl_->exStyle & WS_EX_ACCEPTFILES) && !LocalNames(e->mimeData()).empty())
+            e->acceptProposedAction();
+    }
+
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if ((impl_->exStyle & WS_EX_ACCEPTFILES) && !LocalNames(e->mimeData()).empty())
+            e->acceptProposedAction();
+    }
+
+    void dropEvent(QDropEvent* e) override {
+        std::vector<std::string> names = LocalNames(e->mimeData());
+        if (!(impl_->exStyle & WS_EX_ACCEPTFILES) || names.empty() || !impl_->wnd) return;
+        e->acceptProposedAction();
+        HDROP h = MakeDrop(std::move(names));
+        impl_->wnd->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0);
+        // A drop nobody finished is released here.
+        DragFinish(h);
+    }
+
+private:
+    WndImpl* impl_;
+};
+
+QSize BaseUnits(const QFont& font) {
+    const QFontMetrics fm(font);
+    const int cx = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return QSize((cx / 26 + 1) / 2, fm.height());
+}
+
+}  // namespace
+
+WndImpl* CreateDialogWindow(CDialog* dlg, UINT templateId, CWnd* owner) {
+    const DialogTemplate* t = FindDialog(templateId);
+    if (!t) return nullptr;
+    auto* impl = new WndImpl;
+    impl->kind = Kind::Dialog;
+    impl->style = t->style;
+    impl->exStyle = t->exStyle;
+    impl->text = t->title;
+    impl->dialog = impl;
+    QWidget* ownerWidget = owner && owner->impl() ? owner->impl()->widget : nullptr;
+    auto* w = new DialogWidget(impl, ownerWidget);
+    impl->widget = w;
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    // An owned window is a dialog for the window system, which is what makes it
+    // transient for its owner: kept above it, placed over it and minimised with it.
+    Qt::WindowFlags flags =
+        (ownerWidget ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (t->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (t->style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+    if (t->style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    w->setWindowFlags(flags);
+
+    QFont font(MapFaceName(t->face));
+    // The template's points at the screen's dots per inch, rounded.
+    font.setPixelSize(MulDiv(t->pointSize, ScreenDpi(), 72));
+    w->setFont(font);
+    impl->baseUnits = BaseUnits(font);
+    const int bx = impl->baseUnits.width();
+    const int by = impl->baseUnits.height();
+    w->setFixedSize(MulDiv(t->cx, bx, 4), MulDiv(t->cy, by, 8));
+    w->setWindowTitle(Cp932ToUnicode(t->title));
+    w->setAcceptDrops(t->exStyle & WS_EX_ACCEPTFILES);
+    dlg->AttachImpl(impl);
+
+    QWidget* previous = nullptr;
+    for (const DialogItem& item : t->items) {
+        auto c = std::make_unique<WndImpl>();
+        c->id = item.id;
+        c->style = item.style;
+        c->dialog = impl;
+        c->text = item.text;
+        QWidget* cw = CreateControlWidget(c.get(), w, item);
+        c->widget = cw;
+        QRect r(MulDiv(item.x, bx, 4), MulDiv(item.y, by, 8), MulDiv(item.cx, bx, 4),
+                MulDiv(item.cy, by, 8));
+        if (c->kind == Kind::ComboBox) {
+            auto* combo = static_cast<QComboBox*>(cw);
+            // The template's height is that of the dropped list.
+            const int rowHeight = std::max(1, QFontMetrics(font).height() + 2);
+            combo->setMaxVisibleItems(
+                std::max(1, (r.height() - combo->sizeHint().height()) / rowHeight));
+            r.setHeight(std::min(r.height(), combo->sizeHint().height()));
+        }
+        if (c->kind == Kind::StaticIcon)
+            r.setSize(QSize(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
+        cw->setGeometry(r);
+        if (c->kind == Kind::PushButton || c->kind == Kind::Radio || c->kind == Kind::ComboBox) {
+            cw->setFocusPolicy((item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+            if (item.style & WS_TABSTOP) {
+                if (previous) QWidget::setTabOrder(previous, cw);
+                previous = cw;
+            }
+        }
+        if (c->kind == Kind::PushButton && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            impl->defaultId = item.id;
+        if (item.style & WS_DISABLED) cw->setEnabled(false);
+        cw->setVisible(item.style & WS_VISIBLE);
+        cw->installEventFilter(w);
+        impl->children.push_back(std::move(c));
+        // Texts go through the window text so that prefixes are handled once.
+        if (impl->children.back()->kind != Kind::StaticIcon)
+            impl->children.back()->cwnd()->SetWindowText(item.text.c_str());
+    }
+    return impl;
+}
+
+void DestroyDialogWindow(WndImpl* impl) {
+    if (!impl || impl->destroying) return;
+    impl->destroying = true;
+    for (auto& c : impl->children) {
+        if (c->wnd) c->wnd->DetachImpl();
+        if (c->standIn) c->standIn->DetachImpl();
+    }
+    CWnd* wnd = impl->wnd;
+    if (wnd) wnd->DetachImpl();
+    if (AfxGetApp() && AfxGetApp()->m_pMainWnd == wnd) AfxGetApp()->m_pMainWnd = nullptr;
+    QWidget* w = impl->widget;
+    w->hide();
+    for (auto& c : impl->children) c->widget->removeEventFilter(w);
+    delete w;
+    delete impl;
+}
+
+}  // namespace winplat
