@@ -68,7 +68,7 @@ TEST_P(SortedCombo, InsertsAtTheSortedPlaceAndDataMovesWithItsEntry) {
     auto* widget = static_cast<QComboBox*>(Control(kSorted));
     ASSERT_EQ(widget->count(), combo.GetCount());
     for (int p = 0; p < widget->count(); ++p)
-        EXPECT_EQ(widget->itemText(p), winplat::Cp932ToUnicode(c.order[std::size_t(p)]));
+        EXPECT_EQ(widget->itemText(p), winplat::cp932ToUnicode(c.order[std::size_t(p)]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SortedCombo, ::testing::ValuesIn(SortCases()),

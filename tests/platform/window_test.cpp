@@ -134,7 +134,7 @@ TEST_F(LayerTest, DropGivesLocalNamesInOrderWithCountLengthsAndCutCopies) {
 }
 
 TEST_F(LayerTest, FinishedDropAnswersNothing) {
-    HDROP h = winplat::MakeDrop({"/a", "/b"});
+    HDROP h = winplat::makeDrop({"/a", "/b"});
     EXPECT_EQ(DragQueryFile(h, 0xFFFFFFFF, nullptr, 0), 2u);
     DragFinish(h);
     EXPECT_EQ(DragQueryFile(h, 0xFFFFFFFF, nullptr, 0), 0u);

@@ -339,7 +339,7 @@ TEST_P(MinimisedPaint, IconIsCentredAsTheSystemRounds) {
     const QImage surface = dlg.impl()->surface;
     ASSERT_EQ(surface.size(), QSize(c.client, c.client));
     const QImage icon =
-        winplat::IconPixmap(IDR_MAINFRAME, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        winplat::iconPixmap(IDR_MAINFRAME, 32).toImage().convertToFormat(QImage::Format_ARGB32);
     const QColor bg = Widget(dlg)->palette().color(QPalette::Window);
     int compared = 0;
     for (int y = 0; y < c.client; ++y) {

@@ -9,7 +9,7 @@
 
 namespace winplat {
 
-QString Cp932ToUnicode(std::string_view text) {
+QString cp932ToUnicode(std::string_view text) {
     static iconv_t cd = iconv_open("UTF-16LE", "CP932");
     if (cd == iconv_t(-1) || text.empty())
         return QString::fromLatin1(text.data(), qsizetype(text.size()));
@@ -35,8 +35,8 @@ QString Cp932ToUnicode(std::string_view text) {
     return out;
 }
 
-QString MapFaceName(std::string_view cp932Face) {
-    const QString face = Cp932ToUnicode(cp932Face);
+QString mapFaceName(std::string_view cp932Face) {
+    const QString face = cp932ToUnicode(cp932Face);
     const QStringList installed = QFontDatabase::families(QFontDatabase::Japanese);
     QString wanted;
     if (face == QStringLiteral(u"ＭＳ ゴシック"))
@@ -52,7 +52,7 @@ QString MapFaceName(std::string_view cp932Face) {
     return installed.isEmpty() ? wanted : installed.front();
 }
 
-int ScreenDpi() {
+int screenDpi() {
     if (auto* screen = QGuiApplication::primaryScreen())
         return qRound(screen->logicalDotsPerInchY());
     return 96;

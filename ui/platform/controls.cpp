@@ -23,7 +23,7 @@ protected:
         Base::paintEvent(e);
         if (impl_->surface.isNull()) return;
         QPainter p(this);
-        PaintSurface(impl_, p, e->region());
+        paintSurface(impl_, p, e->region());
         impl_->blitOnly = QRegion();
     }
     WndImpl* impl_;
@@ -70,7 +70,7 @@ protected:
             impl_->pending = need;
             // The window's paint serves the control's pending part, as the
             // program draws its content there.
-            if (impl_->dialog && impl_->dialog->paintDepth == 0) DispatchPaint(impl_->dialog);
+            if (impl_->dialog && impl_->dialog->paintDepth == 0) dispatchPaint(impl_->dialog);
             if (!impl_->pending.isEmpty()) {
                 QPainter ip(&img);
                 ip.setClipRegion(impl_->pending);
@@ -80,7 +80,7 @@ protected:
         }
         QPainter p(this);
         p.setClipRegion(e->region());
-        PaintSurface(impl_, p, e->region());
+        paintSurface(impl_, p, e->region());
         const QRect outer = rect();
         int inset = 0;
         if (impl_->style & WS_BORDER) {
@@ -103,12 +103,12 @@ private:
     WndImpl* impl_;
 };
 
-bool IsAutoRadio(const WndImpl* w) {
+bool isAutoRadio(const WndImpl* w) {
     return w->kind == Kind::Radio && (w->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
 }
 
 // Pressing an automatic radio button releases the others of its group.
-void CheckInGroup(WndImpl* pressed) {
+void checkInGroup(WndImpl* pressed) {
     WndImpl* dlg = pressed->dialog;
     if (!dlg) return;
     auto& cs = dlg->children;
@@ -118,12 +118,12 @@ void CheckInGroup(WndImpl* pressed) {
     while (first != cs.begin() && !((*first)->style & WS_GROUP)) --first;
     for (auto c = first; c != cs.end(); ++c) {
         if (c != first && ((*c)->style & WS_GROUP)) break;
-        if (IsAutoRadio(c->get()))
+        if (isAutoRadio(c->get()))
             static_cast<QPushButton*>((*c)->widget)->setChecked(c->get() == pressed);
     }
 }
 
-void SyncComboSelection(WndImpl* impl) {
+void syncComboSelection(WndImpl* impl) {
     auto* combo = static_cast<QComboBox*>(impl->widget);
     const QSignalBlocker block(combo);
     combo->setCurrentIndex(impl->curSel);
@@ -131,7 +131,7 @@ void SyncComboSelection(WndImpl* impl) {
 
 }  // namespace
 
-QWidget* CreateControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& item) {
+QWidget* createControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& item) {
     QWidget* w = nullptr;
     switch (item.cls) {
         case ControlClass::Button: {
@@ -156,8 +156,8 @@ QWidget* CreateControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& i
             }
             QObject::connect(b, &QPushButton::clicked, b, [impl, b] {
                 if (impl->kind == Kind::Radio) {
-                    if (IsAutoRadio(impl))
-                        CheckInGroup(impl);
+                    if (isAutoRadio(impl))
+                        checkInGroup(impl);
                     else
                         b->setChecked(!b->isChecked());
                 }
@@ -186,7 +186,7 @@ QWidget* CreateControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& i
                 impl->kind = Kind::StaticIcon;
                 auto* l = new StaticText(impl, parent);
                 const int size = GetSystemMetrics(SM_CXICON);
-                l->setPixmap(IconPixmap(UINT(std::atoi(item.text.c_str())), size));
+                l->setPixmap(iconPixmap(UINT(std::atoi(item.text.c_str())), size));
                 l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
                 w = l;
             } else if (type == SS_WHITERECT) {
@@ -211,7 +211,7 @@ QWidget* CreateControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& i
     return w;
 }
 
-LRESULT ControlProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT controlProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
     if (impl->kind == Kind::Radio || impl->kind == Kind::PushButton) {
         auto* b = static_cast<QPushButton*>(impl->widget);
         switch (message) {
@@ -252,9 +252,9 @@ LRESULT ControlProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
             if (impl->curSel >= at) ++impl->curSel;
             {
                 const QSignalBlocker block(combo);
-                combo->insertItem(at, Cp932ToUnicode(text));
+                combo->insertItem(at, cp932ToUnicode(text));
             }
-            SyncComboSelection(impl);
+            syncComboSelection(impl);
             return at;
         }
         case CB_RESETCONTENT:
@@ -276,7 +276,7 @@ LRESULT ControlProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
         case CB_SETCURSEL:
             // Selecting by program raises no selection change.
             impl->curSel = valid(wParam) ? int(wParam) : -1;
-            SyncComboSelection(impl);
+            syncComboSelection(impl);
             return impl->curSel >= 0 ? impl->curSel : CB_ERR;
         case CB_GETCURSEL:
             return impl->curSel >= 0 ? impl->curSel : CB_ERR;

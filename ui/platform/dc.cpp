@@ -14,7 +14,7 @@ struct CClientDC::Impl {
 
 namespace {
 
-QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor toQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 }  // namespace
 
@@ -41,7 +41,7 @@ CPaintDC::CPaintDC(CWnd* pWnd) : CClientDC(pWnd, true) {}
 // Runs a drawing step on the window's retained surface, clipped for a paint
 // scope, and has the widget show the changed part.
 template <class Fn>
-static BOOL DrawOn(CClientDC::Impl* d, const QRect& bounds, Fn&& fn) {
+static BOOL drawOn(CClientDC::Impl* d, const QRect& bounds, Fn&& fn) {
     winplat::WndImpl* w = d->wnd;
     if (!w || !w->widget) return FALSE;
     QImage& img = w->ensureSurface();
@@ -65,9 +65,9 @@ static BOOL DrawOn(CClientDC::Impl* d, const QRect& bounds, Fn&& fn) {
 void CClientDC::FillSolidRect(const CRect& rect, COLORREF clr) {
     m_pImpl->bk = clr;
     const QRect r(rect.left, rect.top, rect.Width(), rect.Height());
-    DrawOn(m_pImpl, r, [&](QPainter& p) {
+    drawOn(m_pImpl, r, [&](QPainter& p) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(r, ToQColor(clr));
+        p.fillRect(r, toQColor(clr));
     });
 }
 
@@ -94,15 +94,15 @@ CFont* CClientDC::SelectObject(CFont* pFont) {
 
 BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
     if (!lpszString || nCount <= 0) return TRUE;
-    const QString text = winplat::Cp932ToUnicode(std::string_view(lpszString, std::size_t(nCount)));
+    const QString text = winplat::cp932ToUnicode(std::string_view(lpszString, std::size_t(nCount)));
     const QFont font = (m_pImpl->font && m_pImpl->font->impl()) ? m_pImpl->font->impl()->font
                                                                 : m_pImpl->defaultFont;
     const QFontMetrics fm(font);
     // The opaque box: the text's advance by the font's character height.
     const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
-    const QColor bk = ToQColor(m_pImpl->bk);
-    const QColor fg = ToQColor(m_pImpl->text);
-    return DrawOn(m_pImpl, box, [&](QPainter& p) {
+    const QColor bk = toQColor(m_pImpl->bk);
+    const QColor fg = toQColor(m_pImpl->text);
+    return drawOn(m_pImpl, box, [&](QPainter& p) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(box, bk);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -115,6 +115,6 @@ BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
 BOOL CClientDC::DrawIcon(int x, int y, HICON hIcon) {
     if (!hIcon) return FALSE;
     const QPixmap pm = hIcon->pixmap;
-    return DrawOn(m_pImpl, QRect(QPoint(x, y), pm.size()),
+    return drawOn(m_pImpl, QRect(QPoint(x, y), pm.size()),
                   [&](QPainter& p) { p.drawPixmap(x, y, pm); });
 }

@@ -13,14 +13,14 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
     : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
 
 CDialog::~CDialog() {
-    if (m_pImpl) winplat::DestroyDialogWindow(m_pImpl);
+    if (m_pImpl) winplat::destroyDialogWindow(m_pImpl);
 }
 
 BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
     if (m_pImpl) return FALSE;
     m_nIDTemplate = nIDTemplate;
     m_pParentWnd = pParentWnd;
-    winplat::WndImpl* impl = winplat::CreateDialogWindow(this, nIDTemplate, pParentWnd);
+    winplat::WndImpl* impl = winplat::createDialogWindow(this, nIDTemplate, pParentWnd);
     if (!impl) return FALSE;
     if (OnInitDialog()) {
         for (auto& c : impl->children) {
@@ -53,7 +53,7 @@ INT_PTR CDialog::DoModal() {
         impl->loop = nullptr;
     }
     const int result = impl->result;
-    winplat::DestroyDialogWindow(impl);
+    winplat::destroyDialogWindow(impl);
     if (owner && owner->impl()) {
         owner->EnableWindow(ownerWasEnabled);
         owner->impl()->widget->activateWindow();
@@ -91,7 +91,7 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (message == WM_SYSCOMMAND) {
-        winplat::RefreshSystemMenu(m_pImpl);
+        winplat::refreshSystemMenu(m_pImpl);
         const UINT cmd = UINT(wParam) & 0xFFF0;
         if (m_pImpl->sysMenu->GetMenuState(cmd, MF_BYCOMMAND) & MF_GRAYED) return 0;
         switch (cmd) {

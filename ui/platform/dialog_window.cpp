@@ -14,7 +14,7 @@ namespace winplat {
 
 namespace {
 
-bool IsInput(QEvent::Type t) {
+bool isInput(QEvent::Type t) {
     switch (t) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -44,12 +44,12 @@ public:
         CWnd* wnd = impl_->wnd;
         if (!wnd) return false;
         if (key == Qt::Key_Space && mods == Qt::AltModifier) {
-            ShowSystemMenu(impl_, mapToGlobal(QPoint(0, 0)));
+            showSystemMenu(impl_, mapToGlobal(QPoint(0, 0)));
             return true;
         }
         if ((key == Qt::Key_F10 && mods == Qt::ShiftModifier) ||
             (key == Qt::Key_Menu && mods == 0)) {
-            ShowSystemMenu(impl_, mapToGlobal(QPoint(0, 0)));
+            showSystemMenu(impl_, mapToGlobal(QPoint(0, 0)));
             return true;
         }
         if (key == Qt::Key_F4 && mods == Qt::AltModifier) {
@@ -77,14 +77,14 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (impl_->destroying) return false;
-        if (IsInput(e->type()) && !impl_->enabled) return true;
+        if (isInput(e->type()) && !impl_->enabled) return true;
         if (e->type() == QEvent::KeyPress && dialogKey(static_cast<QKeyEvent*>(e))) return true;
         return QWidget::eventFilter(watched, e);
     }
 
 protected:
     bool event(QEvent* e) override {
-        if (!impl_->destroying && IsInput(e->type()) && !impl_->enabled) return true;
+        if (!impl_->destroying && isInput(e->type()) && !impl_->enabled) return true;
         return QWidget::event(e);
     }
 
@@ -105,7 +105,7 @@ protected:
             c->pending |= need;
             c->served |= part;
         }
-        DispatchPaint(impl_);
+        dispatchPaint(impl_);
         // The frames' parts the program left unpainted show white.
         for (auto& c : impl_->children) {
             if (c->kind != Kind::StaticFrame || c->pending.isEmpty()) continue;
@@ -116,7 +116,7 @@ protected:
             c->pending = QRegion();
         }
         QPainter p(this);
-        PaintSurface(impl_, p, e->region());
+        paintSurface(impl_, p, e->region());
         impl_->blitOnly = QRegion();
     }
 
@@ -132,11 +132,11 @@ protected:
 
     void contextMenuEvent(QContextMenuEvent* e) override {
         if (e->reason() == QContextMenuEvent::Mouse && childAt(e->pos())) return;
-        ShowSystemMenu(impl_, e->reason() == QContextMenuEvent::Mouse ? e->globalPos()
+        showSystemMenu(impl_, e->reason() == QContextMenuEvent::Mouse ? e->globalPos()
                                                                       : mapToGlobal(QPoint(0, 0)));
     }
 
-    static std::vector<std::string> LocalNames(const QMimeData* mime) {
+    static std::vector<std::string> localNames(const QMimeData* mime) {
         std::vector<std::string> names;
         if (!mime || !mime->hasUrls()) return names;
         for (const QUrl& url : mime->urls()) {
@@ -148,20 +148,20 @@ protected:
     }
 
     void dragEnterEvent(QDragEnterEvent* e) override {
-        if ((impl_->exStyle & WS_EX_ACCEPTFILES) && !LocalNames(e->mimeData()).empty())
+        if ((impl_->exStyle & WS_EX_ACCEPTFILES) && !localNames(e->mimeData()).empty())
             e->acceptProposedAction();
     }
 
     void dragMoveEvent(QDragMoveEvent* e) override {
-        if ((impl_->exStyle & WS_EX_ACCEPTFILES) && !LocalNames(e->mimeData()).empty())
+        if ((impl_->exStyle & WS_EX_ACCEPTFILES) && !localNames(e->mimeData()).empty())
             e->acceptProposedAction();
     }
 
     void dropEvent(QDropEvent* e) override {
-        std::vector<std::string> names = LocalNames(e->mimeData());
+        std::vector<std::string> names = localNames(e->mimeData());
         if (!(impl_->exStyle & WS_EX_ACCEPTFILES) || names.empty() || !impl_->wnd) return;
         e->acceptProposedAction();
-        HDROP h = MakeDrop(std::move(names));
+        HDROP h = makeDrop(std::move(names));
         impl_->wnd->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0);
         // A drop nobody finished is released here.
         DragFinish(h);
@@ -171,7 +171,7 @@ private:
     WndImpl* impl_;
 };
 
-QSize BaseUnits(const QFont& font) {
+QSize dialogBaseUnits(const QFont& font) {
     const QFontMetrics fm(font);
     const int cx = fm.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
@@ -180,7 +180,7 @@ QSize BaseUnits(const QFont& font) {
 
 }  // namespace
 
-WndImpl* CreateDialogWindow(CDialog* dlg, UINT templateId, CWnd* owner) {
+WndImpl* createDialogWindow(CDialog* dlg, UINT templateId, CWnd* owner) {
     const DialogTemplate* t = FindDialog(templateId);
     if (!t) return nullptr;
     auto* impl = new WndImpl;
@@ -202,15 +202,15 @@ WndImpl* CreateDialogWindow(CDialog* dlg, UINT templateId, CWnd* owner) {
     if (t->style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
     w->setWindowFlags(flags);
 
-    QFont font(MapFaceName(t->face));
+    QFont font(mapFaceName(t->face));
     // The template's points at the screen's dots per inch, rounded.
-    font.setPixelSize(MulDiv(t->pointSize, ScreenDpi(), 72));
+    font.setPixelSize(MulDiv(t->pointSize, screenDpi(), 72));
     w->setFont(font);
-    impl->baseUnits = BaseUnits(font);
+    impl->baseUnits = dialogBaseUnits(font);
     const int bx = impl->baseUnits.width();
     const int by = impl->baseUnits.height();
     w->setFixedSize(MulDiv(t->cx, bx, 4), MulDiv(t->cy, by, 8));
-    w->setWindowTitle(Cp932ToUnicode(t->title));
+    w->setWindowTitle(cp932ToUnicode(t->title));
     w->setAcceptDrops(t->exStyle & WS_EX_ACCEPTFILES);
     dlg->AttachImpl(impl);
 
@@ -221,7 +221,7 @@ WndImpl* CreateDialogWindow(CDialog* dlg, UINT templateId, CWnd* owner) {
         c->style = item.style;
         c->dialog = impl;
         c->text = item.text;
-        QWidget* cw = CreateControlWidget(c.get(), w, item);
+        QWidget* cw = createControlWidget(c.get(), w, item);
         c->widget = cw;
         QRect r(MulDiv(item.x, bx, 4), MulDiv(item.y, by, 8), MulDiv(item.cx, bx, 4),
                 MulDiv(item.cy, by, 8));
@@ -256,7 +256,7 @@ WndImpl* CreateDialogWindow(CDialog* dlg, UINT templateId, CWnd* owner) {
     return impl;
 }
 
-void DestroyDialogWindow(WndImpl* impl) {
+void destroyDialogWindow(WndImpl* impl) {
     if (!impl || impl->destroying) return;
     impl->destroying = true;
     for (auto& c : impl->children) {

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::set<HDROP>& LiveDrops() {
+std::set<HDROP>& liveDrops() {
     static std::set<HDROP> drops;
     return drops;
 }
@@ -14,18 +14,18 @@ std::set<HDROP>& LiveDrops() {
 
 namespace winplat {
 
-HDROP MakeDrop(std::vector<std::string> names) {
+HDROP makeDrop(std::vector<std::string> names) {
     HDROP h = new HDROP__{std::move(names)};
-    LiveDrops().insert(h);
+    liveDrops().insert(h);
     return h;
 }
 
-bool IsLiveDrop(HDROP h) { return LiveDrops().count(h) != 0; }
+bool isLiveDrop(HDROP h) { return liveDrops().count(h) != 0; }
 
 }  // namespace winplat
 
 UINT DragQueryFile(HDROP hDrop, UINT iFile, LPTSTR lpszFile, UINT cch) {
-    if (!winplat::IsLiveDrop(hDrop)) return 0;
+    if (!winplat::isLiveDrop(hDrop)) return 0;
     if (iFile == 0xFFFFFFFFu) return UINT(hDrop->names.size());
     if (iFile >= hDrop->names.size()) return 0;
     const std::string& name = hDrop->names[iFile];
@@ -38,5 +38,5 @@ UINT DragQueryFile(HDROP hDrop, UINT iFile, LPTSTR lpszFile, UINT cch) {
 }
 
 void DragFinish(HDROP hDrop) {
-    if (LiveDrops().erase(hDrop)) delete hDrop;
+    if (liveDrops().erase(hDrop)) delete hDrop;
 }

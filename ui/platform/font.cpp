@@ -5,9 +5,9 @@ CFont::~CFont() = default;
 
 BOOL CFont::CreatePointFont(int nPointSize, LPCTSTR lpszFaceName, CDC* /*pDC*/) {
     const std::string_view face = lpszFaceName ? lpszFaceName : "";
-    QFont font(winplat::MapFaceName(face));
+    QFont font(winplat::mapFaceName(face));
     // Character height in pixels: dots per inch times tenths of a point / 720.
-    font.setPixelSize(std::max(1, winplat::ScreenDpi() * nPointSize / 720));
+    font.setPixelSize(std::max(1, winplat::screenDpi() * nPointSize / 720));
     font.setStyleStrategy(QFont::NoAntialias);
     font.setHintingPreference(QFont::PreferFullHinting);
     m_impl = std::make_unique<Impl>();

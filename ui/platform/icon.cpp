@@ -12,7 +12,7 @@ struct IconKey {
 };
 
 // Icon handles last until the program ends, as the program never frees them.
-HICON IconHandle(UINT id, int size) {
+HICON iconHandle(UINT id, int size) {
     static std::map<IconKey, std::unique_ptr<HICON__>> cache;
     auto it = cache.find({id, size});
     if (it != cache.end()) return it->second.get();
@@ -20,7 +20,7 @@ HICON IconHandle(UINT id, int size) {
     if (!images || images->empty()) return nullptr;
     auto h = std::make_unique<HICON__>();
     for (const winplat::IconImage& img : *images) h->icon.addPixmap(QPixmap(img.xpm.data()));
-    h->pixmap = winplat::IconPixmap(id, size);
+    h->pixmap = winplat::iconPixmap(id, size);
     HICON raw = h.get();
     cache.emplace(IconKey{id, size}, std::move(h));
     return raw;
@@ -30,7 +30,7 @@ HICON IconHandle(UINT id, int size) {
 
 namespace winplat {
 
-QPixmap IconPixmap(UINT id, int size) {
+QPixmap iconPixmap(UINT id, int size) {
     const auto* images = FindIcon(id);
     if (!images || images->empty()) return QPixmap();
     const IconImage* best = &images->front();
@@ -45,7 +45,7 @@ QPixmap IconPixmap(UINT id, int size) {
 }  // namespace winplat
 
 HICON LoadIcon(HINSTANCE /*hInstance*/, LPCTSTR lpIconName) {
-    return IconHandle(UINT(reinterpret_cast<std::uintptr_t>(lpIconName)),
+    return iconHandle(UINT(reinterpret_cast<std::uintptr_t>(lpIconName)),
                       GetSystemMetrics(SM_CXICON));
 }
 
@@ -53,7 +53,7 @@ HANDLE LoadImage(HINSTANCE /*hInst*/, LPCTSTR name, UINT type, int cx, int cy, U
     if (type != IMAGE_ICON) return nullptr;
     if (cx == 0 && (fuLoad & LR_DEFAULTSIZE)) cx = GetSystemMetrics(SM_CXICON);
     (void)cy;
-    return IconHandle(UINT(reinterpret_cast<std::uintptr_t>(name)), cx > 0 ? cx : 32);
+    return iconHandle(UINT(reinterpret_cast<std::uintptr_t>(name)), cx > 0 ? cx : 32);
 }
 
 int GetSystemMetrics(int nIndex) {

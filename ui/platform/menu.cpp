@@ -66,7 +66,7 @@ int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const {
 
 namespace winplat {
 
-void RefreshSystemMenu(WndImpl* dialog) {
+void refreshSystemMenu(WndImpl* dialog) {
     if (!dialog->sysMenu) {
         dialog->sysMenu = std::make_unique<CMenu>();
         for (UINT id : {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})
@@ -85,9 +85,9 @@ void RefreshSystemMenu(WndImpl* dialog) {
     m.EnableMenuItem(SC_MAXIMIZE, state((dialog->style & WS_MAXIMIZEBOX) && !maximized));
 }
 
-void ShowSystemMenu(WndImpl* dialog, const QPoint& globalPos) {
+void showSystemMenu(WndImpl* dialog, const QPoint& globalPos) {
     if (!dialog->widget || !(dialog->style & WS_SYSMENU)) return;
-    RefreshSystemMenu(dialog);
+    refreshSystemMenu(dialog);
     QMenu popup(dialog->widget);
     popup.setObjectName(QStringLiteral("winplat_sysmenu"));
     for (const MenuItem& item : dialog->sysMenu->impl()->items) {
@@ -95,7 +95,7 @@ void ShowSystemMenu(WndImpl* dialog, const QPoint& globalPos) {
             popup.addSeparator();
             continue;
         }
-        QAction* a = popup.addAction(Cp932ToUnicode(item.text));
+        QAction* a = popup.addAction(cp932ToUnicode(item.text));
         a->setData(item.id);
         a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
     }

@@ -37,11 +37,11 @@ struct CFont::Impl {
 namespace winplat {
 
 // The one place where CP932 text becomes Unicode.
-QString Cp932ToUnicode(std::string_view text);
+QString cp932ToUnicode(std::string_view text);
 
 // Face names of the program mapped to installed fonts with Japanese glyphs.
-QString MapFaceName(std::string_view cp932Face);
-int ScreenDpi();
+QString mapFaceName(std::string_view cp932Face);
+int screenDpi();
 int MulDiv(int number, int numerator, int denominator);
 
 enum class Kind {
@@ -108,18 +108,18 @@ struct WndImpl {
 
 // Builds the window of a dialog from its template; the dialog's object is
 // bound to it. Returns nullptr when the template is missing.
-WndImpl* CreateDialogWindow(CDialog* dlg, UINT templateId, CWnd* owner);
-void DestroyDialogWindow(WndImpl* impl);
-LRESULT DefaultProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT ControlProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam);
-void ShowSystemMenu(WndImpl* dialog, const QPoint& globalPos);
-void RefreshSystemMenu(WndImpl* dialog);
-void PaintSurface(WndImpl* impl, QPainter& painter, const QRegion& region);
-void DispatchPaint(WndImpl* dialog);
-QPixmap IconPixmap(UINT id, int size);
-HDROP MakeDrop(std::vector<std::string> names);
-bool IsLiveDrop(HDROP h);
+WndImpl* createDialogWindow(CDialog* dlg, UINT templateId, CWnd* owner);
+void destroyDialogWindow(WndImpl* impl);
+LRESULT defaultProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT controlProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam);
+void showSystemMenu(WndImpl* dialog, const QPoint& globalPos);
+void refreshSystemMenu(WndImpl* dialog);
+void paintSurface(WndImpl* impl, QPainter& painter, const QRegion& region);
+void dispatchPaint(WndImpl* dialog);
+QPixmap iconPixmap(UINT id, int size);
+HDROP makeDrop(std::vector<std::string> names);
+bool isLiveDrop(HDROP h);
 // Makes the widget of one template control inside a dialog's widget.
-QWidget* CreateControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& item);
+QWidget* createControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& item);
 
 }  // namespace winplat

@@ -59,7 +59,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    return m_pImpl ? winplat::DefaultProc(m_pImpl, message, wParam, lParam) : 0;
+    return m_pImpl ? winplat::defaultProc(m_pImpl, message, wParam, lParam) : 0;
 }
 
 LRESULT CWnd::Default() {
@@ -77,7 +77,7 @@ void CWnd::GetClientRect(CRect* lpRect) const {
 void CWnd::SetWindowText(LPCTSTR lpszString) {
     if (!m_pImpl) return;
     m_pImpl->text = lpszString ? lpszString : "";
-    const QString text = winplat::Cp932ToUnicode(m_pImpl->text);
+    const QString text = winplat::cp932ToUnicode(m_pImpl->text);
     switch (m_pImpl->kind) {
         case winplat::Kind::Dialog:
             m_pImpl->widget->setWindowTitle(text);
@@ -135,7 +135,7 @@ int CWnd::GetDlgCtrlID() const { return m_pImpl ? m_pImpl->id : 0; }
 CMenu* CWnd::GetSystemMenu(BOOL /*bRevert*/) {
     if (!m_pImpl || m_pImpl->kind != winplat::Kind::Dialog || !(m_pImpl->style & WS_SYSMENU))
         return nullptr;
-    winplat::RefreshSystemMenu(m_pImpl);
+    winplat::refreshSystemMenu(m_pImpl);
     return m_pImpl->sysMenu.get();
 }
 
@@ -230,7 +230,7 @@ void CWnd::UpdateWindow() {
 BOOL CWnd::DestroyWindow() {
     if (!m_pImpl) return FALSE;
     if (m_pImpl->kind == winplat::Kind::Dialog) {
-        winplat::DestroyDialogWindow(m_pImpl);
+        winplat::destroyDialogWindow(m_pImpl);
         return TRUE;
     }
     return FALSE;
@@ -294,7 +294,7 @@ void WndImpl::notifyParent(UINT code) {
     parent->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), WORD(code)), 0);
 }
 
-void PaintSurface(WndImpl* impl, QPainter& painter, const QRegion& region) {
+void paintSurface(WndImpl* impl, QPainter& painter, const QRegion& region) {
     if (impl->surface.isNull()) return;
     painter.save();
     painter.setClipRegion(region);
@@ -307,7 +307,7 @@ namespace {
 // The window's own painting shows again where it awaits repaint: what the
 // program drew on the window itself there is erased, the controls paint
 // themselves.
-void EraseOverlay(WndImpl* impl) {
+void eraseOverlay(WndImpl* impl) {
     if (!impl->pending.isEmpty() && !impl->surface.isNull()) {
         QPainter p(&impl->surface);
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -319,19 +319,19 @@ void EraseOverlay(WndImpl* impl) {
 
 }  // namespace
 
-void DispatchPaint(WndImpl* dialog) {
+void dispatchPaint(WndImpl* dialog) {
     if (!dialog || !dialog->wnd || dialog->destroying) return;
     ++dialog->paintDepth;
     dialog->wnd->SendMessage(WM_PAINT);
     --dialog->paintDepth;
     // A handler that painted without the default leaves the rest to the window.
-    EraseOverlay(dialog);
+    eraseOverlay(dialog);
 }
 
-LRESULT DefaultProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT defaultProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT:
-            EraseOverlay(impl);
+            eraseOverlay(impl);
             return 0;
         case WM_ICONERASEBKGND: {
             CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
@@ -361,7 +361,7 @@ LRESULT DefaultProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DROPFILES:
             return 0;
         default:
-            return ControlProc(impl, message, wParam, lParam);
+            return controlProc(impl, message, wParam, lParam);
     }
 }
 
