@@ -1,4 +1,12 @@
-// The main window: race store, race list, summary labels and the odds grid.
+// The main window, which holds all of the program's state.
+//
+// How data flows: a drop on the window gives file names (OnDropFiles); the
+// intake reads their records into the race store (m_aRecords, m_nRaceCount);
+// the race list is rebuilt from the store, each entry carrying its record's
+// store index, and its first entry is chosen; the choice fills the five
+// summary labels from that record (OnSelchangeRaceCombo); then the grid is
+// drawn (DrawOdds): the win column and the triangle of m_nShownKind, which the
+// two bet-kind buttons switch. Every paint of the window draws the grid again.
 #pragma once
 
 #include "odds/record.h"
