@@ -265,6 +265,43 @@ TEST(LayerModal, OwnerTakesNoInputWhileTheBoxRunsAndComesBackAfter) {
     EXPECT_FALSE(box.IsAttached());
 }
 
+// Counts the times a window is shown.
+struct ShowCounter : QObject {
+    int shows = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        shows += e->type() == QEvent::Show;
+        return false;
+    }
+};
+
+class EndsWhileStarting : public CDialog {
+public:
+    EndsWhileStarting() : CDialog(kDialog) {}
+    ShowCounter counter;
+    bool ownerEnabledAtStart = true;
+
+    BOOL OnInitDialog() override {
+        impl()->widget->installEventFilter(&counter);
+        if (CWnd* owner = AfxGetMainWnd()) ownerEnabledAtStart = owner->IsWindowEnabled();
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
+};
+
+TEST(LayerModal, DialogEndedWhileStartingIsNeverShownAndFindsItsOwnerDisabled) {
+    winplat::RegisterResources(&Module());
+    LayerDlg owner;
+    ASSERT_TRUE(owner.Create(kDialog));
+    AfxGetApp()->m_pMainWnd = &owner;
+    EndsWhileStarting box;
+    const INT_PTR result = box.DoModal();
+    AfxGetApp()->m_pMainWnd = nullptr;
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(box.counter.shows, 0);
+    EXPECT_FALSE(box.ownerEnabledAtStart);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
 TEST(LayerModal, MissingTemplateGivesMinusOne) {
     winplat::RegisterResources(&Module());
     CDialog missing(999);

@@ -16,13 +16,16 @@ CDialog::~CDialog() {
     if (m_pImpl) winplat::destroyDialogWindow(m_pImpl);
 }
 
-BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
-    if (m_pImpl) return FALSE;
-    m_nIDTemplate = nIDTemplate;
-    m_pParentWnd = pParentWnd;
-    winplat::WndImpl* impl = winplat::createDialogWindow(this, nIDTemplate, pParentWnd);
-    if (!impl) return FALSE;
-    if (OnInitDialog()) {
+namespace {
+
+// Makes the dialog's window and initialises it. A modal dialog is shown and
+// active whatever its template's style, and while it runs its owner's windows
+// take no input. A dialog ended while it started is never shown.
+bool createAndInit(CDialog* dlg, UINT templateId, CWnd* owner, bool modal) {
+    winplat::WndImpl* impl = winplat::createDialogWindow(dlg, templateId, owner);
+    if (!impl) return false;
+    if (modal && owner) impl->widget->setWindowModality(Qt::ApplicationModal);
+    if (dlg->OnInitDialog()) {
         for (auto& c : impl->children) {
             if ((c->style & WS_TABSTOP) && c->widget->isEnabled()) {
                 c->widget->setFocus(Qt::OtherFocusReason);
@@ -30,22 +33,34 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
             }
         }
     }
-    if (impl->style & WS_VISIBLE) impl->widget->show();
-    return TRUE;
+    if (impl->ended) return true;
+    if (modal || (impl->style & WS_VISIBLE)) impl->widget->show();
+    if (modal) impl->widget->activateWindow();
+    return true;
+}
+
+}  // namespace
+
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
+    if (m_pImpl) return FALSE;
+    m_nIDTemplate = nIDTemplate;
+    m_pParentWnd = pParentWnd;
+    return createAndInit(this, nIDTemplate, pParentWnd, false);
 }
 
 INT_PTR CDialog::DoModal() {
+    if (m_pImpl) return -1;
     CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     if (owner == this || (owner && !owner->impl())) owner = nullptr;
-    if (!Create(m_nIDTemplate, owner)) return -1;
-    winplat::WndImpl* impl = m_pImpl;
+    // The owner is disabled before the dialog starts, as the dialog's
+    // initialisation may already look at it.
     const BOOL ownerWasEnabled = owner ? owner->IsWindowEnabled() : FALSE;
-    if (owner) {
-        owner->EnableWindow(FALSE);
-        impl->widget->setWindowModality(Qt::ApplicationModal);
+    if (owner) owner->EnableWindow(FALSE);
+    if (!createAndInit(this, m_nIDTemplate, owner, true)) {
+        if (owner) owner->EnableWindow(ownerWasEnabled);
+        return -1;
     }
-    impl->widget->show();
-    impl->widget->activateWindow();
+    winplat::WndImpl* impl = m_pImpl;
     if (!impl->ended) {
         QEventLoop loop;
         impl->loop = &loop;
