@@ -133,6 +133,49 @@ TEST_F(LayerTest, DropGivesLocalNamesInOrderWithCountLengthsAndCutCopies) {
     EXPECT_EQ(past, 0u);
 }
 
+struct DragActionCase {
+    const char* name;
+    Qt::DropActions offered;
+    Qt::KeyboardModifiers modifiers;  // Shift proposes a move
+    bool taken;
+};
+
+void PrintTo(const DragActionCase& c, std::ostream* os) { *os << c.name; }
+
+class DragAction : public LayerTest, public ::testing::WithParamInterface<DragActionCase> {};
+
+TEST_P(DragAction, FilesAreTakenOnlyAsCopies) {
+    const DragActionCase& c = GetParam();
+    int drops = 0;
+    dlg.onDrop = [&](HDROP) { ++drops; };
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/tmp/x.odds")});
+    QWidget* w = dlg.impl()->widget;
+    QDragEnterEvent enter(QPoint(5, 5), c.offered, &mime, Qt::LeftButton, c.modifiers);
+    QApplication::sendEvent(w, &enter);
+    QDragMoveEvent move(QPoint(6, 6), c.offered, &mime, Qt::LeftButton, c.modifiers);
+    QApplication::sendEvent(w, &move);
+    QDropEvent drop(QPointF(6, 6), c.offered, &mime, Qt::LeftButton, c.modifiers);
+    QApplication::sendEvent(w, &drop);
+    EXPECT_EQ(enter.isAccepted(), c.taken);
+    EXPECT_EQ(move.isAccepted(), c.taken);
+    EXPECT_EQ(drop.isAccepted(), c.taken);
+    EXPECT_EQ(drops, c.taken ? 1 : 0);
+    if (c.taken) {
+        EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+        EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offers, DragAction,
+    ::testing::Values(DragActionCase{"CopyOnly", Qt::CopyAction, Qt::NoModifier, true},
+                      DragActionCase{"MoveProposedCopyAllowed", Qt::CopyAction | Qt::MoveAction,
+                                     Qt::ShiftModifier, true},
+                      DragActionCase{"MoveOnly", Qt::MoveAction, Qt::NoModifier, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LayerTest, FinishedDropAnswersNothing) {
     HDROP h = winplat::makeDrop({"/a", "/b"});
     EXPECT_EQ(DragQueryFile(h, 0xFFFFFFFF, nullptr, 0), 2u);

@@ -147,21 +147,31 @@ protected:
         return names;
     }
 
+    // Files are taken only as copies: the window reads them, and a move would
+    // tell the source it may delete its files.
+    bool takesAsCopy(QDropEvent* e) const {
+        if (!(impl_->exStyle & WS_EX_ACCEPTFILES) || !(e->possibleActions() & Qt::CopyAction))
+            return false;
+        return !localNames(e->mimeData()).empty();
+    }
+
     void dragEnterEvent(QDragEnterEvent* e) override {
-        if ((impl_->exStyle & WS_EX_ACCEPTFILES) && !localNames(e->mimeData()).empty())
-            e->acceptProposedAction();
+        if (!takesAsCopy(e)) return;
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
     }
 
     void dragMoveEvent(QDragMoveEvent* e) override {
-        if ((impl_->exStyle & WS_EX_ACCEPTFILES) && !localNames(e->mimeData()).empty())
-            e->acceptProposedAction();
+        if (!takesAsCopy(e)) return;
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
     }
 
     void dropEvent(QDropEvent* e) override {
-        std::vector<std::string> names = localNames(e->mimeData());
-        if (!(impl_->exStyle & WS_EX_ACCEPTFILES) || names.empty() || !impl_->wnd) return;
-        e->acceptProposedAction();
-        HDROP h = makeDrop(std::move(names));
+        if (!takesAsCopy(e) || !impl_->wnd) return;
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        HDROP h = makeDrop(localNames(e->mimeData()));
         impl_->wnd->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0);
         // A drop nobody finished is released here.
         DragFinish(h);
