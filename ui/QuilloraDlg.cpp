@@ -98,13 +98,13 @@ HCURSOR CQuilloraDlg::OnQueryDragIcon() { return m_hIcon; }
 
 void CQuilloraDlg::OnDropFiles(HDROP hDropInfo) {
     const UINT nCount = DragQueryFile(hDropInfo, 0xFFFFFFFF, nullptr, 0);
-    // A name buffer of 1024 bytes per file: a longer name arrives cut to 1023
-    // bytes and is opened under the cut name.
+    // Each name is fetched whole into a buffer of its own length.
     m_nRaceCount = odds::LoadDroppedFiles(
         nCount,
         [hDropInfo](unsigned index) {
-            std::vector<char> name(1024, '\0');
-            const UINT nLength = DragQueryFile(hDropInfo, index, name.data(), UINT(name.size()));
+            const UINT nLength = DragQueryFile(hDropInfo, index, nullptr, 0);
+            std::vector<char> name(std::size_t(nLength) + 1, '\0');
+            DragQueryFile(hDropInfo, index, name.data(), nLength + 1);
             return std::string(name.data(), nLength);
         },
         m_aRecords);

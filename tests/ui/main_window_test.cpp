@@ -190,19 +190,18 @@ TEST_F(MainWindow, DropKeepsOnlyLocalNamesInOrder) {
     EXPECT_EQ(odds::ReadNumField(dlg.m_aRecords[1].at(odds::field::kRaceNo), 2), 1);
 }
 
-TEST_F(MainWindow, NameLongerThan1023BytesArrivesCutAndOpensUnderTheCutName) {
-    // Nested folders up to a file whose name is exactly 1023 bytes long.
-    QByteArray folder = QFile::encodeName(dir.path());
-    while (folder.size() < 1023 - 120) {
-        folder += "/" + QByteArray(100, 'd');
-        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder)));
+TEST_F(MainWindow, NameLongerThan1023BytesIsFetchedWhole) {
+    // A path of more than 1023 bytes through nested folders.
+    QString path = dir.path();
+    while (path.size() < 1100) {
+        path += QStringLiteral("/") + QString(100, u'd');
+        ASSERT_TRUE(QDir().mkpath(path));
     }
-    const QByteArray cut = folder + "/" + QByteArray(1023 - folder.size() - 1, 'r');
-    ASSERT_EQ(cut.size(), 1023);
-    ASSERT_TRUE(testsupport::WriteFile(cut.toStdString(), testsupport::RecordBuilder{}.bytes()));
-    const QByteArray dropped = cut + ".odds";
-    ASSERT_FALSE(QFile::exists(QFile::decodeName(dropped)));
-    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {QFile::decodeName(dropped)}));
+    const QString file = path + QStringLiteral("/race.odds");
+    std::string bytes = testsupport::RecordBuilder{}.bytes();
+    ASSERT_TRUE(testsupport::WriteFile(QFile::encodeName(file).toStdString(), bytes));
+    ASSERT_GT(QFile::encodeName(file).size(), 1023);
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {file}));
     EXPECT_EQ(dlg.m_nRaceCount, 1);
 }
 
