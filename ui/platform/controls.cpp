@@ -29,25 +29,10 @@ protected:
     WndImpl* impl_;
 };
 
-class PushButton : public Surfaced<QPushButton> {
-public:
-    using Surfaced::Surfaced;
-};
-
-class ComboBox : public Surfaced<QComboBox> {
-public:
-    using Surfaced::Surfaced;
-};
-
-class StaticText : public Surfaced<QLabel> {
-public:
-    using Surfaced::Surfaced;
-};
-
-class GroupBox : public Surfaced<QGroupBox> {
-public:
-    using Surfaced::Surfaced;
-};
+using PushButton = Surfaced<QPushButton>;
+using ComboBox = Surfaced<QComboBox>;
+using StaticText = Surfaced<QLabel>;
+using GroupBox = Surfaced<QGroupBox>;
 
 // A white rectangle with a thin border and a sunken edge, whose client area
 // is the program's retained drawing.

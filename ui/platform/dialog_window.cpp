@@ -43,11 +43,8 @@ public:
         const int key = e->key();
         CWnd* wnd = impl_->wnd;
         if (!wnd) return false;
-        if (key == Qt::Key_Space && mods == Qt::AltModifier) {
-            showSystemMenu(impl_, mapToGlobal(QPoint(0, 0)));
-            return true;
-        }
-        if ((key == Qt::Key_F10 && mods == Qt::ShiftModifier) ||
+        if ((key == Qt::Key_Space && mods == Qt::AltModifier) ||
+            (key == Qt::Key_F10 && mods == Qt::ShiftModifier) ||
             (key == Qt::Key_Menu && mods == 0)) {
             showSystemMenu(impl_, mapToGlobal(QPoint(0, 0)));
             return true;
