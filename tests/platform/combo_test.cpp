@@ -1,6 +1,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "tests/platform/layer_fixture.h"
 #include "tests/support/sjis.h"
@@ -128,6 +129,31 @@ TEST_F(LayerTest, ArrowKeyOnTheClosedListIsAUserChoice) {
     QTest::keyClick(Control(kSorted), Qt::Key_Up);
     EXPECT_EQ(dlg.selChanges, 2);
     EXPECT_EQ(dlg.selAtChange, 0);
+}
+
+void Wheel(QWidget* w, int steps) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(LayerTest, WheelChoosesOnlyOnTheListWithTheFocus) {
+    CComboBox& combo = dlg.m_cbSorted;
+    combo.AddString("a");
+    combo.AddString("b");
+    combo.SetCurSel(0);
+    QWidget* list = Control(kSorted);
+    Control(IDOK)->setFocus();
+    ASSERT_FALSE(list->hasFocus());
+    Wheel(list, 1);
+    EXPECT_EQ(dlg.selChanges, 0);
+    EXPECT_EQ(combo.GetCurSel(), 0);
+    list->setFocus();
+    ASSERT_TRUE(list->hasFocus());
+    Wheel(list, 1);
+    EXPECT_EQ(dlg.selChanges, 1);
+    EXPECT_EQ(combo.GetCurSel(), 1);
 }
 
 TEST_F(LayerTest, ChoosingTheSelectedEntryAgainIsAChange) {

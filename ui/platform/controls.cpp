@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstring>
 
@@ -30,7 +31,23 @@ protected:
 };
 
 using PushButton = Surfaced<QPushButton>;
-using ComboBox = Surfaced<QComboBox>;
+
+// The wheel reaches the list only while it has the focus, as the window
+// system sends the wheel to the focus window: scrolling over the list from
+// elsewhere must not choose another entry.
+class ComboBox : public Surfaced<QComboBox> {
+public:
+    using Surfaced::Surfaced;
+
+protected:
+    void wheelEvent(QWheelEvent* e) override {
+        if (hasFocus())
+            Surfaced::wheelEvent(e);
+        else
+            e->ignore();
+    }
+};
+
 using StaticText = Surfaced<QLabel>;
 using GroupBox = Surfaced<QGroupBox>;
 
