@@ -1,11 +1,9 @@
-#include <QAbstractItemView>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
-#include <cstring>
 
 #include "ui/platform/qt_private.h"
 
@@ -222,9 +220,6 @@ LRESULT controlProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
             case BM_SETCHECK:
                 b->setChecked(wParam == WPARAM(BST_CHECKED));
                 return 0;
-            case BM_CLICK:
-                b->click();
-                return 0;
             default:
                 return 0;
         }
@@ -282,24 +277,6 @@ LRESULT controlProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
             return impl->curSel >= 0 ? impl->curSel : CB_ERR;
         case CB_GETCURSEL:
             return impl->curSel >= 0 ? impl->curSel : CB_ERR;
-        case CB_GETLBTEXTLEN:
-            return valid(wParam) ? LRESULT(entries[wParam].text.size()) : CB_ERR;
-        case CB_GETLBTEXT: {
-            if (!valid(wParam) || !lParam) return CB_ERR;
-            const std::string& t = entries[wParam].text;
-            char* out = reinterpret_cast<char*>(lParam);
-            std::memcpy(out, t.data(), t.size());
-            out[t.size()] = '\0';
-            return LRESULT(t.size());
-        }
-        case CB_SHOWDROPDOWN:
-            if (wParam)
-                combo->showPopup();
-            else
-                combo->hidePopup();
-            return TRUE;
-        case CB_GETDROPPEDSTATE:
-            return combo->view() && combo->view()->isVisible();
         default:
             return 0;
     }

@@ -199,7 +199,6 @@ WndImpl* createDialogWindow(CDialog* dlg, UINT templateId, CWnd* owner) {
     QWidget* ownerWidget = owner && owner->impl() ? owner->impl()->widget : nullptr;
     auto* w = new DialogWidget(impl, ownerWidget);
     impl->widget = w;
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
     // An owned window is a dialog for the window system, which is what makes it
     // transient for its owner: kept above it, placed over it and minimised with it.
     Qt::WindowFlags flags =

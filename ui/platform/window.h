@@ -162,7 +162,6 @@ public:
     BOOL IsIconic() const;
     BOOL IsWindowEnabled() const;
     BOOL EnableWindow(BOOL bEnable = TRUE);
-    BOOL IsWindowVisible() const;
     BOOL ShowWindow(int nCmdShow);
     void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
     void DragAcceptFiles(BOOL bAccept = TRUE);
@@ -170,8 +169,6 @@ public:
     void Invalidate(BOOL bErase = TRUE);
     // Serves the pending repaint at once.
     void UpdateWindow();
-    BOOL DestroyWindow();
-    CWnd* GetFocus() const;
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
 
     bool IsAttached() const { return m_pImpl != nullptr; }

@@ -164,10 +164,6 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
     return wasDisabled;
 }
 
-BOOL CWnd::IsWindowVisible() const {
-    return m_pImpl && m_pImpl->widget && m_pImpl->widget->isVisible();
-}
-
 BOOL CWnd::ShowWindow(int nCmdShow) {
     if (!m_pImpl || !m_pImpl->widget) return FALSE;
     QWidget* w = m_pImpl->widget;
@@ -225,23 +221,6 @@ void CWnd::Invalidate(BOOL /*bErase*/) {
 
 void CWnd::UpdateWindow() {
     if (m_pImpl && m_pImpl->widget) m_pImpl->widget->repaint();
-}
-
-BOOL CWnd::DestroyWindow() {
-    if (!m_pImpl) return FALSE;
-    if (m_pImpl->kind == winplat::Kind::Dialog) {
-        winplat::destroyDialogWindow(m_pImpl);
-        return TRUE;
-    }
-    return FALSE;
-}
-
-CWnd* CWnd::GetFocus() const {
-    if (!m_pImpl) return nullptr;
-    QWidget* focus = m_pImpl->widget ? m_pImpl->widget->focusWidget() : nullptr;
-    for (auto& c : m_pImpl->children)
-        if (c->widget == focus) return c->cwnd();
-    return nullptr;
 }
 
 BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
