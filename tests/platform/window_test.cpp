@@ -82,6 +82,36 @@ TEST_F(LayerTest, SetWindowTextReplacesTheLabelAndKeepsItsBytes) {
     EXPECT_EQ(static_cast<QLabel*>(Control(kPrefixed))->text(), QStringLiteral("x&y"));
 }
 
+struct ItemClassCase {
+    const char* name;
+    int id;
+    bool (*isOfClass)(CWnd*);
+};
+
+void PrintTo(const ItemClassCase& c, std::ostream* os) { *os << c.name; }
+
+class DlgItemClass : public LayerTest, public ::testing::WithParamInterface<ItemClassCase> {};
+
+// A control no member is bound to answers through an object of its own class,
+// so the usual cast of GetDlgItem's result is sound.
+TEST_P(DlgItemClass, UnboundControlAnswersAsItsOwnClass) {
+    CWnd* item = dlg.GetDlgItem(GetParam().id);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(GetParam().isOfClass(item));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, DlgItemClass,
+    ::testing::Values(ItemClassCase{"RadioIsAButton", kRadioB,
+                                    [](CWnd* w) { return dynamic_cast<CButton*>(w) != nullptr; }},
+                      ItemClassCase{"PushButtonIsAButton", IDOK,
+                                    [](CWnd* w) { return dynamic_cast<CButton*>(w) != nullptr; }},
+                      ItemClassCase{"ListIsACombo", kUnsorted,
+                                    [](CWnd* w) { return dynamic_cast<CComboBox*>(w) != nullptr; }},
+                      ItemClassCase{"LabelIsAStatic", kPlainLabel,
+                                    [](CWnd* w) { return dynamic_cast<CStatic*>(w) != nullptr; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LayerTest, GroupBoxShowsItsTemplateTextAndTakesANewOne) {
     auto* box = static_cast<QGroupBox*>(Control(kGroupBox));
     EXPECT_EQ(box->title(), QStringLiteral("Kind"));

@@ -231,10 +231,34 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
 
 namespace winplat {
 
+namespace {
+
+// A stand-in of the control's own class, so that the usual cast of
+// GetDlgItem's result to CButton or CComboBox names a real object of that class.
+std::unique_ptr<CWnd> makeStandIn(Kind kind) {
+    switch (kind) {
+        case Kind::PushButton:
+        case Kind::Radio:
+        case Kind::GroupBox:
+            return std::make_unique<CButton>();
+        case Kind::ComboBox:
+            return std::make_unique<CComboBox>();
+        case Kind::StaticText:
+        case Kind::StaticIcon:
+        case Kind::StaticFrame:
+            return std::make_unique<CStatic>();
+        case Kind::Dialog:
+            break;
+    }
+    return std::make_unique<CWnd>();
+}
+
+}  // namespace
+
 CWnd* WndImpl::cwnd() {
     if (wnd) return wnd;
     if (!standIn) {
-        standIn = std::make_unique<CWnd>();
+        standIn = makeStandIn(kind);
         standIn->AttachImpl(this);
         wnd = nullptr;  // the stand-in answers only while no object is bound
     }
