@@ -5,20 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "odds/colours.h"
 #include "odds/record.h"
 #include "ui/platform/gdi.h"
 
 namespace odds {
 
 namespace {
-
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kGreen = RGB(0, 128, 0);
-constexpr COLORREF kMaroon = RGB(128, 0, 0);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kLightGrey = RGB(224, 224, 224);
 
 int FieldWidth(OddsTable table) {
     return table == OddsTable::Quinella ? kQuinellaWidth : kWinWidth;

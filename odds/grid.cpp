@@ -3,14 +3,11 @@
 #include <cstdio>
 
 #include "odds/cell.h"
+#include "odds/colours.h"
 
 namespace odds {
 
 namespace {
-
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kGreen = RGB(0, 128, 0);
 
 constexpr int kHeadingY = 4;
 constexpr int kColumnLabelY = 18;
