@@ -1,12 +1,15 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench format clean
+.PHONY: deps deps-test configure build run test bench format clean
 
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh run
 
-configure: deps
+deps-test:
+	@tools/install-deps.sh run test
+
+configure: deps-test
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
