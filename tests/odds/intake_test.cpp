@@ -371,6 +371,28 @@ TEST_P(NonRegularTest, IsSkippedBetweenGoodFiles) {
     ExpectSlots({1, 2});
 }
 
+// After the store is full a later name is still looked at, but one that is no
+// regular file is not opened either: opening a device or a FIFO could block or
+// have effects of its own.
+TEST_P(NonRegularTest, IsNotOpenedOnceTheStoreIsFull) {
+    const std::string full = Write("full.dat", RecordRange(1, 36));
+    const std::string odd = GetParam().make(dir_, heldFds_);
+    ASSERT_FALSE(odd.empty());
+    DirectoryWatch watch(dir_);
+    ASSERT_TRUE(watch.ok());
+
+    const int n = LoadWatched({full, odd}, [&] {
+        for (int fd : heldFds_) ::close(fd);
+        heldFds_.clear();
+        const int w = ::open(odd.c_str(), O_WRONLY | O_NONBLOCK);
+        if (w >= 0) ::close(w);
+    });
+    EXPECT_EQ(n, 36);
+    for (const auto& [name, counts] : watch.Drain()) {
+        if (name != "full.dat") EXPECT_EQ(counts.opened, 0) << name << " was opened";
+    }
+}
+
 std::string MakeFifo(const std::string& dir) {
     const std::string path = dir + "/pipe";
     return ::mkfifo(path.c_str(), 0600) == 0 ? path : std::string();
