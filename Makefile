@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps deps-test configure build run test bench format clean
+.PHONY: deps deps-test configure build run test bench soak format clean
 
 deps:
 	@tools/install-deps.sh run
@@ -22,7 +22,11 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
+	$(BUILD)/bench/quillora_userbench --out $(BUILD)/bench/last-run.md
 	$(BUILD)/bench/quillora_bench
+
+soak: build
+	$(BUILD)/bench/quillora_userbench --soak 10000
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -1,15 +1,20 @@
 // Drops local files onto the window under a point of the screen the way a file
 // manager does: the XDND protocol over plain Xlib, from a process of its own.
 //
-//   quillora-e2e-drag X Y FILE...
+//   quillora-e2e-drag [--moves N] [--no-drop] [--times] X Y FILE...
 //
-// X, Y are root coordinates. Exit status: 0 the target took the drop and said
-// so in XdndFinished; 1 usage or no display; 2 no drop-aware window at the
-// point; 3 the target refused the drop; 4 the target did not answer in time.
+// X, Y are root coordinates. --moves N sends N pointer positions, one pixel
+// apart, each after the target's answer to the one before (default 1);
+// --no-drop leaves the window after them instead of dropping; --times prints
+// "moves NS" (from the enter to the last answer) and "drop T" (the monotonic
+// clock when the drop was sent) on standard output. Exit status: 0 the target took the drop and
+// said so in XdndFinished; 1 usage or no display; 2 no drop-aware window at the point; 3 the target
+// refused the drop; 4 the target did not answer in time.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,6 +156,12 @@ void AnswerSelectionRequest(Display* d, const Atoms& a, const XSelectionRequestE
     XFlush(d);
 }
 
+long long MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
 bool WaitForEvent(Display* d, std::chrono::steady_clock::time_point deadline, XEvent* ev) {
     while (!XPending(d)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -166,14 +177,27 @@ bool WaitForEvent(Display* d, std::chrono::steady_clock::time_point deadline, XE
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s X Y FILE...\n", argv[0]);
+    int moves = 1;
+    bool noDrop = false, times = false;
+    int first = 1;
+    for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
+        if (std::strcmp(argv[first], "--moves") == 0 && first + 1 < argc)
+            moves = std::max(1, std::atoi(argv[++first]));
+        else if (std::strcmp(argv[first], "--no-drop") == 0)
+            noDrop = true;
+        else if (std::strcmp(argv[first], "--times") == 0)
+            times = true;
+        else
+            break;
+    }
+    if (argc - first < 3) {
+        std::fprintf(stderr, "usage: %s [--moves N] [--no-drop] [--times] X Y FILE...\n", argv[0]);
         return 1;
     }
-    const int x = std::atoi(argv[1]);
-    const int y = std::atoi(argv[2]);
+    const int x = std::atoi(argv[first]);
+    const int y = std::atoi(argv[first + 1]);
     std::string uris;
-    for (int i = 3; i < argc; ++i) uris += FileUri(AbsolutePath(argv[i])) + "\r\n";
+    for (int i = first + 2; i < argc; ++i) uris += FileUri(AbsolutePath(argv[i])) + "\r\n";
 
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
@@ -201,9 +225,11 @@ int main(int argc, char** argv) {
     const Time t = ServerTime(d, source, a.timeProbe);
     XSetSelectionOwner(d, a.selection, source, t);
 
+    const long long entered = MonotonicNs();
     SendClient(d, sendTo, a.enter, long(source), version << 24, long(a.uriList), None, None);
     SendClient(d, sendTo, a.position, long(source), 0, (long(x) << 16) | (y & 0xFFFF), long(t),
                long(a.actionCopy));
+    int positions = 1;
 
     bool dropped = false;
     const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
@@ -218,6 +244,22 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "drag: target 0x%lx refused the drop\n", target);
                 return 3;
             }
+            if (positions < moves) {
+                const int px = x + (positions % 2);
+                SendClient(d, sendTo, a.position, long(source), 0, (long(px) << 16) | (y & 0xFFFF),
+                           long(t), long(a.actionCopy));
+                ++positions;
+                continue;
+            }
+            if (times) std::printf("moves %lld\n", MonotonicNs() - entered);
+            if (noDrop) {
+                SendClient(d, sendTo, a.leave, long(source), 0, 0, 0, 0);
+                XDestroyWindow(d, source);
+                XCloseDisplay(d);
+                return 0;
+            }
+            if (times) std::printf("drop %lld\n", MonotonicNs());
+            std::fflush(stdout);
             SendClient(d, sendTo, a.drop, long(source), 0, long(t), 0, 0);
             dropped = true;
         } else if (ev.type == ClientMessage && ev.xclient.message_type == a.finished &&

@@ -1,0 +1,132 @@
+#include "bench/grid_ops.h"
+
+#include <iconv.h>
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "odds/grid.h"
+
+namespace bench {
+namespace {
+
+class RecordingDC : public CDC {
+public:
+    explicit RecordingDC(std::vector<GridOp>& ops) : ops_(ops) {}
+    void FillSolidRect(const CRect& rect, COLORREF clr) override {
+        GridOp op;
+        op.rect = rect;
+        op.bk = clr;
+        bk_ = clr;
+        ops_.push_back(op);
+    }
+    COLORREF SetTextColor(COLORREF clr) override { return Swap(fg_, clr); }
+    COLORREF SetBkColor(COLORREF clr) override { return Swap(bk_, clr); }
+    COLORREF GetTextColor() const override { return fg_; }
+    COLORREF GetBkColor() const override { return bk_; }
+    CFont* SelectObject(CFont* pFont) override {
+        CFont* old = font_;
+        font_ = pFont;
+        return old;
+    }
+    BOOL TextOut(int x, int y, LPCTSTR s, int n) override {
+        if (!s || n <= 0) return TRUE;
+        GridOp op;
+        op.text = true;
+        op.x = x;
+        op.y = y;
+        op.bytes.assign(s, std::size_t(n));
+        op.fg = fg_;
+        op.bk = bk_;
+        ops_.push_back(std::move(op));
+        return TRUE;
+    }
+
+private:
+    static COLORREF Swap(COLORREF& slot, COLORREF clr) {
+        const COLORREF old = slot;
+        slot = clr;
+        return old;
+    }
+    std::vector<GridOp>& ops_;
+    COLORREF fg_ = 0;
+    COLORREF bk_ = 0;
+    CFont* font_ = nullptr;
+};
+
+QString ToUnicode(const std::string& bytes) {
+    bool ascii = true;
+    for (unsigned char c : bytes) ascii = ascii && c < 0x80;
+    if (ascii) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    static iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == iconv_t(-1)) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    std::string out(bytes.size() * 3 + 4, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* o = out.data();
+    std::size_t outLeft = out.size();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    return QString::fromUtf8(out.data(), qsizetype(out.size() - outLeft));
+}
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+}  // namespace
+
+std::vector<GridOp> RecordGrid(const odds::RaceRecord* records, int raceCount, int curRace,
+                               int shownKind, const CRect& client) {
+    std::vector<GridOp> ops;
+    RecordingDC dc(ops);
+    odds::GridView view;
+    view.records = records;
+    view.raceCount = raceCount;
+    view.curRace = curRace;
+    view.shownKind = shownKind;
+    view.client = client;
+    odds::DrawGrid(&dc, view);
+    return ops;
+}
+
+int CountTexts(const std::vector<GridOp>& ops) {
+    int n = 0;
+    for (const GridOp& op : ops) n += op.text;
+    return n;
+}
+
+void PaintOps(QPainter& p, const QFont& font, const std::vector<GridOp>& ops) {
+    p.setFont(font);
+    const QFontMetrics fm(font);
+    for (const GridOp& op : ops) {
+        if (!op.text) {
+            p.fillRect(QRect(op.rect.left, op.rect.top, op.rect.Width(), op.rect.Height()),
+                       ToQColor(op.bk));
+            continue;
+        }
+        const QString s = ToUnicode(op.bytes);
+        p.fillRect(QRect(op.x, op.y, fm.horizontalAdvance(s), fm.height()), ToQColor(op.bk));
+        p.setPen(ToQColor(op.fg));
+        p.drawText(QPoint(op.x, op.y + fm.ascent()), s);
+    }
+}
+
+QFont ProgramFont(int pixelSize) {
+    const QStringList installed = QFontDatabase::families(QFontDatabase::Japanese);
+    QString family = QStringLiteral("IPAGothic");
+    if (!installed.contains(family)) {
+        for (const QString& f : installed)
+            if (f.contains(QStringLiteral("Gothic"), Qt::CaseInsensitive)) {
+                family = f;
+                break;
+            }
+    }
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+}  // namespace bench

@@ -1,0 +1,37 @@
+// The grid as a list of raw drawing steps, taken from the program's own
+// drawing through a context that only writes them down, and painted again
+// with one plain QPainter: the floor the benchmarks hold the window against.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "odds/record.h"
+#include "ui/platform/gdi.h"
+
+class QPainter;
+class QFont;
+
+namespace bench {
+
+struct GridOp {
+    bool text = false;
+    CRect rect;         // a fill
+    int x = 0, y = 0;   // a text's top left
+    std::string bytes;  // a text, CP932
+    COLORREF fg = 0;
+    COLORREF bk = 0;
+};
+
+std::vector<GridOp> RecordGrid(const odds::RaceRecord* records, int raceCount, int curRace,
+                               int shownKind, const CRect& client);
+int CountTexts(const std::vector<GridOp>& ops);
+
+// Paints the steps: each fill, and each text with its box in the background
+// colour, as wide as the text and as high as the font.
+void PaintOps(QPainter& p, const QFont& font, const std::vector<GridOp>& ops);
+
+// The face the program's grid and dialogs use, at a size in pixels.
+QFont ProgramFont(int pixelSize);
+
+}  // namespace bench
