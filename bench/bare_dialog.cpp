@@ -57,8 +57,8 @@ class BareDialog : public QDialog {
 public:
     BareDialog(int kind, int record) : kind_(kind), record_(record) {
         setWindowTitle(QStringLiteral("Bare dialog"));
-        QFont font = bench::ProgramFont(MulDiv(9, dpi(), 72));
-        font.setStyleStrategy(QFont::PreferDefault);
+        QFont font(bench::ProgramFace());
+        font.setPixelSize(MulDiv(9, dpi(), 72));
         setFont(font);
         const QFontMetrics fm(font);
         bx_ = (fm.horizontalAdvance(

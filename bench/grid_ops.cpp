@@ -112,7 +112,7 @@ void PaintOps(QPainter& p, const QFont& font, const std::vector<GridOp>& ops) {
     }
 }
 
-QFont ProgramFont(int pixelSize) {
+QString ProgramFace() {
     const QStringList installed = QFontDatabase::families(QFontDatabase::Japanese);
     QString family = QStringLiteral("IPAGothic");
     if (!installed.contains(family)) {
@@ -122,7 +122,11 @@ QFont ProgramFont(int pixelSize) {
                 break;
             }
     }
-    QFont font(family);
+    return family;
+}
+
+QFont ProgramFont(int pixelSize) {
+    QFont font(ProgramFace());
     font.setPixelSize(pixelSize);
     font.setStyleStrategy(QFont::NoAntialias);
     font.setHintingPreference(QFont::PreferFullHinting);

@@ -11,6 +11,7 @@
 
 class QPainter;
 class QFont;
+class QString;
 
 namespace bench {
 
@@ -31,7 +32,9 @@ int CountTexts(const std::vector<GridOp>& ops);
 // colour, as wide as the text and as high as the font.
 void PaintOps(QPainter& p, const QFont& font, const std::vector<GridOp>& ops);
 
-// The face the program's grid and dialogs use, at a size in pixels.
+// The face the program's grid and dialogs use, and the grid's font of it at a
+// size in pixels.
+QString ProgramFace();
 QFont ProgramFont(int pixelSize);
 
 }  // namespace bench

@@ -507,7 +507,12 @@ void XRows(Files& files, int reps, int shownRecord) {
         const e2e::RunResult r = drag(s, {"--times"}, files.twoDays);
         const auto line = s.prog->Line();
         if (line.size() < 3 || line[0] != "drop") throw std::runtime_error("no paint after drop");
-        return double(std::stoll(line[2]) - std::stoll(ProgramOut(r, "drop"))) / 1e6;
+        const long long sent = std::stoll(ProgramOut(r, "drop"));
+        if (std::getenv("BENCH_DEBUG"))
+            std::fprintf(stderr, "drop: to widget %.3f ms, then painted %.3f ms\n",
+                         double(std::stoll(line[1]) - sent) / 1e6,
+                         double(std::stoll(line[2]) - std::stoll(line[1])) / 1e6);
+        return double(std::stoll(line[2]) - sent) / 1e6;
     };
     Row drop{"real XDND drop of 36 races (2 files) → grid on screen, bracket quinella, Xvfb",
              "bare dialog, same drop and grid",
@@ -516,7 +521,7 @@ void XRows(Files& files, int reps, int shownRecord) {
              {},
              "≤ 1.30"};
     Interleave(
-        2, reps, [&] { return dropOnce(real); }, [&] { return dropOnce(bare); }, drop);
+        2, reps * 2, [&] { return dropOnce(real); }, [&] { return dropOnce(bare); }, drop);
     Report(drop);
 
     auto movesOnce = [&](OnScreen& s, const std::vector<std::string>& names) {
@@ -666,38 +671,42 @@ long Cores() {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    int reps = 15;
+    int reps = 21;
     int soak = 0;
     const char* out = nullptr;
+    std::string rows = "start,drop,intake,x";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--soak") == 0)
             soak = i + 1 < argc ? std::atoi(argv[++i]) : 10000;
         else if (std::strcmp(argv[i], "--reps") == 0 && i + 1 < argc)
             reps = std::max(3, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
+            rows = argv[++i];
         else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
             out = argv[++i];
     }
-    QApplication app(argc, argv);
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(style);
-    winplat::RegisterResources(&quillora::ProgramResources());
     try {
         Files files;
+        const std::string runtime = files.dir + "/run";
+        ::mkdir(runtime.c_str(), 0700);
+        if (!std::getenv("XDG_RUNTIME_DIR")) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        QApplication app(argc, argv);
+        if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
+            QApplication::setStyle(style);
+        winplat::RegisterResources(&quillora::ProgramResources());
         if (soak > 0) return Soak(files, soak);
 
         std::fprintf(stderr, "measuring, %d rounds a row...\n", reps);
         int shownRecord = 0;
-        StartupRows(
-            "offscreen",
-            [&] {
-                auto env = BaseEnv(files.dir);
-                env.push_back("QT_QPA_PLATFORM=offscreen");
-                return env;
-            }(),
-            reps);
-        DropRows(files, reps * 10, &shownRecord);
-        IntakeRows(files, reps);
-        XRows(files, reps, shownRecord);
+        auto wanted = [&](const char* part) { return rows.find(part) != std::string::npos; };
+        if (wanted("start")) {
+            auto env = BaseEnv(files.dir);
+            env.push_back("QT_QPA_PLATFORM=offscreen");
+            StartupRows("offscreen", env, reps);
+        }
+        if (wanted("drop") || wanted("x")) DropRows(files, reps * 10, &shownRecord);
+        if (wanted("intake")) IntakeRows(files, reps);
+        if (wanted("x")) XRows(files, reps, shownRecord);
 
         char date[64];
         const std::time_t now = std::time(nullptr);
