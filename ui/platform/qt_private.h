@@ -119,6 +119,10 @@ void dispatchPaint(WndImpl* dialog);
 QPixmap iconPixmap(UINT id, int size);
 HDROP makeDrop(std::vector<std::string> names);
 bool isLiveDrop(HDROP h);
+// Names of the local files a text/uri-list carries, as the file system's
+// bytes, in the list's order; and whether it carries any.
+std::vector<std::string> localNamesOfUriList(std::string_view list);
+bool uriListHasLocalName(std::string_view list);
 // Makes the widget of one template control inside a dialog's widget.
 QWidget* createControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& item);
 
