@@ -229,6 +229,65 @@ TEST_F(QuilloraDesktop, ArrowKeysInTheClosedRaceListChooseAnotherRace) {
     ExpectGrid(1, Triangle::kBracket);
 }
 
+class Exposes : public QuilloraDesktop {
+protected:
+    Rect GridRect() const { return view_.client; }
+
+    // Maps another window over the whole grid and takes it away again.
+    void CoverAndUncover() {
+        const Image before = desktop_->Screenshot();
+        const Rect g = GridRect();
+        const std::string geometry = std::to_string(g.w + 20) + "x" + std::to_string(g.h + 20) +
+                                     "+" + std::to_string(g.x - 10) + "+" +
+                                     std::to_string(g.y - 10);
+        Child cover = desktop_->Start({"xlogo", "-bg", "red", "-geometry", geometry}, "xlogo.log");
+        ASSERT_TRUE(WaitUntil(kWindowTimeout, [&] {
+            last_ = desktop_->Screenshot();
+            return Differs(before, last_, Rect{g.x, g.y, 1, 1}) &&
+                   Differs(before, last_, Rect{g.x + g.w - 1, g.y + g.h - 1, 1, 1});
+        })) << "the covering window never hid the grid's corners";
+        cover.Stop();
+    }
+
+    void MinimiseAndRestore() {
+        ASSERT_TRUE(desktop_->Xdotool({"windowminimize", mainWindow_}));
+        ASSERT_TRUE(WaitUntil(kShowTimeout, [&] {
+            return desktop_->FindWindows(app_.pid(), std::string("^") + kMainTitle + "$").empty();
+        })) << "the window never went";
+        ASSERT_TRUE(desktop_->Activate(mainWindow_, kWindowTimeout)) << "never restored";
+    }
+
+    // Good races, then a file without one record: the list empties, the grid
+    // keeps the old tables until its next repaint.
+    void ShowRacesThenDropNothing() {
+        ASSERT_NO_FATAL_FAILURE(DropBothRaces());
+        const std::string empty = work_ + "/empty.dat";
+        ASSERT_TRUE(testsupport::WriteFile(empty, "not a race"));
+        ASSERT_NO_FATAL_FAILURE(DropFiles({empty}));
+    }
+};
+
+TEST_F(Exposes, RepaintTheGridFromWhatTheProgramShows) {
+    ASSERT_NO_FATAL_FAILURE(DropBothRaces());
+    const Image shown = last_;
+    ASSERT_NO_FATAL_FAILURE(CoverAndUncover());
+    const Rect g = GridRect();
+    WaitUntil(kShowTimeout, [&] {
+        last_ = desktop_->Screenshot();
+        return !Differs(shown, last_, g);
+    });
+    EXPECT_FALSE(Differs(shown, last_, g)) << "cover and uncover changed the shown race";
+    ASSERT_NO_FATAL_FAILURE(ExpectGrid(1, Triangle::kBracket));
+
+    ASSERT_NO_FATAL_FAILURE(ShowRacesThenDropNothing());
+    ASSERT_NO_FATAL_FAILURE(CoverAndUncover());
+    ASSERT_NO_FATAL_FAILURE(ExpectBlankGrid());
+
+    ASSERT_NO_FATAL_FAILURE(ShowRacesThenDropNothing());
+    ASSERT_NO_FATAL_FAILURE(MinimiseAndRestore());
+    ExpectBlankGrid();
+}
+
 enum class Closer { kEsc, kEnter, kCloseButton, kCloseBox };
 
 const char* Name(Closer c) {

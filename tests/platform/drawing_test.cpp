@@ -2,6 +2,7 @@
 #include <QFontInfo>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include "tests/platform/layer_fixture.h"
 #include "tests/support/sjis.h"
@@ -124,6 +125,37 @@ TEST_F(LayerTest, WindowPaintReachesTheProgramOnEveryPaint) {
     const int before = dlg.paints;
     dlg.impl()->widget->repaint();
     EXPECT_GT(dlg.paints, before);
+}
+
+TEST_F(LayerTest, ExposeOfTheFrameRepaintsItButAClientContextsFlushDoesNot) {
+    dlg.onPaint = [](LayerDlg& d) {
+        d.Default();
+        CPaintDC dc(&d.m_stFrame);
+        CRect rc;
+        d.m_stFrame.GetClientRect(&rc);
+        dc.FillSolidRect(rc, kGreen);
+    };
+    QApplication::processEvents();
+    const int before = dlg.paints;
+    {
+        CClientDC dc(&dlg.m_stFrame);
+        dc.FillSolidRect(CRect{0, 0, 100, 100}, kRed);
+    }
+    ASSERT_EQ(FrameOnScreen(dlg).pixel(10, 10), Rgb(kRed));
+    EXPECT_EQ(dlg.paints, before);
+
+    // Only the exposed part is drawn again.
+    QWidget* frame = Control(kFrame);
+    const QMargins in = dlg.m_stFrame.impl()->inset;
+    const QPoint at = frame->mapTo(frame->window(), QPoint(in.left(), in.top()));
+    QExposeEvent expose(QRegion(QRect(at, QSize(20, 10))));
+    QApplication::sendEvent(frame->window()->windowHandle(), &expose);
+    const QImage shown = FrameOnScreen(dlg);
+    EXPECT_GT(dlg.paints, before);
+    EXPECT_EQ(shown.pixel(0, 0), Rgb(kGreen));
+    EXPECT_EQ(shown.pixel(19, 9), Rgb(kGreen));
+    EXPECT_EQ(shown.pixel(20, 9), Rgb(kRed));
+    EXPECT_EQ(shown.pixel(19, 10), Rgb(kRed));
 }
 
 struct FontCase {

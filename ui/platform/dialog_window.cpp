@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QShowEvent>
+#include <QUrl>
 #include <QWindow>
 #include <string_view>
 #include <utility>
@@ -36,9 +37,71 @@ bool isInput(QEvent::Type t) {
     }
 }
 
+// The region a window-system expose names, read without the deprecated getter.
+struct ExposedRegion : QExposeEvent {
+    static const QRegion& of(const QExposeEvent* e) {
+        static constexpr QRegion QExposeEvent::*region = &ExposedRegion::m_region;
+        return e->*region;
+    }
+};
+
+// Toolkits serve an expose from their backing store; the window system's
+// contract is that what it exposes awaits repaint, so the program draws it
+// again from its own state.
+class ExposeWatch : public QObject {
+public:
+    explicit ExposeWatch(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == window_) {
+            if (e->type() == QEvent::WinIdChange || e->type() == QEvent::Show) watch();
+            // A restore may be exposed while the window still counts as
+            // minimised, and painted as such: the whole window is due again.
+            if (e->type() == QEvent::WindowStateChange &&
+                (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) &&
+                !window_->isMinimized())
+                expose(window_->rect());
+        } else if (e->type() == QEvent::Expose && watched == watched_ && watched_->isExposed()) {
+            // Marked dirty before the toolkit's own handling, which then
+            // paints it at once instead of showing the backing store.
+            expose(ExposedRegion::of(static_cast<QExposeEvent*>(e)));
+        }
+        return false;
+    }
+
+private:
+    void watch() {
+        QWindow* handle = window_->windowHandle();
+        if (handle == watched_) return;
+        if (watched_) watched_->removeEventFilter(this);
+        watched_ = handle;
+        if (handle) handle->installEventFilter(this);
+    }
+
+    void expose(const QRegion& exposed) {
+        if (exposed.isEmpty()) return;
+        window_->update(exposed);
+        // The toolkit leaves opaque children out of their parent's repaint;
+        // they are asked for themselves.
+        for (QWidget* c : window_->findChildren<QWidget*>()) {
+            if (!c->testAttribute(Qt::WA_OpaquePaintEvent) || !c->isVisible()) continue;
+            const QPoint at = c->mapTo(window_, QPoint(0, 0));
+            const QRegion part = (exposed & QRect(at, c->size())).translated(-at);
+            if (!part.isEmpty()) c->update(part);
+        }
+    }
+
+    QWidget* window_;
+    QPointer<QWindow> watched_;
+};
+
 class DialogWidget : public QWidget {
 public:
-    DialogWidget(WndImpl* impl, QWidget* owner) : QWidget(owner, Qt::Window), impl_(impl) {}
+    DialogWidget(WndImpl* impl, QWidget* owner) : QWidget(owner, Qt::Window), impl_(impl) {
+        new ExposeWatch(this);
+    }
 
     // Keys the dialog takes for itself before any control sees them.
     bool dialogKey(QKeyEvent* e) {
