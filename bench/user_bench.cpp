@@ -429,6 +429,23 @@ void IntakeRows(Files& files, int reps) {
         },
         names);
     Report(names);
+    // What the intake's own calls cost when nothing else is done around them:
+    // a look that keeps devices unopened, then the open and close.
+    Row calls{"  the same intake", "stat + open + close of the names", "ms", {}, {}, ""};
+    Interleave(
+        2, reps, [&] { return load(many); },
+        [&] {
+            const long long t0 = NowNs();
+            for (const auto& n : many) {
+                struct stat st;
+                if (::stat(n.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+                const int fd = ::open(n.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0) ::close(fd);
+            }
+            return double(NowNs() - t0) / 1e6;
+        },
+        calls);
+    Report(calls);
 
     Row sparse{"intake of a 4 GiB sparse file (36 records first)",
                "the records in a 44 KB file",

@@ -5,29 +5,71 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 
 namespace odds {
 namespace {
 
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+// The names of a drop mostly share their folder. The folder is looked up once
+// and kept open, so that each name costs a lookup of its last part only, for
+// its look and for its open alike.
+class FolderOfNames {
+public:
+    FolderOfNames() = default;
+    FolderOfNames(const FolderOfNames&) = delete;
+    FolderOfNames& operator=(const FolderOfNames&) = delete;
+    ~FolderOfNames() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Where the name is to be looked up: a folder's descriptor and the last
+    // part, or AT_FDCWD and the whole name when there is no folder to keep
+    // (no slash, a last part that is empty, "." or "..", a folder that cannot
+    // be opened).
+    struct Place {
+        int at;
+        const char* name;
+    };
+    Place Locate(const std::string& name) {
+        const Place whole{AT_FDCWD, name.c_str()};
+        const std::size_t slash = name.rfind('/');
+        if (slash == std::string::npos) return whole;
+        const char* last = name.c_str() + slash + 1;
+        if (*last == '\0' || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0)
+            return whole;
+        const std::string_view folder(name.data(), slash == 0 ? 1 : slash);
+        if (!known_ || folder != folder_) {
+            if (fd_ >= 0) ::close(fd_);
+            folder_.assign(folder);
+            fd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            known_ = true;
+        }
+        return fd_ >= 0 ? Place{fd_, last} : whole;
+    }
+
+private:
+    std::string folder_;
+    int fd_ = -1;
+    bool known_ = false;
+};
+
 // Whether the name is a regular file, asked before anything is opened so that
 // a device is never opened at all (opening one can have effects of its own).
-// The kernel would take the name only up to a zero byte, which is another file
-// than the one dropped.
-bool NamesRegularFile(const std::string& name) {
-    if (name.find('\0') != std::string::npos) return false;
+bool NamesRegularFile(FolderOfNames::Place at) {
     struct stat st;
-    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::fstatat(at.at, at.name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 // Opens a dropped name for reading, or returns -1 for anything that is not a
 // regular file. O_NONBLOCK keeps a FIFO that turns up in its place meanwhile
 // from blocking the window; the open file is checked again so that only a
 // regular file is read.
-int OpenRegularFile(const std::string& name) {
-    if (!NamesRegularFile(name)) return -1;
-    const int fd = ::open(name.c_str(), kOpenFlags);
+int OpenRegularFile(FolderOfNames::Place at) {
+    if (!NamesRegularFile(at)) return -1;
+    const int fd = ::openat(at.at, at.name, kOpenFlags);
     if (fd < 0) return -1;
     struct stat st;
     // Some network and user-space file systems honour O_NONBLOCK on regular
@@ -43,9 +85,9 @@ int OpenRegularFile(const std::string& name) {
 // Once the store is full a later name is still opened and closed again, but
 // nothing is read from it, so the open file needs neither a second look nor
 // blocking reads.
-void OpenAndClose(const std::string& name) {
-    if (!NamesRegularFile(name)) return;
-    const int fd = ::open(name.c_str(), kOpenFlags);
+void OpenAndClose(FolderOfNames::Place at) {
+    if (!NamesRegularFile(at)) return;
+    const int fd = ::openat(at.at, at.name, kOpenFlags);
     if (fd >= 0) ::close(fd);
 }
 
@@ -71,13 +113,18 @@ bool HasTerminator(const RaceRecord& rec) {
 int LoadDroppedFiles(unsigned nameCount, const NameFetcher& fetchName,
                      RaceRecord (&store)[kStoreSlots]) {
     int r = 0;
+    FolderOfNames folder;
     for (unsigned a = 0; a < nameCount; ++a) {
         const std::string name = fetchName(a);
+        // The kernel would take the name only up to a zero byte, which is
+        // another file than the one dropped.
+        if (name.find('\0') != std::string::npos) continue;
+        const FolderOfNames::Place at = folder.Locate(name);
         if (r == int(kStoreSlots)) {
-            OpenAndClose(name);
+            OpenAndClose(at);
             continue;
         }
-        const int fd = OpenRegularFile(name);
+        const int fd = OpenRegularFile(at);
         if (fd < 0) continue;
         while (r < int(kStoreSlots)) {
             RaceRecord& slot = store[r];

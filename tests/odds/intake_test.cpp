@@ -343,6 +343,99 @@ TEST_F(IntakeTest, NameWithAZeroByteIsSkipped) {
     ExpectSlots({11});
 }
 
+// Names are looked up within their folder, kept open from one name to the
+// next: names of several folders in turn, folders that come and go, and names
+// whose last part is no file name must still load exactly what they name.
+struct NameShapeCase {
+    const char* name;
+    // The names to drop, made under dir, and the ids the store must then hold.
+    std::function<std::vector<std::string>(const std::string& dir)> names;
+    std::vector<int> ids;
+};
+
+std::ostream& operator<<(std::ostream& os, const NameShapeCase& c) { return os << c.name; }
+
+class NameShapeTest : public IntakeTest, public ::testing::WithParamInterface<NameShapeCase> {
+protected:
+    // Folders a and b with files 1.dat (records 1, 2 or 11, 12) and 3.dat
+    // (record 3 or 13), and a link to folder a.
+    void SetUp() override {
+        IntakeTest::SetUp();
+        fs::create_directory(Path("a"));
+        fs::create_directory(Path("b"));
+        Write("a/1.dat", Records({1, 2}));
+        Write("a/3.dat", Records({3}));
+        Write("b/1.dat", Records({11, 12}));
+        Write("b/3.dat", Records({13}));
+        fs::create_directory_symlink(Path("a"), Path("link-to-a"));
+    }
+};
+
+TEST_P(NameShapeTest, LoadsWhatTheNamesName) {
+    const std::vector<std::string> names = GetParam().names(dir_);
+    EXPECT_EQ(Load(names), int(GetParam().ids.size()));
+    ExpectSlots(GetParam().ids);
+    ExpectEveryNameFetched(names.size());
+}
+
+const NameShapeCase kNameShapes[] = {
+    {"FoldersInTurn",
+     [](const std::string& d) {
+         return std::vector<std::string>{d + "/a/1.dat", d + "/b/1.dat", d + "/a/3.dat",
+                                         d + "/b/3.dat"};
+     },
+     {1, 2, 11, 12, 3, 13}},
+    {"MissingFolderBetweenGoodOnes",
+     [](const std::string& d) {
+         return std::vector<std::string>{d + "/a/1.dat", d + "/gone/1.dat", d + "/gone/3.dat",
+                                         d + "/a/3.dat"};
+     },
+     {1, 2, 3}},
+    {"SameFolderSpelledOtherwise",
+     [](const std::string& d) {
+         return std::vector<std::string>{d + "/a/1.dat", d + "/a/./3.dat", d + "/b/../a/1.dat",
+                                         d + "//a//3.dat", d + "/link-to-a/3.dat"};
+     },
+     {1, 2, 3, 1, 2, 3, 3}},
+    {"LastPartNoFileName",
+     [](const std::string& d) {
+         return std::vector<std::string>{d + "/a/", d + "/a/1.dat/", d + "/a/.", d + "/a/..",
+                                         d + "/b/3.dat"};
+     },
+     {13}},
+    {"FileWhereAFolderShouldBe",
+     [](const std::string& d) {
+         return std::vector<std::string>{d + "/a/1.dat/3.dat", d + "/b/3.dat"};
+     },
+     {13}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, NameShapeTest, ::testing::ValuesIn(kNameShapes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A folder swapped for another between two drops: each drop looks afresh.
+TEST_F(IntakeTest, FolderReplacedBetweenDropsIsLookedUpAfresh) {
+    fs::create_directory(Path("a"));
+    Write("a/1.dat", Records({1}));
+    EXPECT_EQ(Load({Path("a/1.dat")}), 1);
+    fs::rename(Path("a"), Path("old"));
+    fs::create_directory(Path("a"));
+    Write("a/1.dat", Records({5, 6}));
+    EXPECT_EQ(Load({Path("a/1.dat")}), 2);
+    ExpectSlots({5, 6});
+}
+
+// A name without a folder is taken from the working folder.
+TEST_F(IntakeTest, NameWithoutAFolderIsTakenFromTheWorkingFolder) {
+    Write("here.dat", Records({7}));
+    const std::string before = fs::current_path();
+    fs::current_path(dir_);
+    const int n = Load({"here.dat"});
+    fs::current_path(before);
+    EXPECT_EQ(n, 1);
+    ExpectSlots({7});
+}
+
 struct NonRegularCase {
     const char* name;
     // Makes the thing to drop in dir; may leave descriptors to close in fds.
@@ -389,7 +482,8 @@ TEST_P(NonRegularTest, IsNotOpenedOnceTheStoreIsFull) {
     });
     EXPECT_EQ(n, 36);
     for (const auto& [name, counts] : watch.Drain()) {
-        if (name != "full.dat") EXPECT_EQ(counts.opened, 0) << name << " was opened";
+        if (name == "full.dat") continue;
+        EXPECT_EQ(counts.opened, 0) << name << " was opened";
     }
 }
 
