@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cstdlib>
 
 #include "ui/platform/qt_private.h"
@@ -10,6 +11,10 @@
 namespace winplat {
 
 QString cp932ToUnicode(std::string_view text) {
+    // Bytes below 0x80 are ASCII in CP932, one character each: most texts
+    // (every odds cell) need no converter.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; }))
+        return QString::fromLatin1(text.data(), qsizetype(text.size()));
     static iconv_t cd = iconv_open("UTF-16LE", "CP932");
     if (cd == iconv_t(-1) || text.empty())
         return QString::fromLatin1(text.data(), qsizetype(text.size()));

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegion>
@@ -79,6 +80,10 @@ struct WndImpl {
     QRegion pending;   // client area awaiting repaint
     QRegion blitOnly;  // drawn at once by a client context, only to be shown
     QRegion served;    // served by the dialog's paint in the current pass
+    // The painter a drawing context keeps open on the surface while it draws;
+    // whoever else touches the surface ends it first.
+    std::unique_ptr<QPainter> painter;
+    const void* painterOwner = nullptr;
 
     // Combo box.
     std::vector<ComboEntry> entries;
@@ -100,7 +105,9 @@ struct WndImpl {
 
     CWnd* cwnd();
     QRect clientRect() const;
+    // The surface at the client area's size; ends an open painter.
     QImage& ensureSurface();
+    void endPainting();
     WndImpl* child(int id) const;
     CWnd* dialogWnd() const { return dialog ? dialog->wnd : nullptr; }
     void notifyParent(UINT code);

@@ -271,6 +271,7 @@ QRect WndImpl::clientRect() const {
 }
 
 QImage& WndImpl::ensureSurface() {
+    endPainting();
     const QSize size = clientRect().size().expandedTo(QSize(1, 1));
     if (surface.size() != size) {
         const bool frame = kind == Kind::StaticFrame;
@@ -283,6 +284,11 @@ QImage& WndImpl::ensureSurface() {
         surface = img;
     }
     return surface;
+}
+
+void WndImpl::endPainting() {
+    painter.reset();
+    painterOwner = nullptr;
 }
 
 WndImpl* WndImpl::child(int childId) const {
@@ -299,6 +305,7 @@ void WndImpl::notifyParent(UINT code) {
 
 void paintSurface(WndImpl* impl, QPainter& painter, const QRegion& region) {
     if (impl->surface.isNull()) return;
+    impl->endPainting();
     painter.save();
     painter.setClipRegion(region);
     painter.drawImage(impl->inset.left(), impl->inset.top(), impl->surface);
@@ -312,6 +319,7 @@ namespace {
 // themselves.
 void eraseOverlay(WndImpl* impl) {
     if (!impl->pending.isEmpty() && !impl->surface.isNull()) {
+        impl->endPainting();
         QPainter p(&impl->surface);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.setClipRegion(impl->pending);
