@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
@@ -190,17 +191,23 @@ protected:
     }
 
     // A window without a maximise box stays as the template made it: a
-    // maximise asked of it by the window manager, a compositor or the
-    // toolkit's own title bar is taken back at once. A fixed-size window that
-    // acknowledged the state would not fill it, for which a Wayland
-    // compositor ends the program.
+    // maximise asked of it by the window manager or the toolkit's own title
+    // bar is taken back at once. A Wayland compositor ends a program whose
+    // fixed-size window acknowledged the state without filling it, and the
+    // request may already be on its way there: the window's surface is then
+    // replaced before the compositor can answer it.
     void guardWindowState() {
         QWindow* win = windowHandle();
         if (!win || win == guarded_ || (impl_->style & WS_MAXIMIZEBOX)) return;
         guarded_ = win;
-        connect(win, &QWindow::windowStateChanged, this, [win] {
+        connect(win, &QWindow::windowStateChanged, this, [this, win] {
             const Qt::WindowStates states = win->windowStates();
-            if (states & Qt::WindowMaximized) win->setWindowStates(states & ~Qt::WindowMaximized);
+            if (!(states & Qt::WindowMaximized)) return;
+            win->setWindowStates(states & ~Qt::WindowMaximized);
+            if (QGuiApplication::platformName() == QLatin1String("wayland") && isVisible()) {
+                hide();
+                show();
+            }
         });
     }
 
