@@ -96,7 +96,7 @@ int CountTexts(const std::vector<GridOp>& ops) {
     return n;
 }
 
-void PaintOps(QPainter& p, const QFont& font, const std::vector<GridOp>& ops) {
+void PaintOps(QPainter& p, const QFont& font, const std::vector<GridOp>& ops, TextBoxes style) {
     p.setFont(font);
     const QFontMetrics fm(font);
     for (const GridOp& op : ops) {
@@ -106,9 +106,15 @@ void PaintOps(QPainter& p, const QFont& font, const std::vector<GridOp>& ops) {
             continue;
         }
         const QString s = ToUnicode(op.bytes);
-        p.fillRect(QRect(op.x, op.y, fm.horizontalAdvance(s), fm.height()), ToQColor(op.bk));
         p.setPen(ToQColor(op.fg));
-        p.drawText(QPoint(op.x, op.y + fm.ascent()), s);
+        if (style == TextBoxes::Measured) {
+            p.fillRect(QRect(op.x, op.y, fm.horizontalAdvance(s), fm.height()), ToQColor(op.bk));
+            p.drawText(QPoint(op.x, op.y + fm.ascent()), s);
+        } else {
+            p.setBackgroundMode(Qt::OpaqueMode);
+            p.setBackground(ToQColor(op.bk));
+            p.drawText(QPoint(op.x, op.y + fm.ascent()), s);
+        }
     }
 }
 

@@ -28,9 +28,17 @@ std::vector<GridOp> RecordGrid(const odds::RaceRecord* records, int raceCount, i
                                int shownKind, const CRect& client);
 int CountTexts(const std::vector<GridOp>& ops);
 
+// How a text's box is drawn: Measured as a plain program writes it, the
+// text's advance asked of the font metrics and filled before the text is
+// drawn, which shapes the text twice; Opaque by the painter itself, drawing
+// the text in opaque mode, which shapes it once. The boxes are the same: the
+// advance by the font's height.
+enum class TextBoxes { Measured, Opaque };
+
 // Paints the steps: each fill, and each text with its box in the background
-// colour, as wide as the text and as high as the font.
-void PaintOps(QPainter& p, const QFont& font, const std::vector<GridOp>& ops);
+// colour.
+void PaintOps(QPainter& p, const QFont& font, const std::vector<GridOp>& ops,
+              TextBoxes style = TextBoxes::Measured);
 
 // The face the program's grid and dialogs use, and the grid's font of it at a
 // size in pixels.

@@ -356,8 +356,14 @@ void DropRows(Files& files, int reps, int* shownRecord) {
                     {},
                     {},
                     ""};
+        Row lean{"  the same drop, grid drawn and shown",
+                 "the same floor, each text drawn once in opaque mode",
+                 "ms",
+                 {},
+                 {},
+                 ""};
         std::vector<char> bytes(64 * 1024);
-        auto floor = [&] {
+        auto floor = [&](bench::TextBoxes style) {
             const long long t0 = NowNs();
             for (const auto& path : files.twoDays) {
                 const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -366,25 +372,40 @@ void DropRows(Files& files, int reps, int* shownRecord) {
                 ::close(fd);
             }
             QPainter p(&image);
-            bench::PaintOps(p, font, ops);
+            bench::PaintOps(p, font, ops, style);
             p.end();
             return double(NowNs() - t0) / 1e6;
         };
+        // Both floors draw the window's own grid, pixel for pixel.
+        const QImage& grid = dlg.impl()->child(IDC_ODDS_GRID)->surface;
+        for (auto style : {bench::TextBoxes::Measured, bench::TextBoxes::Opaque}) {
+            floor(style);
+            int differ = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    differ += !grid.valid(x, y) || grid.pixel(x, y) != image.pixel(x, y);
+            std::fprintf(stderr, "  floor %s: %d pixels differ from the window's grid\n",
+                         style == bench::TextBoxes::Measured ? "measured" : "opaque", differ);
+        }
         for (int i = 0; i < reps + 20; ++i) {
             const long long t0 = NowNs();
             DropOn(window, files.twoDays);
             const long long t1 = NowNs();
             QApplication::processEvents();
             const long long t2 = NowNs();
-            const double f = floor();
+            const double f = floor(bench::TextBoxes::Measured);
+            const double g = floor(bench::TextBoxes::Opaque);
             if (i < 20) continue;
             handled.thing.push_back(double(t1 - t0) / 1e6);
             shown.thing.push_back(double(t2 - t0) / 1e6);
+            lean.thing.push_back(double(t2 - t0) / 1e6);
             shown.base.push_back(f);
             handled.base.push_back(f);
+            lean.base.push_back(g);
         }
         Report(shown);
         Report(handled);
+        Report(lean);
     }
 }
 
