@@ -2,10 +2,11 @@
 // window's controls at the same places, which takes a drop of files by
 // reading their bytes and paints the same grid with one QPainter.
 //
-//   quillora-bare-dialog [--kind 0|1] [--record N]
+//   quillora-bare-dialog [--face FAMILY] [--kind 0|1] [--record N]
 //
-// --kind is the triangle drawn (0 bracket quinella, 1 quinella) and --record
-// the record of the drop whose grid is drawn, as the window would choose it.
+// --face is the font family the window's faces stand for on this system,
+// --kind the triangle drawn (0 bracket quinella, 1 quinella) and --record the
+// record of the drop whose grid is drawn, as the window would choose it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -55,9 +56,10 @@ protected:
 
 class BareDialog : public QDialog {
 public:
-    BareDialog(int kind, int record) : kind_(kind), record_(record) {
+    BareDialog(const QString& face, int kind, int record)
+        : kind_(kind), record_(record), cellFont_(bench::GridFont(face, dpi() * 90 / 720)) {
         setWindowTitle(QStringLiteral("Bare dialog"));
-        QFont font(bench::ProgramFace());
+        QFont font(face);
         font.setPixelSize(MulDiv(9, dpi(), 72));
         setFont(font);
         const QFontMetrics fm(font);
@@ -157,7 +159,7 @@ private:
     int record_;
     int bx_ = 1, by_ = 1;
     GridFrame* grid_ = nullptr;
-    QFont cellFont_ = bench::ProgramFont(std::max(1, dpi() * 90 / 720));
+    QFont cellFont_;
     odds::RaceRecord store_[odds::kStoreSlots];
 };
 
@@ -168,12 +170,15 @@ int main(int argc, char** argv) {
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(style);
     int kind = 0, record = 0;
+    QString face = QStringLiteral("monospace");
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--kind") == 0)
             kind = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--face") == 0)
+            face = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--record") == 0)
             record = std::atoi(argv[++i]);
     }
-    BareDialog dlg(kind, record);
+    BareDialog dlg(face, kind, record);
     return dlg.exec();
 }

@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -118,21 +117,8 @@ void PaintOps(QPainter& p, const QFont& font, const std::vector<GridOp>& ops, Te
     }
 }
 
-QString ProgramFace() {
-    const QStringList installed = QFontDatabase::families(QFontDatabase::Japanese);
-    QString family = QStringLiteral("IPAGothic");
-    if (!installed.contains(family)) {
-        for (const QString& f : installed)
-            if (f.contains(QStringLiteral("Gothic"), Qt::CaseInsensitive)) {
-                family = f;
-                break;
-            }
-    }
-    return family;
-}
-
-QFont ProgramFont(int pixelSize) {
-    QFont font(ProgramFace());
+QFont GridFont(const QString& face, int pixelSize) {
+    QFont font(face);
     font.setPixelSize(pixelSize);
     font.setStyleStrategy(QFont::NoAntialias);
     font.setHintingPreference(QFont::PreferFullHinting);

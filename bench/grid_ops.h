@@ -40,9 +40,7 @@ enum class TextBoxes { Measured, Opaque };
 void PaintOps(QPainter& p, const QFont& font, const std::vector<GridOp>& ops,
               TextBoxes style = TextBoxes::Measured);
 
-// The face the program's grid and dialogs use, and the grid's font of it at a
-// size in pixels.
-QString ProgramFace();
-QFont ProgramFont(int pixelSize);
+// The grid's font, as the program makes it, of a face at a size in pixels.
+QFont GridFont(const QString& face, int pixelSize);
 
 }  // namespace bench

@@ -17,6 +17,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -77,6 +78,9 @@ struct Row {
 };
 
 std::vector<Row> g_rows;
+// The family the window's face stands for here, which the bare dialog takes.
+std::string g_face;
+std::string g_drawnWith;
 
 void PrintRow(std::FILE* out, const Row& r) {
     const double t = Median(r.thing), f = Median(r.base);
@@ -290,7 +294,7 @@ void StartupRows(const std::string& label, const std::vector<std::string>& env, 
              "≤ 1.10"};
     Row rss{"peak RSS at start (" + label + ")", "bare Qt dialog", "MiB", {}, {}, "≤ 1.05"};
     const std::vector<std::string> real{QUILLORA_BIN};
-    const std::vector<std::string> bare{QUILLORA_BARE};
+    const std::vector<std::string> bare{QUILLORA_BARE, "--face", g_face};
     for (int i = 0; i < reps + 2; ++i) {
         const Startup a = StartOnce(real, env);
         const Startup b = StartOnce(bare, env);
@@ -526,8 +530,9 @@ void XRows(Files& files, int reps, int shownRecord) {
 
     OnScreen real = StartOnDesktop(desk, {QUILLORA_BIN}, env, "Nurvo Quillora");
     OnScreen bare = StartOnDesktop(
-        desk, {QUILLORA_BARE, "--kind", "0", "--record", std::to_string(shownRecord)}, env,
-        "Bare dialog");
+        desk,
+        {QUILLORA_BARE, "--face", g_face, "--kind", "0", "--record", std::to_string(shownRecord)},
+        env, "Bare dialog");
 
     auto drag = [&](OnScreen& s, std::vector<std::string> opts,
                     const std::vector<std::string>& names) {
@@ -733,6 +738,13 @@ int main(int argc, char** argv) {
             QApplication::setStyle(style);
         winplat::RegisterResources(&quillora::ProgramResources());
         if (soak > 0) return Soak(files, soak);
+        {
+            CQuilloraDlg probe;
+            if (!probe.Create(IDD_MAIN)) throw std::runtime_error("no main window");
+            const QFont font = probe.impl()->widget->font();
+            g_face = font.family().toStdString();
+            g_drawnWith = QFontInfo(font).family().toStdString();
+        }
 
         std::fprintf(stderr, "measuring, %d rounds a row...\n", reps);
         int shownRecord = 0;
@@ -752,8 +764,9 @@ int main(int argc, char** argv) {
         std::FILE* table = out ? std::fopen(out, "w") : nullptr;
         for (std::FILE* f : {stdout, table}) {
             if (!f) continue;
-            std::fprintf(f, "%s, %ld cores (nproc), %d rounds a row, medians\n\n", date, Cores(),
-                         reps);
+            std::fprintf(
+                f, "%s, %ld cores (nproc), %d rounds a row, medians; face %s, drawn with %s\n\n",
+                date, Cores(), reps, g_face.c_str(), g_drawnWith.c_str());
             std::fprintf(f, "| what a user does | now | floor beside it | ratio | goal |\n");
             std::fprintf(f, "|---|---|---|---|---|\n");
             for (const Row& r : g_rows) PrintRow(f, r);
