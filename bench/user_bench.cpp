@@ -486,10 +486,11 @@ void IntakeRows(Files& files, int reps) {
 
 // ---------------------------------------------------------------- under X
 
+// The value after "KEY " on a line of the drag source's output.
 std::string ProgramOut(const e2e::RunResult& r, const std::string& key) {
     std::istringstream in(r.out);
-    for (std::string k, v; in >> k >> v;)
-        if (k == key) return v;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + " ", 0) == 0) return line.substr(key.size() + 1);
     return {};
 }
 
@@ -592,30 +593,20 @@ void XRows(Files& files, int reps, int shownRecord) {
         1, std::max(3, reps / 2), [&] { return movesOnce(real, many); },
         [&] { return movesOnce(bare, many); }, lots);
     Report(lots);
-    Row perMove{"  one further pointer move with 10,000 names (20 moves less 1)",
+    // A move's own cost: 20 moves and the enter, less the enter alone.
+    auto perMoveOf = [&](OnScreen& s, const std::vector<std::string>& names) {
+        const e2e::RunResult none = drag(s, {"--times", "--moves", "0", "--no-drop"}, names);
+        return (movesOnce(s, names) - double(std::stoll(ProgramOut(none, "moves"))) / 1e6) / 20;
+    };
+    Row perMove{"  one pointer move with 10,000 names ((20 moves − none) / 20)",
                 "with 2 files",
                 "ms",
                 {},
                 {},
                 "≈ 1"};
     Interleave(
-        1, std::max(3, reps / 2),
-        [&] {
-            return (movesOnce(real, many) -
-                    double(std::stoll(ProgramOut(
-                        drag(real, {"--times", "--moves", "1", "--no-drop"}, many), "moves"))) /
-                        1e6) /
-                   19;
-        },
-        [&] {
-            return (movesOnce(real, files.twoDays) -
-                    double(std::stoll(ProgramOut(
-                        drag(real, {"--times", "--moves", "1", "--no-drop"}, files.twoDays),
-                        "moves"))) /
-                        1e6) /
-                   19;
-        },
-        perMove);
+        1, std::max(3, reps / 2), [&] { return perMoveOf(real, many); },
+        [&] { return perMoveOf(real, files.twoDays); }, perMove);
     Report(perMove);
 }
 

@@ -3,13 +3,13 @@
 //
 //   quillora-e2e-drag [--moves N] [--no-drop] [--times] X Y FILE...
 //
-// X, Y are root coordinates. --moves N sends N pointer positions, one pixel
-// apart, each after the target's answer to the one before (default 1);
-// --no-drop leaves the window after them instead of dropping; --times prints
-// "moves NS" (from the enter to the last answer) and "drop T" (the monotonic
-// clock when the drop was sent) on standard output. Exit status: 0 the target took the drop and
-// said so in XdndFinished; 1 usage or no display; 2 no drop-aware window at the point; 3 the target
-// refused the drop; 4 the target did not answer in time.
+// X, Y are root coordinates. --moves N moves the pointer N times by one pixel
+// over the target after the first position, each move after the target's
+// answer to the one before; --no-drop leaves the window after them instead of dropping; --times
+// prints "moves NS" (from the enter to the last answer) and "drop T" (the monotonic clock when the
+// drop was sent) on standard output. Exit status: 0 the target took the drop and said so in
+// XdndFinished; 1 usage or no display; 2 no drop-aware window at the point; 3 the target refused
+// the drop; 4 the target did not answer in time.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -177,12 +177,12 @@ bool WaitForEvent(Display* d, std::chrono::steady_clock::time_point deadline, XE
 }  // namespace
 
 int main(int argc, char** argv) {
-    int moves = 1;
+    int moves = 0;
     bool noDrop = false, times = false;
     int first = 1;
     for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
         if (std::strcmp(argv[first], "--moves") == 0 && first + 1 < argc)
-            moves = std::max(1, std::atoi(argv[++first]));
+            moves = std::max(0, std::atoi(argv[++first]));
         else if (std::strcmp(argv[first], "--no-drop") == 0)
             noDrop = true;
         else if (std::strcmp(argv[first], "--times") == 0)
@@ -244,8 +244,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "drag: target 0x%lx refused the drop\n", target);
                 return 3;
             }
-            if (positions < moves) {
-                const int px = x + (positions % 2);
+            if (positions <= moves) {
+                const int px = x + positions;
                 SendClient(d, sendTo, a.position, long(source), 0, (long(px) << 16) | (y & 0xFFFF),
                            long(t), long(a.actionCopy));
                 ++positions;
