@@ -380,6 +380,8 @@ void DropRows(Files& files, int reps, int* shownRecord) {
             p.end();
             return double(NowNs() - t0) / 1e6;
         };
+        std::fprintf(stderr, "  grid %d x %d pixels, %d texts\n", client.Width(), client.Height(),
+                     bench::CountTexts(ops));
         // Both floors draw the window's own grid, pixel for pixel.
         const QImage& grid = dlg.impl()->child(IDC_ODDS_GRID)->surface;
         for (auto style : {bench::TextBoxes::Measured, bench::TextBoxes::Opaque}) {
