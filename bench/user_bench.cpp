@@ -592,7 +592,7 @@ void XRows(Files& files, int reps, int shownRecord) {
              {},
              "≤ 2, flat in the names"};
     Interleave(
-        1, std::max(3, reps / 2), [&] { return movesOnce(real, many); },
+        1, reps, [&] { return movesOnce(real, many); },
         [&] { return movesOnce(bare, many); }, lots);
     Report(lots);
     // A move's own cost: 20 moves and the enter, less the enter alone.
@@ -607,7 +607,7 @@ void XRows(Files& files, int reps, int shownRecord) {
                 {},
                 "≈ 1"};
     Interleave(
-        1, std::max(3, reps / 2), [&] { return perMoveOf(real, many); },
+        1, reps, [&] { return perMoveOf(real, many); },
         [&] { return perMoveOf(real, files.twoDays); }, perMove);
     Report(perMove);
 }
