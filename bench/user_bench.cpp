@@ -208,7 +208,11 @@ public:
         started = NowNs();
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::dup2(fds[1], 3);
+            // dup2 onto itself would keep the close-on-exec flag.
+            if (fds[1] == 3)
+                ::fcntl(3, F_SETFD, 0);
+            else
+                ::dup2(fds[1], 3);
             const int null = ::open("/dev/null", O_RDWR);
             ::dup2(null, 0);
             ::dup2(null, 1);
@@ -554,10 +558,6 @@ void XRows(Files& files, int reps, int shownRecord) {
         const auto line = s.prog->Line();
         if (line.size() < 3 || line[0] != "drop") throw std::runtime_error("no paint after drop");
         const long long sent = std::stoll(ProgramOut(r, "drop"));
-        if (std::getenv("BENCH_DEBUG"))
-            std::fprintf(stderr, "drop: to widget %.3f ms, then painted %.3f ms\n",
-                         double(std::stoll(line[1]) - sent) / 1e6,
-                         double(std::stoll(line[2]) - std::stoll(line[1])) / 1e6);
         return double(std::stoll(line[2]) - sent) / 1e6;
     };
     Row drop{"real XDND drop of 36 races (2 files) → grid on screen, bracket quinella, Xvfb",
@@ -592,8 +592,8 @@ void XRows(Files& files, int reps, int shownRecord) {
              {},
              "≤ 2, flat in the names"};
     Interleave(
-        1, reps, [&] { return movesOnce(real, many); },
-        [&] { return movesOnce(bare, many); }, lots);
+        1, reps, [&] { return movesOnce(real, many); }, [&] { return movesOnce(bare, many); },
+        lots);
     Report(lots);
     // A move's own cost: 20 moves and the enter, less the enter alone.
     auto perMoveOf = [&](OnScreen& s, const std::vector<std::string>& names) {
