@@ -105,7 +105,8 @@ struct WndImpl {
 
     CWnd* cwnd();
     QRect clientRect() const;
-    // The surface at the client area's size; ends an open painter.
+    // The surface at the client area's size in logical pixels, held at the
+    // device pixel ratio of the window's screen; ends an open painter.
     QImage& ensureSurface();
     void endPainting();
     WndImpl* child(int id) const;
