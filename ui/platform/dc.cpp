@@ -10,7 +10,7 @@ QColor toQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValu
 
 // What a context needs of a font to place a text before shaping it.
 struct FontMetrics {
-    const QFont* font = nullptr;
+    std::optional<QFont> font;
     int ascent = 0;
     int height = 0;
     int widest = 0;  // no character of the font or its stand-ins is wider
@@ -41,7 +41,7 @@ struct CClientDC::Impl {
     FontMetrics metrics;
 
     // Painter state, valid while the painter is this context's own.
-    const QFont* painterFont = nullptr;
+    std::optional<QFont> painterFont;
     QColor painterPen;
 
     const QFont& currentFont() {
@@ -54,9 +54,10 @@ struct CClientDC::Impl {
     }
 
     const FontMetrics& metricsOf(const QFont& f) {
-        if (metrics.font != &f) {
+        // Compared by value, which is at once when it is the same font.
+        if (!metrics.font || !(*metrics.font == f)) {
             const QFontMetrics fm(f);
-            metrics.font = &f;
+            metrics.font = f;
             metrics.ascent = fm.ascent();
             metrics.height = fm.height();
             metrics.widest = 2 * std::max(fm.maxWidth(), fm.height());
@@ -70,7 +71,7 @@ struct CClientDC::Impl {
             QImage& img = wnd->ensureSurface();
             wnd->painter = std::make_unique<QPainter>(&img);
             wnd->painterOwner = this;
-            painterFont = nullptr;
+            painterFont.reset();
             painterPen = QColor();
         }
         return *wnd->painter;
@@ -204,9 +205,9 @@ BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(box, toQColor(d->bk));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (d->painterFont != &font) {
+    if (!d->painterFont || !(*d->painterFont == font)) {
         p.setFont(font);
-        d->painterFont = &font;
+        d->painterFont = font;
     }
     const QColor fg = toQColor(d->text);
     if (d->painterPen != fg) {
