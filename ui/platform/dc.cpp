@@ -1,5 +1,7 @@
 #include <QPointer>
 #include <QTextLayout>
+#include <QtMath>
+#include <climits>
 #include <optional>
 
 #include "ui/platform/qt_private.h"
@@ -13,7 +15,7 @@ struct FontMetrics {
     std::optional<QFont> font;
     int ascent = 0;
     int height = 0;
-    int widest = 0;  // no character of the font or its stand-ins is wider
+    int widest = 0;  // no character (a tab at its default stop either) is wider
 };
 
 }  // namespace
@@ -33,6 +35,8 @@ struct CClientDC::Impl {
     QRect clipRect;     // its bounding rectangle
     bool clipIsRect = true;
     bool shown = false;
+
+    bool live() const { return !dead && widget; }
 
     COLORREF text = RGB(0, 0, 0);
     COLORREF bk = RGB(255, 255, 255);
@@ -60,7 +64,8 @@ struct CClientDC::Impl {
             metrics.font = f;
             metrics.ascent = fm.ascent();
             metrics.height = fm.height();
-            metrics.widest = 2 * std::max(fm.maxWidth(), fm.height());
+            metrics.widest = std::max(
+                {2 * fm.maxWidth(), 2 * fm.height(), qCeil(QTextOption().tabStopDistance())});
         }
         return metrics;
     }
@@ -141,7 +146,7 @@ CPaintDC::CPaintDC(CWnd* pWnd) : CClientDC(pWnd, true) {}
 void CClientDC::FillSolidRect(const CRect& rect, COLORREF clr) {
     Impl* d = m_pImpl;
     d->bk = clr;
-    if (d->dead) return;
+    if (!d->live()) return;
     const QRect r(rect.left, rect.top, rect.Width(), rect.Height());
     QRect rc;
     QRegion rg;
@@ -176,12 +181,13 @@ CFont* CClientDC::SelectObject(CFont* pFont) {
 BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
     Impl* d = m_pImpl;
     if (!lpszString || nCount <= 0) return TRUE;
-    if (d->dead) return d->wnd && d->wnd->widget ? TRUE : FALSE;
+    if (!d->live()) return d->widget ? TRUE : FALSE;
     const QFont& font = d->currentFont();
     const FontMetrics& m = d->metricsOf(font);
     // A text that cannot reach the clip, however wide, is neither converted
     // nor shaped.
-    if (!QRect(x, y, nCount * m.widest, m.height).intersects(d->clipRect)) return TRUE;
+    const int reach = int(std::min<qint64>(qint64(nCount) * m.widest, INT_MAX / 2));
+    if (!QRect(x, y, reach, m.height).intersects(d->clipRect)) return TRUE;
 
     const QString text = winplat::cp932ToUnicode(std::string_view(lpszString, std::size_t(nCount)));
     // Shaped once: the same line gives the box its width and is drawn.
@@ -222,7 +228,7 @@ BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
 BOOL CClientDC::DrawIcon(int x, int y, HICON hIcon) {
     Impl* d = m_pImpl;
     if (!hIcon) return FALSE;
-    if (d->dead) return d->wnd && d->wnd->widget ? TRUE : FALSE;
+    if (!d->live()) return d->widget ? TRUE : FALSE;
     const QPixmap& pm = hIcon->pixmap;
     QRect rc;
     QRegion rg;
