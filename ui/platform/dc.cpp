@@ -102,7 +102,7 @@ BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
     const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
     const QColor bk = toQColor(m_pImpl->bk);
     const QColor fg = toQColor(m_pImpl->text);
-    return drawOn(m_pImpl, box, [&](QPainter& p) {
+    const BOOL drawn = drawOn(m_pImpl, box, [&](QPainter& p) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(box, bk);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -110,6 +110,8 @@ BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
         p.setPen(fg);
         p.drawText(QPoint(x, y + fm.ascent()), text);
     });
+    winplat::noteDrawnText(m_pImpl->wnd, box, text, m_pImpl->text, m_pImpl->bk);
+    return drawn;
 }
 
 BOOL CClientDC::DrawIcon(int x, int y, HICON hIcon) {

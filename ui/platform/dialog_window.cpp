@@ -229,6 +229,7 @@ WndImpl* createDialogWindow(CDialog* dlg, UINT templateId, CWnd* owner) {
         c->text = item.text;
         QWidget* cw = createControlWidget(c.get(), w, item);
         c->widget = cw;
+        attachAccessible(c.get());
         QRect r(MulDiv(item.x, bx, 4), MulDiv(item.y, by, 8), MulDiv(item.cx, bx, 4),
                 MulDiv(item.cy, by, 8));
         if (c->kind == Kind::ComboBox) {

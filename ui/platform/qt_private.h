@@ -119,6 +119,10 @@ void dispatchPaint(WndImpl* dialog);
 QPixmap iconPixmap(UINT id, int size);
 HDROP makeDrop(std::vector<std::string> names);
 bool isLiveDrop(HDROP h);
+// Lets assistive technology see the control as what it is to the program.
+void attachAccessible(WndImpl* impl);
+// A text drawn into a window's retained surface, with its opaque box.
+void noteDrawnText(WndImpl* w, const QRect& box, const QString& text, COLORREF fg, COLORREF bk);
 // Makes the widget of one template control inside a dialog's widget.
 QWidget* createControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& item);
 

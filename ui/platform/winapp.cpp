@@ -5,7 +5,22 @@
 
 namespace {
 CWinApp* g_app = nullptr;
+
+// The window system and desktop tools know the program by the names of its
+// version resource: the name picks the X window class, the desktop file name
+// the entry (and on Wayland the icon). No display name, so titles stay as the
+// program sets them.
+void announceProgram() {
+    const winplat::VersionInfo* v = winplat::FindVersion();
+    if (!v) return;
+    if (!v->internalName.empty())
+        QCoreApplication::setApplicationName(winplat::cp932ToUnicode(v->internalName));
+    if (!v->productVersion.empty())
+        QCoreApplication::setApplicationVersion(winplat::cp932ToUnicode(v->productVersion));
+    if (!v->desktopId.empty())
+        QGuiApplication::setDesktopFileName(winplat::cp932ToUnicode(v->desktopId));
 }
+}  // namespace
 
 CWinApp::CWinApp(LPCTSTR lpszAppName) : m_pszAppName(lpszAppName) { g_app = this; }
 
@@ -35,6 +50,7 @@ HINSTANCE AfxGetResourceHandle() { return nullptr; }
 
 int AfxWinMain(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    announceProgram();
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(style);
     CWinApp* app = AfxGetApp();
