@@ -250,7 +250,9 @@ public:
     }
     QString rowDescription(int row) const override {
         for (int c = 0; c < columnCount(); ++c)
-            if (const TableCell* cell = model().at(row, c); cell && cell->header) return cell->text;
+            if (const TableCell* cell = model().at(row, c);
+                cell && cell->header && !cell->columnHeader)
+                return cell->text;
         return QString();
     }
     int selectedColumnCount() const override { return 0; }
