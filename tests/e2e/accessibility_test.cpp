@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "odds/cell.h"
 #include "race_fixtures.h"
 #include "support/record_builder.h"
+#include "window_class.h"
 
 namespace e2e {
 namespace {
@@ -203,6 +205,21 @@ TEST_F(Accessibility, AfterADropTheGridReadsAsTheTableItShows) {
                 << "quinella " << i << "-" << j;
     EXPECT_EQ(r.radios["枠連"].second, false);
     EXPECT_EQ(r.radios["馬連"].second, true);
+}
+
+// The menu entry finds the window by its class; the title stays the program's.
+TEST_F(Accessibility, WindowClassIsTheOneTheDesktopEntryNames) {
+    std::ifstream entry(QUILLORA_DESKTOP_ENTRY);
+    ASSERT_TRUE(entry) << QUILLORA_DESKTOP_ENTRY;
+    std::string line, startupClass;
+    while (std::getline(entry, line))
+        if (line.rfind("StartupWMClass=", 0) == 0) startupClass = line.substr(15);
+    ASSERT_FALSE(startupClass.empty());
+
+    const auto [name, cls] = WindowClass(desktop_->display(), window_);
+    EXPECT_EQ(cls, startupClass);
+    EXPECT_EQ(name, "quillora");
+    EXPECT_EQ(desktop_->WindowName(window_), kMainTitle);
 }
 
 }  // namespace
