@@ -202,6 +202,9 @@ QWidget* createControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& i
                 l->setTextFormat(Qt::PlainText);
                 l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
                 l->setWordWrap(false);
+                // The text's line starts at the top of the character cell.
+                const int lift = QFontMetrics(l->font()).ascent() - charCell(l->font()).ascent;
+                if (lift > 0) l->setContentsMargins(0, -lift, 0, 0);
                 w = l;
             }
             w->setFocusPolicy(Qt::NoFocus);

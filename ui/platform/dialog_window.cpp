@@ -182,7 +182,7 @@ QSize dialogBaseUnits(const QFont& font) {
     const QFontMetrics fm(font);
     const int cx = fm.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return QSize((cx / 26 + 1) / 2, fm.height());
+    return QSize((cx / 26 + 1) / 2, charCell(font).height);
 }
 
 }  // namespace

@@ -41,6 +41,16 @@ QString cp932ToUnicode(std::string_view text);
 
 // Face names of the program mapped to installed fonts with Japanese glyphs.
 QString mapFaceName(std::string_view cp932Face);
+
+// The character cell of a font: its height and where the baseline lies in it.
+// Fonts of East Asian scripts often give a line far taller than their em box
+// (Noto CJK: 1.45 em); the cell is then the em box the glyphs are drawn in,
+// so that a stand-in keeps the dialog's units and the table's rows.
+struct CharCell {
+    int height;
+    int ascent;
+};
+CharCell charCell(const QFont& font);
 int screenDpi();
 int MulDiv(int number, int numerator, int denominator);
 
