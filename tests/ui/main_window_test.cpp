@@ -218,6 +218,58 @@ TEST_F(MainWindow, BetKindButtonsSwitchTheShownKind) {
     EXPECT_EQ(dlg.m_nShownKind, 0);
 }
 
+struct BetArrowCase {
+    const char* name;
+    int from;
+    Qt::Key key;
+    int to;
+};
+
+void PrintTo(const BetArrowCase& c, std::ostream* os) { *os << c.name; }
+
+class BetKindArrows : public MainWindow, public ::testing::WithParamInterface<BetArrowCase> {};
+
+TEST_P(BetKindArrows, MoveToTheOtherButtonPressItAndSwitchTheGrid) {
+    const BetArrowCase& c = GetParam();
+    const QString good = WriteRecords("good.odds", {testsupport::RecordBuilder{}});
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {good}));
+    QTest::mouseClick(Control(dlg, c.from), Qt::LeftButton);
+    ASSERT_TRUE(Control(dlg, c.from)->hasFocus());
+    QTest::keyClick(Control(dlg, c.from), c.key);
+    EXPECT_TRUE(Control(dlg, c.to)->hasFocus());
+    EXPECT_TRUE(static_cast<QPushButton*>(Control(dlg, c.to))->isChecked());
+    EXPECT_FALSE(static_cast<QPushButton*>(Control(dlg, c.from))->isChecked());
+    const int kind = c.to == IDC_HORSE ? 1 : 0;
+    EXPECT_EQ(dlg.m_nBetKind, kind);
+    EXPECT_EQ(dlg.m_nShownKind, kind);
+    // The label of quinella column 17 at (655, 18) shows only with the quinella triangle.
+    EXPECT_EQ(GridOnScreen().pixelColor(656, 19), kind ? QColor(Qt::black) : QColor(Qt::white));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BetKindArrows,
+    ::testing::Values(BetArrowCase{"LeftToBracket", IDC_HORSE, Qt::Key_Left, IDC_BRACKET},
+                      BetArrowCase{"UpToBracket", IDC_HORSE, Qt::Key_Up, IDC_BRACKET},
+                      BetArrowCase{"RightWrapsToBracket", IDC_HORSE, Qt::Key_Right, IDC_BRACKET},
+                      BetArrowCase{"RightToQuinella", IDC_BRACKET, Qt::Key_Right, IDC_HORSE},
+                      BetArrowCase{"DownToQuinella", IDC_BRACKET, Qt::Key_Down, IDC_HORSE},
+                      BetArrowCase{"LeftWrapsToQuinella", IDC_BRACKET, Qt::Key_Left, IDC_HORSE}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindow, ArrowsNeverLeaveTheBetKindGroup) {
+    QTest::mouseClick(Control(dlg, IDC_BRACKET), Qt::LeftButton);
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up,
+                        Qt::Key_Up, Qt::Key_Right}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QWidget* focus = Widget(dlg)->focusWidget();
+        EXPECT_TRUE(focus == Control(dlg, IDC_BRACKET) || focus == Control(dlg, IDC_HORSE));
+    }
+    // A Space then presses the bet-kind button and leaves the window open.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(Widget(dlg)->isVisible());
+    EXPECT_EQ(dlg.m_nShownKind, 1);
+}
+
 TEST_F(MainWindow,
        DropOfNothingAfterAGoodDropEmptiesTheListKeepsTheLabelsAndWhitensOnTheNextPaint) {
     const QString good = WriteRecords("good.odds", {testsupport::RecordBuilder{}});

@@ -107,21 +107,62 @@ bool isAutoRadio(const WndImpl* w) {
     return w->kind == Kind::Radio && (w->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
 }
 
-// Pressing an automatic radio button releases the others of its group.
-void checkInGroup(WndImpl* pressed) {
-    WndImpl* dlg = pressed->dialog;
-    if (!dlg) return;
+// The controls of a control's group: from the one with WS_GROUP at or before
+// it up to the next one with WS_GROUP.
+std::vector<WndImpl*> groupOf(WndImpl* member) {
+    std::vector<WndImpl*> group;
+    WndImpl* dlg = member->dialog;
+    if (!dlg) return group;
     auto& cs = dlg->children;
-    auto it = std::find_if(cs.begin(), cs.end(), [&](auto& c) { return c.get() == pressed; });
-    if (it == cs.end()) return;
+    auto it = std::find_if(cs.begin(), cs.end(), [&](auto& c) { return c.get() == member; });
+    if (it == cs.end()) return group;
     auto first = it;
     while (first != cs.begin() && !((*first)->style & WS_GROUP)) --first;
     for (auto c = first; c != cs.end(); ++c) {
         if (c != first && ((*c)->style & WS_GROUP)) break;
-        if (isAutoRadio(c->get()))
-            static_cast<QPushButton*>((*c)->widget)->setChecked(c->get() == pressed);
+        group.push_back(c->get());
     }
+    return group;
 }
+
+// Pressing an automatic radio button releases the others of its group.
+void checkInGroup(WndImpl* pressed) {
+    for (WndImpl* c : groupOf(pressed))
+        if (isAutoRadio(c)) static_cast<QPushButton*>(c->widget)->setChecked(c == pressed);
+}
+
+// The arrow keys move among the automatic radio buttons of a group, round
+// from the last to the first, and press the one they reach.
+class RadioButton : public PushButton {
+public:
+    using PushButton::PushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        int step = 0;
+        if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
+            if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Left) step = -1;
+            if (e->key() == Qt::Key_Down || e->key() == Qt::Key_Right) step = 1;
+        }
+        if (step == 0 || !isAutoRadio(impl_)) {
+            PushButton::keyPressEvent(e);
+            return;
+        }
+        std::vector<WndImpl*> radios;
+        for (WndImpl* c : groupOf(impl_))
+            if (c == impl_ ||
+                (isAutoRadio(c) && c->widget->isVisibleTo(window()) && c->widget->isEnabled()))
+                radios.push_back(c);
+        e->accept();
+        const auto at = std::find(radios.begin(), radios.end(), impl_) - radios.begin();
+        const auto n = std::ptrdiff_t(radios.size());
+        WndImpl* next = radios[std::size_t((at + step + n) % n)];
+        if (next == impl_) return;
+        auto* b = static_cast<QPushButton*>(next->widget);
+        b->setFocus(Qt::TabFocusReason);
+        b->click();
+    }
+};
 
 void syncComboSelection(WndImpl* impl) {
     auto* combo = static_cast<QComboBox*>(impl->widget);
@@ -144,9 +185,10 @@ QWidget* createControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& i
                 w = g;
                 break;
             }
-            auto* b = new PushButton(impl, parent);
+            const bool radio = type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON;
+            auto* b = radio ? new RadioButton(impl, parent) : new PushButton(impl, parent);
             b->setAutoDefault(false);
-            if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) {
+            if (radio) {
                 impl->kind = Kind::Radio;
                 b->setCheckable(true);
                 b->setAutoExclusive(false);
