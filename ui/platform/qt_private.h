@@ -20,6 +20,7 @@
 #include "ui/platform/window.h"
 
 class QEventLoop;
+class QStyle;
 
 struct HICON__ {
     QPixmap pixmap;  // the image at the handle's size
@@ -52,6 +53,13 @@ struct CharCell {
 };
 CharCell charCell(const QFont& font);
 int screenDpi();
+
+// The looks of the dialogs: the plain one from start-up, the 3-D one once the
+// program switches it on. Both are made for QApplication::setStyle.
+QStyle* createPlainStyle();
+QStyle* createThreeDStyle();
+// The face of a pressed button of the 3-D look.
+QColor pressedFace(const QPalette& palette);
 int MulDiv(int number, int numerator, int denominator);
 
 enum class Kind {
