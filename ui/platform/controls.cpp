@@ -1,7 +1,9 @@
+#include <QAbstractItemView>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -37,13 +39,60 @@ class ComboBox : public Surfaced<QComboBox> {
 public:
     using Surfaced::Surfaced;
 
+    // The list drops below the box and takes the rest of the template's
+    // height, or less when its entries need less; more entries scroll, and
+    // the chosen one is in view.
+    void showPopup() override {
+        QAbstractItemView* list = view();
+        QWidget* popup = list->window();
+        const int wanted = impl_->droppedHeight - height();
+        if (wanted > 0) {
+            // Enough rows that the toolkit's own list is at least as tall.
+            const int row = std::max(1, list->sizeHintForRow(0));
+            setMaxVisibleItems(std::max(1, wanted / row + 1));
+            if (!placing_) {
+                popup->installEventFilter(this);
+                placing_ = true;
+            }
+        }
+        Surfaced::showPopup();
+        if (currentIndex() >= 0)
+            list->scrollTo(list->model()->index(currentIndex(), modelColumn()),
+                           QAbstractItemView::EnsureVisible);
+    }
+
 protected:
+    // Placed as the list opens, before it is on the screen.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show && watched == view()->window()) placeList();
+        return Surfaced::eventFilter(watched, e);
+    }
+
+    void placeList() {
+        QWidget* popup = view()->window();
+        const int wanted = impl_->droppedHeight - height();
+        if (wanted <= 0) return;
+        QRect g = popup->geometry();
+        const int h = std::min(g.height(), wanted);
+        const QRect box(mapToGlobal(QPoint(0, 0)), size());
+        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+        // Below the box where the screen has room, else above it.
+        const bool below =
+            screen.isNull() || box.bottom() + h <= screen.bottom() || box.top() - h < screen.top();
+        g.setTop(below ? box.bottom() + 1 : box.top() - h);
+        g.setHeight(h);
+        popup->setGeometry(g);
+    }
+
     void wheelEvent(QWheelEvent* e) override {
         if (hasFocus())
             Surfaced::wheelEvent(e);
         else
             e->ignore();
     }
+
+private:
+    bool placing_ = false;  // the list's window is watched
 };
 
 using StaticText = Surfaced<QLabel>;

@@ -101,6 +101,7 @@ struct WndImpl {
     // Combo box.
     std::vector<ComboEntry> entries;
     int curSel = -1;
+    int droppedHeight = 0;  // of the box with its list dropped, in pixels
 
     // Dialog.
     std::vector<std::unique_ptr<WndImpl>> children;
