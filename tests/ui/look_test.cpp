@@ -124,6 +124,27 @@ TEST_P(Look, FocusedCloseButtonShowsAMarkTheUnfocusedDefaultButtonLacks) {
     EXPECT_GE(std::abs(Grey(frame) - Grey(Face(unfocused))), 40);
 }
 
+TEST_P(Look, ClickedBetKindButtonShowsTheFocusMarkInsideItsEdge) {
+    QTest::mouseClick(Control(dlg, IDC_HORSE), Qt::LeftButton);
+    ASSERT_TRUE(Control(dlg, IDC_HORSE)->hasFocus());
+    const QImage focused = Grab(IDC_HORSE);
+    Control(dlg, IDC_RACE_LIST)->setFocus();
+    QApplication::processEvents();
+    const QImage unfocused = Grab(IDC_HORSE);
+    int onEdge = 0, mark = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            if (focused.pixel(x, y) == unfocused.pixel(x, y)) continue;
+            const bool atEdge =
+                x < 2 || y < 2 || x >= focused.width() - 2 || y >= focused.height() - 2;
+            onEdge += atEdge;
+            mark += !atEdge;
+        }
+    }
+    EXPECT_EQ(onEdge, 0);
+    EXPECT_GT(mark, focused.width());
+}
+
 INSTANTIATE_TEST_SUITE_P(Palettes, Look, ::testing::ValuesIn(Palettes()),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -42,6 +42,15 @@ public:
                 return;
             }
         }
+        if (element == PE_FrameFocusRect && !(option->state & State_KeyboardFocusChange)) {
+            // Shown whether the focus came by mouse or by keyboard.
+            if (const auto* focus = qstyleoption_cast<const QStyleOptionFocusRect*>(option)) {
+                QStyleOptionFocusRect always = *focus;
+                always.state |= State_KeyboardFocusChange;
+                QProxyStyle::drawPrimitive(element, &always, painter, widget);
+                return;
+            }
+        }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
