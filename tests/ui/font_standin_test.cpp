@@ -64,6 +64,8 @@ int Report(int argc, char** argv) {
     CAboutDlg about;
     if (!about.Create(IDD_ABOUTBOX, &main)) return 3;
     out << "about-font " << testdrive::Widget(about)->font().family() << '\n';
+    out << "about-size " << testdrive::Widget(about)->width() << 'x'
+        << testdrive::Widget(about)->height() << '\n';
     out << "fc-fixed-ja " << firstFixedJapanese(QStringLiteral("monospace:lang=ja")) << '\n';
     return 0;
 }
@@ -131,7 +133,7 @@ const HiddenCase kCases[] = {
      QString(), QString()},
 };
 
-TEST_P(FontStandIn, FixedFaceKeepsTheWindowAndProportionalFaceIsJapanese) {
+TEST_P(FontStandIn, StandInsAreJapaneseAndKeepTheWindowSizes) {
     const HiddenCase& c = GetParam();
     const QMap<QString, QString> r = RunChild(c.hidden);
     ASSERT_TRUE(r.contains(QStringLiteral("main-font")));
@@ -151,6 +153,7 @@ TEST_P(FontStandIn, FixedFaceKeepsTheWindowAndProportionalFaceIsJapanese) {
     EXPECT_EQ(r[QStringLiteral("cell-font")], r[QStringLiteral("main-font")]);
     EXPECT_EQ(r[QStringLiteral("main-fixed")], QStringLiteral("yes"));
     EXPECT_EQ(r[QStringLiteral("main-size")], QStringLiteral("716x421"));
+    EXPECT_EQ(r[QStringLiteral("about-size")], QStringLiteral("380x89"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, FontStandIn, ::testing::ValuesIn(kCases),
