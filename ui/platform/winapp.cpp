@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QStyleFactory>
 
 #include "ui/platform/qt_private.h"
 
@@ -40,7 +39,11 @@ HICON CWinApp::LoadIcon(UINT nIDResource) const {
 
 void CWinApp::OnHelp() { ++m_nHelpRequests; }
 
-BOOL CWinApp::Enable3dControlsStatic() { return TRUE; }
+BOOL CWinApp::Enable3dControlsStatic() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
+    QApplication::setStyle(winplat::createThreeDStyle());
+    return TRUE;
+}
 
 CWinApp* AfxGetApp() { return g_app; }
 
@@ -51,8 +54,7 @@ HINSTANCE AfxGetResourceHandle() { return nullptr; }
 int AfxWinMain(int argc, char** argv) {
     QApplication qapp(argc, argv);
     announceProgram();
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(style);
+    QApplication::setStyle(winplat::createPlainStyle());
     CWinApp* app = AfxGetApp();
     if (!app) return 1;
     int code = 0;
