@@ -174,6 +174,7 @@ TEST_P(TextBox, IsTheTextsAdvanceWideAndTheFontsHeightHigh) {
     CFont font;
     font.CreatePointFont(90, testsupport::sjis("ＭＳ ゴシック").c_str());
     const QFontMetrics fm(font.impl()->font);
+    const winplat::CharCell cell = winplat::charCell(font.impl()->font);
     const int want = fm.horizontalAdvance(winplat::cp932ToUnicode(c.bytes));
     {
         CClientDC dc(&dlg.m_stFrame);
@@ -188,7 +189,7 @@ TEST_P(TextBox, IsTheTextsAdvanceWideAndTheFontsHeightHigh) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             if ((img.pixel(x, y) & 0xFFFFFF) == (Rgb(kBlue) & 0xFFFFFF)) drawn |= QRect(x, y, 1, 1);
-    EXPECT_EQ(drawn, QRect(3, 4, want, fm.height()));
+    EXPECT_EQ(drawn, QRect(3, 4, want, cell.height));
 
     // In two colours the glyphs are those of a plain drawing of the text.
     {
@@ -201,12 +202,12 @@ TEST_P(TextBox, IsTheTextsAdvanceWideAndTheFontsHeightHigh) {
     QImage plain = img.copy();
     {
         QPainter p(&plain);
-        const QRect box(3, 4, want, fm.height());
+        const QRect box(3, 4, want, cell.height);
         p.setClipRect(box);
         p.fillRect(box, QColor(Qt::blue));
         p.setFont(font.impl()->font);
         p.setPen(QColor(Qt::red));
-        p.drawText(QPoint(3, 4 + fm.ascent()), winplat::cp932ToUnicode(c.bytes));
+        p.drawText(QPoint(3, 4 + cell.ascent), winplat::cp932ToUnicode(c.bytes));
     }
     const QImage got = FrameSurface(dlg);
     ASSERT_EQ(got.size(), plain.size());

@@ -47,7 +47,8 @@ public:
         const QString text = winplat::cp932ToUnicode(std::string_view(s, std::size_t(n)));
         const QFont font = font_->impl()->font;
         const QFontMetrics fm(font);
-        const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
+        const winplat::CharCell cell = winplat::charCell(font);
+        const QRect box(x, y, fm.horizontalAdvance(text), cell.height);
         QPainter p(img_);
         p.setClipRegion(clip_ & box);
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -55,7 +56,7 @@ public:
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setFont(font);
         p.setPen(ToColor(text_));
-        p.drawText(QPoint(x, y + fm.ascent()), text);
+        p.drawText(QPoint(x, y + cell.ascent), text);
         return TRUE;
     }
 

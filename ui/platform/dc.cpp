@@ -61,9 +61,10 @@ struct CClientDC::Impl {
         // Compared by value, which is at once when it is the same font.
         if (!metrics.font || !(*metrics.font == f)) {
             const QFontMetrics fm(f);
+            const winplat::CharCell cell = winplat::charCell(f);
             metrics.font = f;
-            metrics.ascent = fm.ascent();
-            metrics.height = fm.height();
+            metrics.ascent = cell.ascent;
+            metrics.height = cell.height;
             metrics.widest = std::max(
                 {2 * fm.maxWidth(), 2 * fm.height(), qCeil(QTextOption().tabStopDistance())});
         }
@@ -220,8 +221,9 @@ BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
         p.setPen(fg);
         d->painterPen = fg;
     }
-    // The line's baseline lies at the font's ascent below the box's top.
+    // The line's baseline lies at the cell's ascent below the box's top.
     line.draw(&p, QPointF(x, y + m.ascent - line.ascent()));
+    winplat::noteDrawnText(d->wnd, box, text, d->text, d->bk);
     return TRUE;
 }
 
