@@ -219,9 +219,6 @@ private:
         archive_read_support_format_xar(a);
         archive_read_support_format_zip(a);
         archive_read_support_format_raw(a);
-        // Names in zip and lzh archives made on Japanese systems are Shift_JIS
-        // unless the archive says they are UTF-8.
-        archive_read_set_options(a, "zip:hdrcharset=CP932,lha:hdrcharset=CP932");
         auto ctx = std::make_unique<ArchiveCtx>();
         ctx->stream = &stream;
         bool ok = archive_read_open(a, ctx.get(), nullptr, ArchiveRead, nullptr) == ARCHIVE_OK;
@@ -271,6 +268,8 @@ private:
         };
     }
 
+    // A name the archive marks as Unicode comes as UTF-8; any other is taken
+    // as its bytes, which archives made on Japanese systems hold in Shift_JIS.
     static std::string MemberName(struct archive_entry* entry) {
         if (const char* utf8 = archive_entry_pathname_utf8(entry)) return utf8;
         const char* bytes = archive_entry_pathname(entry);

@@ -3,6 +3,7 @@
 // writes the result.
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +12,9 @@
 #include "res/version.h"
 
 int main(int argc, char** argv) {
+    // Archive member names marked as Unicode reach us as UTF-8 only under a
+    // UTF-8 character type; other names keep their own bytes either way.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
     const qodds::Parsed parsed =
         qodds::ParseCommandLine(argc, argv, ::isatty(STDOUT_FILENO) != 0, std::getenv("NO_COLOR"));
     switch (parsed.what) {

@@ -34,7 +34,7 @@ const CommandInfo kCommands[] = {
      "  quillora-odds diff --threshold 15 morning.odds noon.odds\n"},
     {"png", Command::Png, "png [OPTIONS] -o OUT.png FILE...",
      "The viewer's window after the files were dropped on it, saved as PNG.",
-     "  quillora-odds png -o race.png --race 3 --kind quinella samples/kyoto-20261107.odds\n"},
+     "  quillora-odds png -o race.png --race 3 --kind quinella kyoto-20261107.odds\n"},
 };
 
 std::string GeneralHelp() {
