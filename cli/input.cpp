@@ -219,6 +219,9 @@ private:
         archive_read_support_format_xar(a);
         archive_read_support_format_zip(a);
         archive_read_support_format_raw(a);
+        // LHa archives hold their names in Shift_JIS; without being told so
+        // the reader gives up on the first name it cannot convert.
+        archive_read_set_options(a, "lha:hdrcharset=CP932");
         auto ctx = std::make_unique<ArchiveCtx>();
         ctx->stream = &stream;
         bool ok = archive_read_open(a, ctx.get(), nullptr, ArchiveRead, nullptr) == ARCHIVE_OK;

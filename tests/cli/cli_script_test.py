@@ -26,6 +26,45 @@ FORECAST = os.path.join(SAMPLES, "tokyo-20261108-forecast.odds")
 DAMAGED = os.path.join(SAMPLES, "kyoto-20261108-damaged.odds")
 
 
+def crc16(data):
+    c = 0
+    for b in data:
+        c ^= b
+        for _ in range(8):
+            c = (c >> 1) ^ 0xA001 if c & 1 else c >> 1
+    return c
+
+
+def rename_first_lzh_member(path, old, new):
+    """Gives the first member of a level-2 lzh archive another name of the same
+    length, as LHa on a Japanese system writes it, and fixes the header's CRC."""
+    assert len(old) == len(new)
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    size = data[0] | data[1] << 8
+    assert data[20] == 2, "not a level-2 header"
+    header = data[:size]
+    pos, crc_at = 24, None
+    n = header[pos] | header[pos + 1] << 8
+    pos += 2
+    while n:
+        kind = header[pos]
+        if kind == 0:
+            crc_at = pos + 1
+        elif kind == 1:
+            assert bytes(header[pos + 1:pos + n - 2]) == old
+            header[pos + 1:pos + n - 2] = new
+        pos += n - 2
+        n = header[pos] | header[pos + 1] << 8
+        pos += 2
+    header[crc_at:crc_at + 2] = b"\0\0"
+    crc = crc16(header)
+    header[crc_at:crc_at + 2] = bytes([crc & 0xFF, crc >> 8])
+    data[:size] = header
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def run(*args, stdin=None, env=None, cwd=None):
     e = dict(os.environ)
     e.pop("NO_COLOR", None)
@@ -169,6 +208,18 @@ class Archives(unittest.TestCase):
         code, out, err = run("list", archive)
         self.assertEqual(code, 0, err)
         self.assertIn("names.zip: 壊れた.odds: record 1 is incomplete".encode(), err)
+        self.assertEqual(out.count("東京".encode()), 12)
+        # LHa names are Shift_JIS bytes; the archiver here writes ASCII only,
+        # so the name is put in afterwards.
+        with open(os.path.join(self.dir, "ab.odds"), "wb") as f:
+            f.write(b"0123456789\r\n")
+        lzh = os.path.join(self.dir, "names.lzh")
+        subprocess.run(["lha", "aq", lzh, "ab.odds", "tokyo-20261107.odds"], cwd=self.dir,
+                       check=True, stdout=subprocess.DEVNULL)
+        rename_first_lzh_member(lzh, b"ab.odds", "壊.odds".encode("cp932"))
+        code, out, err = run("list", lzh)
+        self.assertEqual(code, 0, err)
+        self.assertIn("names.lzh: 壊.odds: record 1 is incomplete".encode(), err)
         self.assertEqual(out.count("東京".encode()), 12)
         # Python's zipfile marks the name as UTF-8.
         import zipfile
