@@ -379,6 +379,29 @@ class HelpAndColour(unittest.TestCase):
         self.assertNotIn(b"\x1b[", self.run_on_terminal(*args, "--color=never"))
 
 
+class PngCommand(unittest.TestCase):
+    def test_offscreen_unless_the_user_chose_a_platform(self):
+        with tempfile.TemporaryDirectory() as d:
+            chosen = os.path.join(d, "chosen.png")
+            forced = os.path.join(d, "forced.png")
+            code, _, err = run("png", "-o", chosen, TOKYO, env={"QT_QPA_PLATFORM": "offscreen"})
+            self.assertEqual(code, 0, err)
+            env = {k: v for k, v in os.environ.items()
+                   if k not in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "NO_COLOR")}
+            p = subprocess.run([TOOL, "png", "-o", forced, TOKYO], env=env, capture_output=True,
+                               timeout=120)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            with open(chosen, "rb") as a, open(forced, "rb") as b:
+                self.assertEqual(a.read(), b.read())
+
+    def test_unwritable_output_fails_naming_it(self):
+        code, out, err = run("png", "-o", "/nonexistent-dir/x.png", TOKYO,
+                             env={"QT_QPA_PLATFORM": "offscreen"})
+        self.assertEqual(code, 1)
+        self.assertEqual(out, b"")
+        self.assertIn(b"/nonexistent-dir/x.png: No such file or directory", err)
+
+
 class ManualAndInstall(unittest.TestCase):
     def test_manual_page_has_no_warnings(self):
         page = os.path.join(SRC, "doc", "quillora-odds.1")
