@@ -1,7 +1,8 @@
 BUILD ?= build
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: deps deps-test configure build run test bench format clean
+.PHONY: deps deps-test configure build run test bench install format clean
 
 deps:
 	@tools/install-deps.sh run
@@ -23,6 +24,10 @@ test: build
 
 bench: build
 	$(BUILD)/bench/quillora_bench
+
+# DESTDIR, when set, is honoured by cmake --install.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

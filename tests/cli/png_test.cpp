@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -91,6 +94,28 @@ TEST_P(PngOfTheWindow, GridPixelsEqualTheViewersAndTheSizeIsTheWindows) {
 
 INSTANTIATE_TEST_SUITE_P(Races, PngOfTheWindow, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The tool's list order is the order of the window's race list after a drop
+// of the same files, with equal labels (the same file twice) included.
+TEST(ListOrder, IsTheWindowsRaceList) {
+    const QStringList files = {kSamples + "/tokyo-20261107.odds", kSamples + "/kyoto-20261107.odds",
+                               kSamples + "/tokyo-20261107.odds"};
+    CQuilloraDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_MAIN));
+    QApplication::processEvents();
+    ASSERT_TRUE(testdrive::DropFiles(testdrive::Widget(dlg), files));
+    std::vector<int> window;
+    for (int p = 0; p < dlg.m_cbRace.GetCount(); ++p)
+        window.push_back(int(dlg.m_cbRace.GetItemData(p)));
+    ASSERT_EQ(window.size(), 36u);
+
+    const clitest::ToolRun run = clitest::RunTool(QStringList{"list", "--format", "json"} + files);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    std::vector<int> tool;
+    for (const QJsonValue& v : QJsonDocument::fromJson(run.out).object().value("races").toArray())
+        tool.push_back(v.toObject().value("index").toInt(-1));
+    EXPECT_EQ(tool, window);
+}
 
 TEST(PngFromArchive, ZipMembersGiveTheSamePictureAsTheFiles) {
     QTemporaryDir dir;
