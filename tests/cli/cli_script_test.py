@@ -321,6 +321,17 @@ class InputsAndExitCodes(unittest.TestCase):
         with open(zipped, "rb") as f:
             self.assertEqual(run("list", "-", stdin=f.read())[1], run("list", TOKYO)[1])
 
+    def test_file_names_in_shift_jis(self):
+        name = os.path.join(self.dir.encode(), "東京.odds".encode("cp932"))
+        shutil.copy(TOKYO, name)
+        p = subprocess.run([TOOL.encode(), b"list", name], capture_output=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(p.stdout, run("list", TOKYO)[1])
+        missing = os.path.join(self.dir.encode(), "無い.odds".encode("cp932"))
+        p = subprocess.run([TOOL.encode(), b"list", missing], capture_output=True)
+        self.assertEqual(p.returncode, 1)
+        self.assertIn("無い.odds: No such file or directory".encode(), p.stderr)
+
     def test_usage_errors(self):
         for args in (["frobnicate", TOKYO], ["list"], ["list", "--format", "xml", TOKYO],
                      ["show", "--race", "x", TOKYO], ["show", "--race", "1", "--all", TOKYO],
