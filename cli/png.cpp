@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QImage>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <cerrno>
 #include <cstring>
 
@@ -90,8 +89,11 @@ int RenderPng(const Request& request, const Loaded& loaded,
     char name[] = "quillora-odds";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(style);
+    // The looks the viewer's start gives its windows: the layer's style,
+    // then the 3-D one.
+    QApplication::setStyle(winplat::createPlainStyle());
+    CWinApp winApp;
+    winApp.Enable3dControlsStatic();
     winplat::RegisterResources(&quillora::ProgramResources());
 
     CQuilloraDlg dlg;

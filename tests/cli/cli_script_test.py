@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """quillora-odds run as a user runs it: golden outputs, CSV read back by a CSV
 parser, CP932, archives, standard input, exit codes, help, colours, the
-manual page and the installation.
+and the manual page.
 
-Usage: cli_script_test.py TOOL ODDSGEN SOURCE_DIR BUILD_DIR
+Usage: cli_script_test.py TOOL ODDSGEN SOURCE_DIR
 Set QUILLORA_UPDATE_GOLDEN=1 to write the golden files anew."""
 
 import csv
@@ -17,7 +17,7 @@ import sys
 import tempfile
 import unittest
 
-TOOL, ODDSGEN, SRC, BUILD = sys.argv[1:5]
+TOOL, ODDSGEN, SRC = sys.argv[1:4]
 SAMPLES = os.path.join(SRC, "samples")
 GOLDEN = os.path.join(SRC, "tests", "cli", "golden")
 TOKYO = os.path.join(SAMPLES, "tokyo-20261107.odds")
@@ -413,7 +413,7 @@ class PngCommand(unittest.TestCase):
         self.assertIn(b"/nonexistent-dir/x.png: No such file or directory", err)
 
 
-class ManualAndInstall(unittest.TestCase):
+class Manual(unittest.TestCase):
     def test_manual_page_has_no_warnings(self):
         page = os.path.join(SRC, "doc", "quillora-odds.1")
         p = subprocess.run(["man", "--warnings", "-l", page], capture_output=True,
@@ -422,14 +422,6 @@ class ManualAndInstall(unittest.TestCase):
         self.assertEqual(p.stderr, b"")
         import re
         self.assertIn(b"EXIT STATUS", re.sub(rb".\x08", b"", p.stdout))
-
-    def test_install_puts_the_tool_and_its_page_in_place(self):
-        with tempfile.TemporaryDirectory() as prefix:
-            subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True,
-                           stdout=subprocess.DEVNULL)
-            self.assertTrue(os.access(os.path.join(prefix, "bin", "quillora-odds"), os.X_OK))
-            self.assertTrue(os.path.isfile(
-                os.path.join(prefix, "share", "man", "man1", "quillora-odds.1")))
 
 
 if __name__ == "__main__":

@@ -90,6 +90,8 @@ TEST_P(PngOfTheWindow, GridPixelsEqualTheViewersAndTheSizeIsTheWindows) {
         }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(notWhite, 1000) << "the grid holds no drawing";
+    // The rest of the window too: the list, the summary and the buttons.
+    EXPECT_TRUE(png == viewer) << "the window around the grid differs";
 }
 
 INSTANTIATE_TEST_SUITE_P(Races, PngOfTheWindow, ::testing::ValuesIn(kCases),
