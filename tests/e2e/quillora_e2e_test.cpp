@@ -453,6 +453,7 @@ TEST_F(QuilloraDesktop, MovesOfADragDoNotAskTheSourceForTheNames) {
     ASSERT_EQ(r.exitCode, 0) << "drag source: " << r.err;
     int requests = -1;
     ASSERT_EQ(std::sscanf(r.out.c_str(), "uri-list requests: %d", &requests), 1) << r.out;
+    RecordProperty("uri_list_requests", requests);
     // Once on entering, to decide, and once at the drop, for the names.
     EXPECT_GE(requests, 1);
     EXPECT_LE(requests, 2) << "20 moves";
