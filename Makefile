@@ -12,13 +12,16 @@ CMAKE_QUIET := -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_INSTALL_MESSAGE=NEVER
 
 deps = $(if $(SKIP_DEPS),@true,@tools/install-deps.sh $(1))
 
-.PHONY: deps deps-test configure configure-run build build-run run test bench install format clean
+.PHONY: deps deps-tool deps-test configure configure-run build build-run run test bench install format clean
 
 deps:
 	$(call deps,run)
 
+deps-tool:
+	$(call deps,run tool)
+
 deps-test:
-	$(call deps,run test)
+	$(call deps,run tool test)
 
 # A fresh tree made for `make run` leaves the tests out (their libraries need
 # not be installed); a tree configured before keeps its settings.
@@ -47,7 +50,7 @@ test: build
 bench: build
 	$(BUILD)/bench/quillora_bench
 
-install: configure-run
+install: deps-tool configure-run
 	@cmake --build $(BUILD) -j $(JOBS)
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 	@echo "Installed under $(DESTDIR)$(PREFIX)"
