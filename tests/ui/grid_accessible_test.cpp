@@ -39,13 +39,16 @@ QString Shown(const std::string& field, odds::OddsTable table) {
 
 class GridAccessible : public ::testing::Test {
 protected:
+    // A screen reader listens, as the layer notes the drawn texts only then.
     void SetUp() override {
         ASSERT_TRUE(dlg.Create(IDD_MAIN));
+        QAccessible::setActive(true);
         QApplication::processEvents();
         grid = QAccessible::queryAccessibleInterface(Control(dlg, IDC_ODDS_GRID));
         ASSERT_NE(grid, nullptr);
         ASSERT_NE(grid->tableInterface(), nullptr);
     }
+    void TearDown() override { QAccessible::setActive(false); }
 
     void DropRace() {
         testsupport::RecordBuilder b;
@@ -113,6 +116,21 @@ TEST_F(GridAccessible, WinColumnCellsCarryTheHorseNumberAsRowHeader) {
         EXPECT_EQ(cell->rowHeaderCells()[0]->role(), QAccessible::RowHeader);
         EXPECT_TRUE(cell->columnHeaderCells().isEmpty());
     }
+}
+
+// A screen reader that starts listening after the drop still reads the grid:
+// the program draws it again for it.
+TEST_F(GridAccessible, AScreenReaderStartingLaterReadsWhatIsShown) {
+    QAccessible::setActive(false);
+    ASSERT_NO_FATAL_FAILURE(DropRace());
+    QAccessible::setActive(true);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->text(QAccessible::Name), kWin + " / " + kBracket);
+    const int column = ColumnHeaded(QStringLiteral("8"));
+    ASSERT_GE(column, 0);
+    QAccessibleTableCellInterface* cell = CellOf(column, QStringLiteral("8"));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(Text(cell), Shown(BracketField(8, 8), odds::OddsTable::BracketQuinella));
 }
 
 TEST_F(GridAccessible, BracketCellsHaveBothBracketNumbersAsHeaders) {

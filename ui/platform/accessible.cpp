@@ -424,23 +424,48 @@ void queueUpdate(WndImpl* w, FrameTexts& ft) {
     });
 }
 
+// Texts are noted only while assistive technology listens, so that drawing
+// costs nothing more otherwise. When it starts listening, the frames are drawn
+// again by the program, which notes what they show.
+bool listenedTo = false;
+
+bool listening() { return listenedTo || QAccessible::isActive(); }
+
+class RedrawOnActivation : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override {
+        listenedTo = active;
+        if (!active) return;
+        for (auto& [frame, texts] : frameTexts()) {
+            texts.texts.clear();
+            WndImpl* w = const_cast<WndImpl*>(frame);
+            if (!w->widget) continue;
+            w->pending |= QRegion(QRect(QPoint(0, 0), w->clientRect().size()));
+            w->widget->update();
+        }
+    }
+};
+
 }  // namespace
 
 void attachAccessible(WndImpl* impl) {
     static const bool installed = [] {
         QAccessible::installFactory(factory);
+        static RedrawOnActivation observer;
+        QAccessible::installActivationObserver(&observer);
         return true;
     }();
     (void)installed;
     if (!impl->widget) return;
     impl->widget->setProperty(kImplProperty, QVariant::fromValue<void*>(impl));
     if (impl->kind == Kind::StaticFrame) {
+        frameTexts()[impl];
         QObject::connect(impl->widget, &QObject::destroyed, [impl] { frameTexts().erase(impl); });
     }
 }
 
 void noteDrawnText(WndImpl* w, const QRect& box, const QString& text, COLORREF fg, COLORREF bk) {
-    if (!w || w->kind != Kind::StaticFrame || box.isEmpty()) return;
+    if (!listening() || !w || w->kind != Kind::StaticFrame || box.isEmpty()) return;
     FrameTexts& ft = frameTexts()[w];
     auto& texts = ft.texts;
     // What this text covers is gone.
