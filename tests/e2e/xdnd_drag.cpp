@@ -3,13 +3,15 @@
 //
 //   quillora-e2e-drag [--moves N] [--no-drop] [--times] X Y FILE...
 //
-// X, Y are root coordinates. --moves N moves the pointer N times by one pixel
-// over the target after the first position, each move after the target's
-// answer to the one before; --no-drop leaves the window after them instead of dropping; --times
-// prints "moves NS" (from the enter to the last answer) and "drop T" (the monotonic clock when the
-// drop was sent) on standard output. Exit status: 0 the target took the drop and said so in
-// XdndFinished; 1 usage or no display; 2 no drop-aware window at the point; 3 the target refused
-// the drop; 4 the target did not answer in time.
+// X, Y are root coordinates. The names are sent as the bytes they are, each
+// byte outside the URI's plain characters percent-encoded. With --moves the
+// pointer moves N times by one pixel over the target before the drop. On
+// success it prints how often the target asked for the list. --no-drop leaves
+// the window after the moves instead of dropping; --times also prints
+// "moves NS", from the enter to the answer to the last move, and "drop T",
+// the monotonic clock when the drop was sent. Exit status: 0 the target took the
+// drop and said so in XdndFinished; 1 usage or no display; 2 no drop-aware window at the point; 3
+// the target refused the drop; 4 the target did not answer in time.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -177,9 +179,9 @@ bool WaitForEvent(Display* d, std::chrono::steady_clock::time_point deadline, XE
 }  // namespace
 
 int main(int argc, char** argv) {
+    int first = 1;
     int moves = 0;
     bool noDrop = false, times = false;
-    int first = 1;
     for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
         if (std::strcmp(argv[first], "--moves") == 0 && first + 1 < argc)
             moves = std::max(0, std::atoi(argv[++first]));
@@ -190,7 +192,7 @@ int main(int argc, char** argv) {
         else
             break;
     }
-    if (argc - first < 3) {
+    if (argc < first + 3) {
         std::fprintf(stderr, "usage: %s [--moves N] [--no-drop] [--times] X Y FILE...\n", argv[0]);
         return 1;
     }
@@ -229,13 +231,15 @@ int main(int argc, char** argv) {
     SendClient(d, sendTo, a.enter, long(source), version << 24, long(a.uriList), None, None);
     SendClient(d, sendTo, a.position, long(source), 0, (long(x) << 16) | (y & 0xFFFF), long(t),
                long(a.actionCopy));
-    int positions = 1;
 
     bool dropped = false;
+    int moved = 0;
+    int listRequests = 0;
     const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
     XEvent ev;
     while (WaitForEvent(d, deadline, &ev)) {
         if (ev.type == SelectionRequest) {
+            if (ev.xselectionrequest.target == a.uriList) ++listRequests;
             AnswerSelectionRequest(d, a, ev.xselectionrequest, uris);
         } else if (ev.type == ClientMessage && ev.xclient.message_type == a.status &&
                    Window(ev.xclient.data.l[0]) == target && !dropped) {
@@ -244,11 +248,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "drag: target 0x%lx refused the drop\n", target);
                 return 3;
             }
-            if (positions <= moves) {
-                const int px = x + positions;
-                SendClient(d, sendTo, a.position, long(source), 0, (long(px) << 16) | (y & 0xFFFF),
-                           long(t), long(a.actionCopy));
-                ++positions;
+            if (moved < moves) {
+                ++moved;
+                SendClient(d, sendTo, a.position, long(source), 0,
+                           (long(x + moved) << 16) | (y & 0xFFFF), long(t), long(a.actionCopy));
                 continue;
             }
             if (times) std::printf("moves %lld\n", MonotonicNs() - entered);
@@ -256,6 +259,7 @@ int main(int argc, char** argv) {
                 SendClient(d, sendTo, a.leave, long(source), 0, 0, 0, 0);
                 XDestroyWindow(d, source);
                 XCloseDisplay(d);
+                std::printf("uri-list requests: %d\n", listRequests);
                 return 0;
             }
             if (times) std::printf("drop %lld\n", MonotonicNs());
@@ -268,6 +272,7 @@ int main(int argc, char** argv) {
             XDestroyWindow(d, source);
             XCloseDisplay(d);
             if (!accepted) std::fprintf(stderr, "drag: target finished without accepting\n");
+            if (accepted) std::printf("uri-list requests: %d\n", listRequests);
             return accepted ? 0 : 3;
         }
     }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtMath>
 #include <cstdio>
 
 #include "odds/grid.h"
@@ -46,7 +47,8 @@ public:
         const QString text = winplat::cp932ToUnicode(std::string_view(s, std::size_t(n)));
         const QFont font = font_->impl()->font;
         const QFontMetrics fm(font);
-        const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
+        const winplat::CharCell cell = winplat::charCell(font);
+        const QRect box(x, y, fm.horizontalAdvance(text), cell.height);
         QPainter p(img_);
         p.setClipRegion(clip_ & box);
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -54,7 +56,7 @@ public:
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setFont(font);
         p.setPen(ToColor(text_));
-        p.drawText(QPoint(x, y + fm.ascent()), text);
+        p.drawText(QPoint(x, y + cell.ascent), text);
         return TRUE;
     }
 
@@ -166,5 +168,52 @@ const ClipCase kClips[] = {
 
 INSTANTIATE_TEST_SUITE_P(Drawings, GridPixels, ::testing::ValuesIn(kClips),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Run at every scale the tests' environment gives (QT_SCALE_FACTOR): the
+// grid keeps one pixel of its image per device pixel.
+TEST(GridAtScreenScale, ImageHoldsDevicePixelsAndTextIsDrawnAtThem) {
+    CQuilloraDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_MAIN));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("race.odds");
+    ASSERT_TRUE(
+        testsupport::WriteFile(QFile::encodeName(path).toStdString(), VariedRace().bytes()));
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {path}));
+    QApplication::processEvents();
+
+    const qreal dpr = Widget(dlg)->devicePixelRatioF();
+    const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
+    if (!scale.isEmpty()) {
+        ASSERT_EQ(dpr, scale.toDouble());
+    }
+    CRect rc;
+    dlg.m_stGrid.GetClientRect(&rc);
+    const QImage img = dlg.m_stGrid.impl()->surface;
+    EXPECT_EQ(img.devicePixelRatio(), dpr);
+    EXPECT_EQ(img.width(), qCeil(rc.Width() * dpr));
+    EXPECT_EQ(img.height(), qCeil(rc.Height() * dpr));
+    if (dpr < 2) return;
+
+    // The win column's cells, 5 half-width places at x = 18 from y = 32 on, 14
+    // apart: text scaled up from one pixel would fill every aligned 2 x 2
+    // block with one colour.
+    int inked = 0, mixed = 0;
+    for (int row = 0; row < 18; ++row) {
+        const QRect cell(qRound(18 * dpr), qRound((32 + 14 * row) * dpr), qRound(30 * dpr),
+                         qRound(13 * dpr));
+        for (int y = cell.top() & ~1; y + 1 <= cell.bottom(); y += 2) {
+            for (int x = cell.left() & ~1; x + 1 <= cell.right(); x += 2) {
+                const QRgb a = img.pixel(x, y), b = img.pixel(x + 1, y);
+                const QRgb c = img.pixel(x, y + 1), d = img.pixel(x + 1, y + 1);
+                const QRgb bg = img.pixel(cell.topLeft());
+                if (a == bg && b == bg && c == bg && d == bg) continue;
+                ++inked;
+                mixed += !(a == b && a == c && a == d);
+            }
+        }
+    }
+    ASSERT_GT(inked, 100);
+    EXPECT_GT(mixed, inked / 5) << mixed << " of " << inked << " inked blocks are not one colour";
+}
 
 }  // namespace

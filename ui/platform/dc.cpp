@@ -1,5 +1,7 @@
 #include <QPointer>
 #include <QTextLayout>
+#include <QtMath>
+#include <climits>
 #include <optional>
 
 #include "ui/platform/qt_private.h"
@@ -10,10 +12,10 @@ QColor toQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValu
 
 // What a context needs of a font to place a text before shaping it.
 struct FontMetrics {
-    const QFont* font = nullptr;
+    std::optional<QFont> font;
     int ascent = 0;
     int height = 0;
-    int widest = 0;  // no character of the font or its stand-ins is wider
+    int widest = 0;  // no character (a tab at its default stop either) is wider
 };
 
 }  // namespace
@@ -34,6 +36,8 @@ struct CClientDC::Impl {
     bool clipIsRect = true;
     bool shown = false;
 
+    bool live() const { return !dead && widget; }
+
     COLORREF text = RGB(0, 0, 0);
     COLORREF bk = RGB(255, 255, 255);
     CFont* font = nullptr;
@@ -41,7 +45,7 @@ struct CClientDC::Impl {
     FontMetrics metrics;
 
     // Painter state, valid while the painter is this context's own.
-    const QFont* painterFont = nullptr;
+    std::optional<QFont> painterFont;
     QColor painterPen;
 
     const QFont& currentFont() {
@@ -54,12 +58,15 @@ struct CClientDC::Impl {
     }
 
     const FontMetrics& metricsOf(const QFont& f) {
-        if (metrics.font != &f) {
+        // Compared by value, which is at once when it is the same font.
+        if (!metrics.font || !(*metrics.font == f)) {
             const QFontMetrics fm(f);
-            metrics.font = &f;
-            metrics.ascent = fm.ascent();
-            metrics.height = fm.height();
-            metrics.widest = 2 * std::max(fm.maxWidth(), fm.height());
+            const winplat::CharCell cell = winplat::charCell(f);
+            metrics.font = f;
+            metrics.ascent = cell.ascent;
+            metrics.height = cell.height;
+            metrics.widest = std::max(
+                {2 * fm.maxWidth(), 2 * fm.height(), qCeil(QTextOption().tabStopDistance())});
         }
         return metrics;
     }
@@ -70,7 +77,7 @@ struct CClientDC::Impl {
             QImage& img = wnd->ensureSurface();
             wnd->painter = std::make_unique<QPainter>(&img);
             wnd->painterOwner = this;
-            painterFont = nullptr;
+            painterFont.reset();
             painterPen = QColor();
         }
         return *wnd->painter;
@@ -140,7 +147,7 @@ CPaintDC::CPaintDC(CWnd* pWnd) : CClientDC(pWnd, true) {}
 void CClientDC::FillSolidRect(const CRect& rect, COLORREF clr) {
     Impl* d = m_pImpl;
     d->bk = clr;
-    if (d->dead) return;
+    if (!d->live()) return;
     const QRect r(rect.left, rect.top, rect.Width(), rect.Height());
     QRect rc;
     QRegion rg;
@@ -175,12 +182,13 @@ CFont* CClientDC::SelectObject(CFont* pFont) {
 BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
     Impl* d = m_pImpl;
     if (!lpszString || nCount <= 0) return TRUE;
-    if (d->dead) return d->wnd && d->wnd->widget ? TRUE : FALSE;
+    if (!d->live()) return d->widget ? TRUE : FALSE;
     const QFont& font = d->currentFont();
     const FontMetrics& m = d->metricsOf(font);
     // A text that cannot reach the clip, however wide, is neither converted
     // nor shaped.
-    if (!QRect(x, y, nCount * m.widest, m.height).intersects(d->clipRect)) return TRUE;
+    const int reach = int(std::min<qint64>(qint64(nCount) * m.widest, INT_MAX / 2));
+    if (!QRect(x, y, reach, m.height).intersects(d->clipRect)) return TRUE;
 
     const QString text = winplat::cp932ToUnicode(std::string_view(lpszString, std::size_t(nCount)));
     // Shaped once: the same line gives the box its width and is drawn.
@@ -204,24 +212,25 @@ BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(box, toQColor(d->bk));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (d->painterFont != &font) {
+    if (!d->painterFont || !(*d->painterFont == font)) {
         p.setFont(font);
-        d->painterFont = &font;
+        d->painterFont = font;
     }
     const QColor fg = toQColor(d->text);
     if (d->painterPen != fg) {
         p.setPen(fg);
         d->painterPen = fg;
     }
-    // The line's baseline lies at the font's ascent below the box's top.
+    // The line's baseline lies at the cell's ascent below the box's top.
     line.draw(&p, QPointF(x, y + m.ascent - line.ascent()));
+    winplat::noteDrawnText(d->wnd, box, text, d->text, d->bk);
     return TRUE;
 }
 
 BOOL CClientDC::DrawIcon(int x, int y, HICON hIcon) {
     Impl* d = m_pImpl;
     if (!hIcon) return FALSE;
-    if (d->dead) return d->wnd && d->wnd->widget ? TRUE : FALSE;
+    if (!d->live()) return d->widget ? TRUE : FALSE;
     const QPixmap& pm = hIcon->pixmap;
     QRect rc;
     QRegion rg;

@@ -1,5 +1,6 @@
 #include <QGroupBox>
 #include <QPainter>
+#include <QtMath>
 
 #include "ui/platform/qt_private.h"
 
@@ -273,9 +274,12 @@ QRect WndImpl::clientRect() const {
 QImage& WndImpl::ensureSurface() {
     endPainting();
     const QSize size = clientRect().size().expandedTo(QSize(1, 1));
-    if (surface.size() != size) {
+    const qreal dpr = widget ? widget->devicePixelRatioF() : 1.0;
+    const QSize pixels(qCeil(size.width() * dpr), qCeil(size.height() * dpr));
+    if (surface.size() != pixels || surface.devicePixelRatio() != dpr) {
         const bool frame = kind == Kind::StaticFrame;
-        QImage img(size, frame ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        QImage img(pixels, frame ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
         img.fill(frame ? QColor(Qt::white) : QColor(Qt::transparent));
         if (!surface.isNull()) {
             QPainter p(&img);
