@@ -14,8 +14,9 @@ namespace {
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // The names of a drop mostly share their folder. The folder is looked up once
-// and kept open, so that each name costs a lookup of its last part only, for
-// its look and for its open alike.
+// and kept open (O_PATH, which opens nothing of the folder itself), so that
+// each name costs a lookup of its last part only, for its look and for its
+// open alike.
 class FolderOfNames {
 public:
     FolderOfNames() = default;
@@ -41,19 +42,27 @@ public:
         if (*last == '\0' || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0)
             return whole;
         const std::string_view folder(name.data(), slash == 0 ? 1 : slash);
-        if (!known_ || folder != folder_) {
-            if (fd_ >= 0) ::close(fd_);
-            folder_.assign(folder);
-            fd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            known_ = true;
+        if (folder == kept_) {
+            seen_.clear();
+            return fd_ >= 0 ? Place{fd_, last} : whole;
         }
+        // A folder is kept from the second name in a row that lies in it, so
+        // that names alternating between folders cost no opening of folders.
+        if (folder != seen_) {
+            seen_.assign(folder);
+            return whole;
+        }
+        if (fd_ >= 0) ::close(fd_);
+        kept_.swap(seen_);
+        seen_.clear();
+        fd_ = ::open(kept_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         return fd_ >= 0 ? Place{fd_, last} : whole;
     }
 
 private:
-    std::string folder_;
+    std::string seen_;  // the folder of the name before, unless it was kept_
+    std::string kept_;  // the folder fd_ was opened for; never empty once set
     int fd_ = -1;
-    bool known_ = false;
 };
 
 // Whether the name is a regular file, asked before anything is opened so that

@@ -385,6 +385,13 @@ const NameShapeCase kNameShapes[] = {
                                          d + "/b/3.dat"};
      },
      {1, 2, 11, 12, 3, 13}},
+    {"RunsAndAlternations",
+     [](const std::string& d) {
+         return std::vector<std::string>{d + "/a/1.dat", d + "/a/3.dat", d + "/b/1.dat",
+                                         d + "/a/3.dat", d + "/b/3.dat", d + "/b/3.dat",
+                                         d + "/a/3.dat", d + "/b/3.dat"};
+     },
+     {1, 2, 3, 11, 12, 3, 13, 13, 3, 13}},
     {"MissingFolderBetweenGoodOnes",
      [](const std::string& d) {
          return std::vector<std::string>{d + "/a/1.dat", d + "/gone/1.dat", d + "/gone/3.dat",
