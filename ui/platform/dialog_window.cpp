@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QShowEvent>
-#include <QUrl>
 #include <QWindow>
 #include <string_view>
 #include <utility>
