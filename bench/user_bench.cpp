@@ -108,8 +108,6 @@ void Interleave(int warm, int reps, const std::function<double()>& thing,
     }
 }
 
-// ---------------------------------------------------------------- files
-
 class Files {
 public:
     Files() {
@@ -169,8 +167,6 @@ public:
     std::string small, sparse;
     std::vector<std::string> many;
 };
-
-// ---------------------------------------------------------------- child programs
 
 std::vector<std::string> BaseEnv(const std::string& workDir) {
     static const char* kDropped[] = {
@@ -312,8 +308,6 @@ void StartupRows(const std::string& label, const std::vector<std::string>& env, 
     Report(rss);
 }
 
-// ---------------------------------------------------------------- in-process window
-
 void DropOn(QWidget* target, const std::vector<std::string>& names) {
     QList<QUrl> urls;
     for (const auto& n : names) urls << QUrl::fromLocalFile(QFile::decodeName(n.c_str()));
@@ -419,8 +413,6 @@ void DropRows(Files& files, int reps, int* shownRecord) {
     }
 }
 
-// ---------------------------------------------------------------- intake
-
 void IntakeRows(Files& files, int reps) {
     static odds::RaceRecord store[odds::kStoreSlots];
     auto load = [](const std::vector<std::string>& names) {
@@ -489,8 +481,6 @@ void IntakeRows(Files& files, int reps) {
         [&] { return load({files.small}) * 1000; }, sparse);
     Report(sparse);
 }
-
-// ---------------------------------------------------------------- under X
 
 // The value after "KEY " on a line of the drag source's output.
 std::string ProgramOut(const e2e::RunResult& r, const std::string& key) {
@@ -611,8 +601,6 @@ void XRows(Files& files, int reps, int shownRecord) {
         [&] { return perMoveOf(real, files.twoDays); }, perMove);
     Report(perMove);
 }
-
-// ---------------------------------------------------------------- soak
 
 long StatusKiB(const char* key) {
     std::ifstream in("/proc/self/status");
