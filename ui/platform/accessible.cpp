@@ -429,7 +429,11 @@ void queueUpdate(WndImpl* w, FrameTexts& ft) {
 // again by the program, which notes what they show.
 bool listenedTo = false;
 
-bool listening() { return listenedTo || QAccessible::isActive(); }
+}  // namespace
+
+bool accessibilityListening() { return listenedTo || QAccessible::isActive(); }
+
+namespace {
 
 class RedrawOnActivation : public QAccessible::ActivationObserver {
 public:
@@ -465,7 +469,7 @@ void attachAccessible(WndImpl* impl) {
 }
 
 void noteDrawnText(WndImpl* w, const QRect& box, const QString& text, COLORREF fg, COLORREF bk) {
-    if (!listening() || !w || w->kind != Kind::StaticFrame || box.isEmpty()) return;
+    if (!accessibilityListening() || !w || w->kind != Kind::StaticFrame || box.isEmpty()) return;
     FrameTexts& ft = frameTexts()[w];
     auto& texts = ft.texts;
     // What this text covers is gone.

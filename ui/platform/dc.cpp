@@ -10,12 +10,21 @@ namespace {
 
 QColor toQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
+bool printable(const char* text, int count) {
+    for (int i = 0; i < count; ++i)
+        if (text[i] < 0x20 || text[i] > 0x7E) return false;
+    return true;
+}
+
 // What a context needs of a font to place a text before shaping it.
 struct FontMetrics {
     std::optional<QFont> font;
     int ascent = 0;
     int height = 0;
     int widest = 0;  // no character (a tab at its default stop either) is wider
+    // The box of the text's cell is the font's own line: the painter's opaque
+    // background mode fills exactly it.
+    bool boxIsLine = false;
 };
 
 }  // namespace
@@ -67,6 +76,8 @@ struct CClientDC::Impl {
             metrics.height = cell.height;
             metrics.widest = std::max(
                 {2 * fm.maxWidth(), 2 * fm.height(), qCeil(QTextOption().tabStopDistance())});
+            metrics.boxIsLine =
+                cell.height == fm.ascent() + fm.descent() && cell.ascent == fm.ascent();
         }
         return metrics;
     }
@@ -97,6 +108,19 @@ struct CClientDC::Impl {
             p.setClipRect(rect);
         else
             p.setClipRegion(region);
+    }
+
+    // The font and the text colour on the painter, set only when they change.
+    void usePen(QPainter& p, const QFont& f) {
+        if (!painterFont || !(*painterFont == f)) {
+            p.setFont(f);
+            painterFont = f;
+        }
+        const QColor fg = toQColor(text);
+        if (painterPen != fg) {
+            p.setPen(fg);
+            painterPen = fg;
+        }
     }
 
     void show() {
@@ -191,6 +215,21 @@ BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
     if (!QRect(x, y, reach, m.height).intersects(d->clipRect)) return TRUE;
 
     const QString text = winplat::cp932ToUnicode(std::string_view(lpszString, std::size_t(nCount)));
+    if (m.boxIsLine && printable(lpszString, nCount) && !winplat::accessibilityListening()) {
+        // The painter shapes the text once and fills its box in the background
+        // colour before the glyphs: the same pixels, without a layout of ours.
+        // Only for plain characters: a tab or a glyph from another font would
+        // make its fill differ from the box.
+        QPainter& p = d->painter();
+        d->clipTo(p, d->clipRect, d->clip);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setBackgroundMode(Qt::OpaqueMode);
+        p.setBackground(toQColor(d->bk));
+        d->usePen(p, font);
+        p.drawText(QPoint(x, y + m.ascent), text);
+        p.setBackgroundMode(Qt::TransparentMode);
+        return TRUE;
+    }
     // Shaped once: the same line gives the box its width and is drawn.
     QTextLayout layout(text, font);
     QTextOption option;
@@ -212,15 +251,7 @@ BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(box, toQColor(d->bk));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (!d->painterFont || !(*d->painterFont == font)) {
-        p.setFont(font);
-        d->painterFont = font;
-    }
-    const QColor fg = toQColor(d->text);
-    if (d->painterPen != fg) {
-        p.setPen(fg);
-        d->painterPen = fg;
-    }
+    d->usePen(p, font);
     // The line's baseline lies at the cell's ascent below the box's top.
     line.draw(&p, QPointF(x, y + m.ascent - line.ascent()));
     winplat::noteDrawnText(d->wnd, box, text, d->text, d->bk);
