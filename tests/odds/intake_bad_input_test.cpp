@@ -55,6 +55,20 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
+using Store = odds::RaceRecord[odds::kStoreSlots];
+
+int LoadInto(const std::vector<std::string>& names, Store& store) {
+    std::memset(store, 0xEE, sizeof store);
+    return odds::LoadDroppedFiles(
+        unsigned(names.size()), [&](unsigned i) { return names.at(i); }, store);
+}
+
+bool StoreHolds(const Store& store, const std::vector<int>& ids) {
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        if (std::memcmp(store[k].bytes, Rec(ids[k]).record().bytes, kRec) != 0) return false;
+    return true;
+}
+
 // What a dropped file must still be after the drop.
 struct FileState {
     std::string bytes;
@@ -87,11 +101,7 @@ protected:
         return path;
     }
 
-    int Load(const std::vector<std::string>& names) {
-        std::memset(store_, 0xEE, sizeof store_);
-        return odds::LoadDroppedFiles(
-            unsigned(names.size()), [&](unsigned i) { return names.at(i); }, store_);
-    }
+    int Load(const std::vector<std::string>& names) { return LoadInto(names, store_); }
 
     // A load that has not come back after a long while ends the test process
     // with a message: the blocked thread still writes into the fixture.
@@ -133,12 +143,6 @@ protected:
             return -1;
         }
         return WEXITSTATUS(st);
-    }
-
-    bool SlotsHold(const std::vector<int>& ids) const {
-        for (std::size_t k = 0; k < ids.size(); ++k)
-            if (std::memcmp(store_[k].bytes, Rec(ids[k]).record().bytes, kRec) != 0) return false;
-        return true;
     }
 
     std::string dir_;
@@ -258,7 +262,7 @@ TEST_F(BadInputTest, FileWithoutReadPermissionIsSkipped) {
     auto drop = [&]() -> int {
         if (asRoot && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) return kNoSetuid;
         if (ErrnoOf(locked, Probe::Open) != EACCES) return kStillReadable;
-        if (Load({a, locked, b}) != 3 || !SlotsHold({1, 2, 3})) return kWrongLoad;
+        if (Load({a, locked, b}) != 3 || !StoreHolds(store_, {1, 2, 3})) return kWrongLoad;
         return kLoaded;
     };
     const int code = asRoot ? InChild(drop) : drop();
@@ -275,11 +279,14 @@ TEST_F(BadInputTest, FileWithoutReadPermissionIsSkipped) {
 }
 
 // With no descriptor left no file opens and nothing loads; as soon as one is
-// free again the same drop loads whole, so the failed drop kept none.
+// free again the same drop loads whole, so the failed drop kept none. Nothing
+// in the child calls through the fixture: a sanitized build checks such calls
+// with the help of descriptors, which are gone there.
 TEST_F(BadInputTest, OpenFileLimitExhaustedLoadsNothingAndLeaksNothing) {
     const std::string a = Write("a.dat", Records({1, 2}));
     const std::string b = Write("b.dat", Records({3}));
     enum { kOk = 0, kNoLimit = 10, kLoadedWhileFull = 11, kWrongLoad = 12, kLeaked = 13 };
+    static Store store;
     const int code = InChild([&]() -> int {
         rlimit lim{64, 64};
         if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) return kNoLimit;
@@ -291,10 +298,11 @@ TEST_F(BadInputTest, OpenFileLimitExhaustedLoadsNothingAndLeaksNothing) {
         }
         if (errno != EMFILE) return kNoLimit;
         for (int round = 0; round < 3; ++round)
-            if (Load({a, b, a}) != 0) return kLoadedWhileFull;
+            if (LoadInto({a, b, a}, store) != 0) return kLoadedWhileFull;
         ::close(held.back());
         held.pop_back();
-        if (Load({a, b, a}) != 5 || !SlotsHold({1, 2, 3, 1, 2})) return kWrongLoad;
+        if (LoadInto({a, b, a}, store) != 5 || !StoreHolds(store, {1, 2, 3, 1, 2}))
+            return kWrongLoad;
         // The one free descriptor is free again after the load.
         const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (probe < 0) return kLeaked;
