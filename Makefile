@@ -34,17 +34,26 @@ test-sanitize: deps-test
 	@$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
-# Each fuzz target for FUZZ_SECONDS under afl-fuzz, built in its own tree by
-# AFL++'s compiler with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Each fuzz target for FUZZ_SECONDS under afl-fuzz, built with
+# AddressSanitizer and UndefinedBehaviorSanitizer: by afl-clang-fast++ in
+# persistent mode where the target's code holds no Shift_JIS text, which Clang
+# cannot compile, and by afl-g++ (one process per input) where it does.
 FUZZ_BUILD ?= build-fuzz
+FUZZ_CLANG_BUILD ?= build-fuzz-clang
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= read_num_field cell race_text grid intake
+FUZZ_ENV = AFL_USE_ASAN=1 AFL_USE_UBSAN=1 AFL_QUIET=1
 
 fuzz:
 	@tools/install-deps.sh run test fuzz
 	@CC=afl-gcc CXX=afl-g++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@AFL_USE_ASAN=1 AFL_USE_UBSAN=1 AFL_QUIET=1 cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
-	@fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	@$(FUZZ_ENV) cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets >/dev/null
+	@CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S . -B $(FUZZ_CLANG_BUILD) \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORA_FUZZ_PERSISTENT=ON >/dev/null
+	@$(FUZZ_ENV) cmake --build $(FUZZ_CLANG_BUILD) -j $(JOBS) --target fuzz_targets >/dev/null
+	@fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_BUILD)/fuzz/seeds $(FUZZ_BUILD)/fuzz \
+		$(FUZZ_CLANG_BUILD)/fuzz/fuzz_read_num_field $(FUZZ_CLANG_BUILD)/fuzz/fuzz_cell \
+		$(FUZZ_BUILD)/fuzz/fuzz_race_text $(FUZZ_BUILD)/fuzz/fuzz_grid \
+		$(FUZZ_CLANG_BUILD)/fuzz/fuzz_intake
 
 bench: build
 	$(BUILD)/bench/quillora_bench

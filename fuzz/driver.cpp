@@ -1,9 +1,8 @@
-// Runs a fuzz target once on standard input when no argument is given (under
-// afl-fuzz, or a finding reproduced by hand), and over every file of the
-// folders or files given as arguments (the replay of the seeds and findings
-// in the test suite). AFL++'s persistent mode needs its LLVM or GCC-plugin
-// compilers, neither of which builds this program here, so every input is a
-// run of its own.
+// Runs a fuzz target over every file of the folders or files given as
+// arguments (the replay of the seeds and findings in the test suite), and
+// without arguments on standard input: once (under afl-fuzz built by
+// afl-g++, or a finding reproduced by hand), or input after input in one
+// process in AFL++'s persistent mode, which only its Clang compiler offers.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -60,8 +59,25 @@ int Replay(int argc, char** argv) {
 
 }  // namespace
 
+#ifdef QUILLORA_FUZZ_PERSISTENT
+// AFL++'s macros are GNU statement expressions.
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma clang diagnostic ignored "-Wgnu-statement-expression"
+#include <unistd.h>
+__AFL_FUZZ_INIT();
+#endif
+
 int main(int argc, char** argv) {
     if (argc > 1) return Replay(argc, argv);
+#ifdef QUILLORA_FUZZ_PERSISTENT
+    __AFL_INIT();
+    const unsigned char* buf = __AFL_FUZZ_TESTCASE_BUF;
+    while (__AFL_LOOP(100000)) {
+        const std::size_t len = __AFL_FUZZ_TESTCASE_LEN;
+        RunOn(std::vector<std::uint8_t>(buf, buf + len));
+    }
+    return 0;
+#endif
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[4096];
     for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;)
