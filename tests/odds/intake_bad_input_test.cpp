@@ -361,6 +361,8 @@ TEST_F(BadInputTest, ArbitraryBytesOfEveryLengthLoadWhatTheModelSays) {
         ASSERT_TRUE(testsupport::WriteFile(path, bytes));
         const Expected e = Model(bytes);
         withRecords += e.count > 0;
+        const auto before = Snapshot(path);
+        ASSERT_TRUE(before);
         const int n = Load({path, tail});
         ASSERT_EQ(n, e.count + 1) << "length " << len;
         for (int k = 0; k < e.count; ++k)
@@ -368,7 +370,11 @@ TEST_F(BadInputTest, ArbitraryBytesOfEveryLengthLoadWhatTheModelSays) {
                 << "length " << len << " slot " << k;
         ASSERT_EQ(std::memcmp(store_[e.count].bytes, Rec(77).record().bytes, kRec), 0)
             << "length " << len;
-        ASSERT_EQ(ReadAll(path), bytes) << "length " << len;
+        const auto after = Snapshot(path);
+        ASSERT_TRUE(after);
+        ASSERT_EQ(after->bytes, bytes) << "length " << len;
+        ASSERT_EQ(after->mtime.tv_sec, before->mtime.tv_sec) << "length " << len;
+        ASSERT_EQ(after->mtime.tv_nsec, before->mtime.tv_nsec) << "length " << len;
     }
     EXPECT_GT(withRecords, int(2 * kRec)) << "the cuts never reached a whole record";
 }
