@@ -1,25 +1,49 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# `make install PREFIX=/usr DESTDIR=/tmp/stage`
+PREFIX ?= /usr/local
+DESTDIR ?=
+# SKIP_DEPS=1: install no package, for systems set up by hand.
+SKIP_DEPS ?=
 
-.PHONY: deps deps-test configure build run test test-sanitize fuzz bench format clean
+MAKEFLAGS += --no-print-directory
+# Progress lines only, not one line per compiled file.
+CMAKE_QUIET := -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_INSTALL_MESSAGE=NEVER
+
+deps = $(if $(SKIP_DEPS),@true,@tools/install-deps.sh $(1))
+
+.PHONY: deps deps-test configure configure-run build build-run run test test-sanitize fuzz bench install \
+	format clean
 
 deps:
-	@tools/install-deps.sh run
+	$(call deps,run)
 
 deps-test:
-	@tools/install-deps.sh run test
+	$(call deps,run test)
+
+# A fresh tree made for `make run` leaves the tests out (their libraries need
+# not be installed); a tree configured before keeps its settings.
+configure-run: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_QUIET) \
+		$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF -DQUILLORA_BUILD_BENCH=OFF) \
+		>/dev/null
 
 configure: deps-test
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_QUIET) \
+		-DBUILD_TESTING=ON -DQUILLORA_BUILD_BENCH=ON >/dev/null
+
+build-run: configure-run
+	@cmake --build $(BUILD) -j $(JOBS) --target quillora
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	$(BUILD)/app/quillora
+run: build-run
+	@echo "Starting $(BUILD)/app/quillora"
+	@$(BUILD)/app/quillora
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The whole suite again on a build with AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer; the programs the tests start inherit the options.
@@ -30,9 +54,10 @@ SANITIZE_ENV = env \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp
 
 test-sanitize: deps-test
-	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORA_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_QUIET) \
+		-DQUILLORA_SANITIZE=ON -DBUILD_TESTING=ON -DQUILLORA_BUILD_BENCH=OFF >/dev/null
 	@$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+	@cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS under afl-fuzz, built with
 # AddressSanitizer and UndefinedBehaviorSanitizer: by afl-clang-fast++ in
@@ -44,11 +69,13 @@ FUZZ_SECONDS ?= 60
 FUZZ_ENV = AFL_USE_ASAN=1 AFL_USE_UBSAN=1 AFL_QUIET=1
 
 fuzz:
-	@tools/install-deps.sh run test fuzz
-	@CC=afl-gcc CXX=afl-g++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(call deps,run test fuzz)
+	@CC=afl-gcc CXX=afl-g++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		$(CMAKE_QUIET) -DBUILD_TESTING=ON -DQUILLORA_BUILD_BENCH=OFF >/dev/null
 	@$(FUZZ_ENV) cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets >/dev/null
 	@CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S . -B $(FUZZ_CLANG_BUILD) \
-		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORA_FUZZ_PERSISTENT=ON >/dev/null
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_QUIET) -DBUILD_TESTING=ON \
+		-DQUILLORA_BUILD_BENCH=OFF -DQUILLORA_FUZZ_PERSISTENT=ON >/dev/null
 	@$(FUZZ_ENV) cmake --build $(FUZZ_CLANG_BUILD) -j $(JOBS) --target fuzz_targets >/dev/null
 	@fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_BUILD)/fuzz/seeds $(FUZZ_BUILD)/fuzz \
 		$(FUZZ_CLANG_BUILD)/fuzz/fuzz_read_num_field $(FUZZ_CLANG_BUILD)/fuzz/fuzz_cell \
@@ -58,7 +85,15 @@ fuzz:
 bench: build
 	$(BUILD)/bench/quillora_bench
 
+install: configure-run
+	@cmake --build $(BUILD) -j $(JOBS)
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@echo "Installed under $(DESTDIR)$(PREFIX)"
+
 format:
+	$(call deps,format)
+	@command -v clang-format >/dev/null || \
+		{ echo "make format needs clang-format (Debian: apt-get install clang-format)" >&2; exit 1; }
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:

@@ -82,6 +82,7 @@ DialogTemplate AboutTemplate() {
 
 winplat::ResourceModule Build() {
     winplat::ResourceModule m;
+    m.version = {kFileVersion, kFileVersion, kInternalName, kDesktopId};
     m.dialogs[IDD_MAIN] = MainTemplate();
     m.dialogs[IDD_ABOUTBOX] = AboutTemplate();
     m.strings[IDS_ABOUTBOX] = "ﾊﾞｰｼﾞｮﾝ情報(Quillora) (&A)...";

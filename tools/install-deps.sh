@@ -1,22 +1,100 @@
 #!/usr/bin/env bash
-# Installs whichever packages of the named lists (packages/debian-LIST.txt) are
-# missing: `install-deps.sh run` for the viewer, `install-deps.sh run test` for
-# the tests as well.
+# Installs whichever packages of the named lists are missing:
+# `install-deps.sh run` for the viewer, `install-deps.sh run test` for the tests
+# as well, `install-deps.sh format` for clang-format. Debian and Ubuntu go
+# through apt-get (packages/debian-LIST.txt), Fedora through dnf
+# (packages/fedora-LIST.txt). Elsewhere, or without root or sudo, it names
+# what is needed and exits 1.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 [ $# -eq 0 ] && set -- run
-missing=()
-for list in "$@"; do
-  while read -r pkg; do
-    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$pkg")
+
+say() { echo "install-deps: $*" >&2; }
+
+# The family of the running system: debian, fedora or unknown.
+family() {
+  local id="" like="" file=${QUILLORA_OS_RELEASE:-/etc/os-release}
+  if [ -r "$file" ]; then
+    id=$(. "$file" && echo "${ID:-}")
+    like=$(. "$file" && echo "${ID_LIKE:-}")
+  fi
+  case " $id $like " in
+    *" debian "* | *" ubuntu "*) echo debian ;;
+    *" fedora "*) echo fedora ;;
+    *) echo unknown ;;
+  esac
+}
+
+# The packages of the lists, comments and blank lines left out.
+packages() {  # system list...
+  local system=$1 list file
+  shift
+  for list in "$@"; do
+    file=$here/packages/$system-$list.txt
+    if [ ! -r "$file" ]; then
+      say "no package list $file"
+      exit 2
     fi
-  done < "$here/packages/debian-$list.txt"
+    sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$file"
+  done
+}
+
+# Tells what to install by hand and how to go on without it, then ends.
+give_up() {  # reason package...
+  local reason=$1
+  shift
+  say "$reason"
+  say "the build needs these packages (names as Debian and Ubuntu call them): $*"
+  say "install them (or your system's equivalents), then run make again with SKIP_DEPS=1,"
+  say "for example: make run SKIP_DEPS=1"
+  exit 1
+}
+
+have() { command -v "$1" >/dev/null 2>&1; }
+
+system=$(family)
+case "$system" in
+  debian) have apt-get && have dpkg-query || system=unknown ;;
+  fedora) have dnf && have rpm || system=unknown ;;
+esac
+
+if [ "$system" = unknown ]; then
+  mapfile -t wanted < <(packages debian "$@")
+  give_up "this system is neither Debian/Ubuntu with apt-get nor Fedora with dnf; nothing was installed" \
+    "${wanted[@]}"
+fi
+
+mapfile -t wanted < <(packages "$system" "$@")
+missing=()
+for pkg in "${wanted[@]}"; do
+  if [ "$system" = debian ]; then
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$pkg")
+  else
+    rpm -q --whatprovides "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+  fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    sudo=(sudo)
+  else
+    installer="apt-get install"
+    [ "$system" = fedora ] && installer="dnf install"
+    say "not root and no sudo: cannot install the missing packages"
+    say "as root run: $installer ${missing[*]}"
+    say "or, once they are installed another way: make run SKIP_DEPS=1"
+    exit 1
+  fi
+fi
+
+say "installing: ${missing[*]}"
+if [ "$system" = debian ]; then
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+else
+  "${sudo[@]}" dnf install -y -q "${missing[@]}"
+fi

@@ -72,6 +72,51 @@ TEST_F(LayerTest, RadioOfAnotherGroupLeavesThisOneAlone) {
     EXPECT_TRUE(Checked(Control(kRadioA)));
 }
 
+struct ArrowCase {
+    const char* name;
+    int from;
+    Qt::Key key;
+    int to;
+};
+
+void PrintTo(const ArrowCase& c, std::ostream* os) { *os << c.name; }
+
+class RadioArrows : public LayerTest, public ::testing::WithParamInterface<ArrowCase> {};
+
+TEST_P(RadioArrows, MoveWithinTheGroupAndPressTheButtonReached) {
+    const ArrowCase& c = GetParam();
+    QTest::mouseClick(Control(c.from), Qt::LeftButton);
+    ASSERT_TRUE(Control(c.from)->hasFocus());
+    const int clicksBefore = dlg.clicksB;
+    QTest::keyClick(Control(c.from), c.key);
+    EXPECT_TRUE(Control(c.to)->hasFocus());
+    for (int id : {kRadioA, kRadioB, kRadioC}) EXPECT_EQ(Checked(Control(id)), id == c.to) << id;
+    EXPECT_FALSE(Checked(Control(kRadioOther)));
+    EXPECT_EQ(dlg.clicksB - clicksBefore, c.to == kRadioB ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RadioArrows,
+    ::testing::Values(ArrowCase{"RightSkipsTheLabel", kRadioA, Qt::Key_Right, kRadioB},
+                      ArrowCase{"DownSkipsTheLabel", kRadioA, Qt::Key_Down, kRadioB},
+                      ArrowCase{"LeftBack", kRadioC, Qt::Key_Left, kRadioB},
+                      ArrowCase{"UpBack", kRadioB, Qt::Key_Up, kRadioA},
+                      ArrowCase{"RightWrapsToTheFirst", kRadioC, Qt::Key_Right, kRadioA},
+                      ArrowCase{"LeftWrapsToTheLast", kRadioA, Qt::Key_Left, kRadioC}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LayerTest, ArrowsSkipAHiddenOrDisabledButtonOfTheGroup) {
+    Control(kRadioB)->setEnabled(false);
+    QTest::mouseClick(Control(kRadioA), Qt::LeftButton);
+    QTest::keyClick(Control(kRadioA), Qt::Key_Right);
+    EXPECT_TRUE(Control(kRadioC)->hasFocus());
+    Control(kRadioB)->setEnabled(true);
+    Control(kRadioA)->hide();
+    QTest::keyClick(Control(kRadioC), Qt::Key_Right);
+    EXPECT_TRUE(Control(kRadioB)->hasFocus());
+    EXPECT_TRUE(Checked(Control(kRadioB)));
+}
+
 TEST_F(LayerTest, ControlIsBoundOnceAndAnswersForItsWindow) {
     winplat::WndImpl* bound = dlg.m_cbSorted.impl();
     ASSERT_NE(bound, nullptr);

@@ -1,7 +1,5 @@
 #include "tests/platform/layer_fixture.h"
 
-#include <QStyleFactory>
-
 #include "tests/support/sjis.h"
 
 namespace layertest {
@@ -80,7 +78,8 @@ TestApp testApp;
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(winplat::createPlainStyle());
+    testApp.Enable3dControlsStatic();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

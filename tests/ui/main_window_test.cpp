@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -216,6 +218,108 @@ TEST_F(MainWindow, BetKindButtonsSwitchTheShownKind) {
     EXPECT_EQ(dlg.m_nShownKind, 1);
     QTest::mouseClick(Control(dlg, IDC_BRACKET), Qt::LeftButton);
     EXPECT_EQ(dlg.m_nShownKind, 0);
+}
+
+struct BetArrowCase {
+    const char* name;
+    int from;
+    Qt::Key key;
+    int to;
+};
+
+void PrintTo(const BetArrowCase& c, std::ostream* os) { *os << c.name; }
+
+class BetKindArrows : public MainWindow, public ::testing::WithParamInterface<BetArrowCase> {};
+
+TEST_P(BetKindArrows, MoveToTheOtherButtonPressItAndSwitchTheGrid) {
+    const BetArrowCase& c = GetParam();
+    const QString good = WriteRecords("good.odds", {testsupport::RecordBuilder{}});
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {good}));
+    QTest::mouseClick(Control(dlg, c.from), Qt::LeftButton);
+    ASSERT_TRUE(Control(dlg, c.from)->hasFocus());
+    QTest::keyClick(Control(dlg, c.from), c.key);
+    EXPECT_TRUE(Control(dlg, c.to)->hasFocus());
+    EXPECT_TRUE(static_cast<QPushButton*>(Control(dlg, c.to))->isChecked());
+    EXPECT_FALSE(static_cast<QPushButton*>(Control(dlg, c.from))->isChecked());
+    const int kind = c.to == IDC_HORSE ? 1 : 0;
+    EXPECT_EQ(dlg.m_nBetKind, kind);
+    EXPECT_EQ(dlg.m_nShownKind, kind);
+    // The label of quinella column 17 at (655, 18) shows only with the quinella triangle.
+    EXPECT_EQ(GridOnScreen().pixelColor(656, 19), kind ? QColor(Qt::black) : QColor(Qt::white));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BetKindArrows,
+    ::testing::Values(BetArrowCase{"LeftToBracket", IDC_HORSE, Qt::Key_Left, IDC_BRACKET},
+                      BetArrowCase{"UpToBracket", IDC_HORSE, Qt::Key_Up, IDC_BRACKET},
+                      BetArrowCase{"RightWrapsToBracket", IDC_HORSE, Qt::Key_Right, IDC_BRACKET},
+                      BetArrowCase{"RightToQuinella", IDC_BRACKET, Qt::Key_Right, IDC_HORSE},
+                      BetArrowCase{"DownToQuinella", IDC_BRACKET, Qt::Key_Down, IDC_HORSE},
+                      BetArrowCase{"LeftWrapsToQuinella", IDC_BRACKET, Qt::Key_Left, IDC_HORSE}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DroppedListCase {
+    const char* name;
+    int races;
+    int chosen;
+    bool scrolls;
+};
+
+void PrintTo(const DroppedListCase& c, std::ostream* os) { *os << c.name; }
+
+class DroppedList : public MainWindow, public ::testing::WithParamInterface<DroppedListCase> {};
+
+TEST_P(DroppedList, OpensBelowTheBoxAtTheTemplateHeightWithTheChosenEntryInView) {
+    const DroppedListCase& c = GetParam();
+    std::vector<testsupport::RecordBuilder> recs(std::size_t(c.races));
+    for (int i = 0; i < c.races; ++i) recs[std::size_t(i)].course(i / 12).race(i % 12 + 1);
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {WriteRecords("many.odds", recs)}));
+    ASSERT_EQ(dlg.m_cbRace.GetCount(), c.races);
+    dlg.m_cbRace.SetCurSel(c.chosen);
+    auto* combo = static_cast<QComboBox*>(Control(dlg, IDC_RACE_LIST));
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QApplication::processEvents();
+    QAbstractItemView* list = combo->view();
+    QWidget* popup = list->window();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->geometry().top(), combo->mapToGlobal(QPoint(0, combo->height())).y());
+    // Control 1000 is 155 dialog units high with its list dropped: 252 pixels.
+    const int dropped = 252 - combo->height();
+    if (c.scrolls) {
+        EXPECT_EQ(popup->height(), dropped);
+    } else {
+        EXPECT_LT(popup->height(), dropped);
+    }
+    EXPECT_EQ(list->verticalScrollBar()->isVisible(), c.scrolls);
+    const QRect entry = list->visualRect(list->model()->index(c.chosen, 0));
+    EXPECT_TRUE(list->viewport()->rect().contains(entry))
+        << entry.y() << " in " << list->viewport()->height();
+    // Some 17 rows of the 12-pixel font fit.
+    if (c.scrolls) {
+        EXPECT_GE(list->viewport()->height() / list->sizeHintForRow(0), 13);
+    }
+    combo->hidePopup();
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, DroppedList,
+                         ::testing::Values(DroppedListCase{"ThirtySixLateChoice", 36, 30, true},
+                                           DroppedListCase{"ThirtySixFirstChoice", 36, 0, true},
+                                           DroppedListCase{"ThirtySixLastChoice", 36, 35, true},
+                                           DroppedListCase{"TwoFitWithoutScrolling", 2, 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindow, ArrowsNeverLeaveTheBetKindGroup) {
+    QTest::mouseClick(Control(dlg, IDC_BRACKET), Qt::LeftButton);
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up,
+                        Qt::Key_Up, Qt::Key_Right}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QWidget* focus = Widget(dlg)->focusWidget();
+        EXPECT_TRUE(focus == Control(dlg, IDC_BRACKET) || focus == Control(dlg, IDC_HORSE));
+    }
+    // A Space then presses the bet-kind button and leaves the window open.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(Widget(dlg)->isVisible());
+    EXPECT_EQ(dlg.m_nShownKind, 1);
 }
 
 TEST_F(MainWindow,

@@ -1,16 +1,18 @@
 // Runs the tests inside a Qt application on the offscreen platform, with the
-// program's resources registered.
+// program's resources registered and the looks its start sets.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QStyleFactory>
 
 #include "res/quillora_res.h"
+#include "ui/platform/qt_private.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The looks the program's start gives: the layer's, then the 3-D one.
+    QApplication::setStyle(winplat::createPlainStyle());
+    AfxGetApp()->Enable3dControlsStatic();
     winplat::RegisterResources(&quillora::ProgramResources());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

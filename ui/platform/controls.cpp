@@ -1,7 +1,9 @@
+#include <QAbstractItemView>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -37,13 +39,60 @@ class ComboBox : public Surfaced<QComboBox> {
 public:
     using Surfaced::Surfaced;
 
+    // The list drops below the box and takes the rest of the template's
+    // height, or less when its entries need less; more entries scroll, and
+    // the chosen one is in view.
+    void showPopup() override {
+        QAbstractItemView* list = view();
+        QWidget* popup = list->window();
+        const int wanted = impl_->droppedHeight - height();
+        if (wanted > 0) {
+            // Enough rows that the toolkit's own list is at least as tall.
+            const int row = std::max(1, list->sizeHintForRow(0));
+            setMaxVisibleItems(std::max(1, wanted / row + 1));
+            if (!placing_) {
+                popup->installEventFilter(this);
+                placing_ = true;
+            }
+        }
+        Surfaced::showPopup();
+        if (currentIndex() >= 0)
+            list->scrollTo(list->model()->index(currentIndex(), modelColumn()),
+                           QAbstractItemView::EnsureVisible);
+    }
+
 protected:
+    // Placed as the list opens, before it is on the screen.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show && watched == view()->window()) placeList();
+        return Surfaced::eventFilter(watched, e);
+    }
+
+    void placeList() {
+        QWidget* popup = view()->window();
+        const int wanted = impl_->droppedHeight - height();
+        if (wanted <= 0) return;
+        QRect g = popup->geometry();
+        const int h = std::min(g.height(), wanted);
+        const QRect box(mapToGlobal(QPoint(0, 0)), size());
+        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+        // Below the box where the screen has room, else above it.
+        const bool below =
+            screen.isNull() || box.bottom() + h <= screen.bottom() || box.top() - h < screen.top();
+        g.setTop(below ? box.bottom() + 1 : box.top() - h);
+        g.setHeight(h);
+        popup->setGeometry(g);
+    }
+
     void wheelEvent(QWheelEvent* e) override {
         if (hasFocus())
             Surfaced::wheelEvent(e);
         else
             e->ignore();
     }
+
+private:
+    bool placing_ = false;  // the list's window is watched
 };
 
 using StaticText = Surfaced<QLabel>;
@@ -107,21 +156,62 @@ bool isAutoRadio(const WndImpl* w) {
     return w->kind == Kind::Radio && (w->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
 }
 
-// Pressing an automatic radio button releases the others of its group.
-void checkInGroup(WndImpl* pressed) {
-    WndImpl* dlg = pressed->dialog;
-    if (!dlg) return;
+// The controls of a control's group: from the one with WS_GROUP at or before
+// it up to the next one with WS_GROUP.
+std::vector<WndImpl*> groupOf(WndImpl* member) {
+    std::vector<WndImpl*> group;
+    WndImpl* dlg = member->dialog;
+    if (!dlg) return group;
     auto& cs = dlg->children;
-    auto it = std::find_if(cs.begin(), cs.end(), [&](auto& c) { return c.get() == pressed; });
-    if (it == cs.end()) return;
+    auto it = std::find_if(cs.begin(), cs.end(), [&](auto& c) { return c.get() == member; });
+    if (it == cs.end()) return group;
     auto first = it;
     while (first != cs.begin() && !((*first)->style & WS_GROUP)) --first;
     for (auto c = first; c != cs.end(); ++c) {
         if (c != first && ((*c)->style & WS_GROUP)) break;
-        if (isAutoRadio(c->get()))
-            static_cast<QPushButton*>((*c)->widget)->setChecked(c->get() == pressed);
+        group.push_back(c->get());
     }
+    return group;
 }
+
+// Pressing an automatic radio button releases the others of its group.
+void checkInGroup(WndImpl* pressed) {
+    for (WndImpl* c : groupOf(pressed))
+        if (isAutoRadio(c)) static_cast<QPushButton*>(c->widget)->setChecked(c == pressed);
+}
+
+// The arrow keys move among the automatic radio buttons of a group, round
+// from the last to the first, and press the one they reach.
+class RadioButton : public PushButton {
+public:
+    using PushButton::PushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        int step = 0;
+        if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
+            if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Left) step = -1;
+            if (e->key() == Qt::Key_Down || e->key() == Qt::Key_Right) step = 1;
+        }
+        if (step == 0 || !isAutoRadio(impl_)) {
+            PushButton::keyPressEvent(e);
+            return;
+        }
+        std::vector<WndImpl*> radios;
+        for (WndImpl* c : groupOf(impl_))
+            if (c == impl_ ||
+                (isAutoRadio(c) && c->widget->isVisibleTo(window()) && c->widget->isEnabled()))
+                radios.push_back(c);
+        e->accept();
+        const auto at = std::find(radios.begin(), radios.end(), impl_) - radios.begin();
+        const auto n = std::ptrdiff_t(radios.size());
+        WndImpl* next = radios[std::size_t((at + step + n) % n)];
+        if (next == impl_) return;
+        auto* b = static_cast<QPushButton*>(next->widget);
+        b->setFocus(Qt::TabFocusReason);
+        b->click();
+    }
+};
 
 void syncComboSelection(WndImpl* impl) {
     auto* combo = static_cast<QComboBox*>(impl->widget);
@@ -144,9 +234,10 @@ QWidget* createControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& i
                 w = g;
                 break;
             }
-            auto* b = new PushButton(impl, parent);
+            const bool radio = type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON;
+            auto* b = radio ? new RadioButton(impl, parent) : new PushButton(impl, parent);
             b->setAutoDefault(false);
-            if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) {
+            if (radio) {
                 impl->kind = Kind::Radio;
                 b->setCheckable(true);
                 b->setAutoExclusive(false);
@@ -202,6 +293,9 @@ QWidget* createControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& i
                 l->setTextFormat(Qt::PlainText);
                 l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
                 l->setWordWrap(false);
+                // The text's line starts at the top of the character cell.
+                const int lift = QFontMetrics(l->font()).ascent() - charCell(l->font()).ascent;
+                if (lift > 0) l->setContentsMargins(0, -lift, 0, 0);
                 w = l;
             }
             w->setFocusPolicy(Qt::NoFocus);

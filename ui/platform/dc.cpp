@@ -98,18 +98,21 @@ BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
     const QFont font = (m_pImpl->font && m_pImpl->font->impl()) ? m_pImpl->font->impl()->font
                                                                 : m_pImpl->defaultFont;
     const QFontMetrics fm(font);
+    const winplat::CharCell cell = winplat::charCell(font);
     // The opaque box: the text's advance by the font's character height.
-    const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
+    const QRect box(x, y, fm.horizontalAdvance(text), cell.height);
     const QColor bk = toQColor(m_pImpl->bk);
     const QColor fg = toQColor(m_pImpl->text);
-    return drawOn(m_pImpl, box, [&](QPainter& p) {
+    const BOOL drawn = drawOn(m_pImpl, box, [&](QPainter& p) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(box, bk);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setFont(font);
         p.setPen(fg);
-        p.drawText(QPoint(x, y + fm.ascent()), text);
+        p.drawText(QPoint(x, y + cell.ascent), text);
     });
+    winplat::noteDrawnText(m_pImpl->wnd, box, text, m_pImpl->text, m_pImpl->bk);
+    return drawn;
 }
 
 BOOL CClientDC::DrawIcon(int x, int y, HICON hIcon) {

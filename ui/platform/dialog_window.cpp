@@ -182,7 +182,7 @@ QSize dialogBaseUnits(const QFont& font) {
     const QFontMetrics fm(font);
     const int cx = fm.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return QSize((cx / 26 + 1) / 2, fm.height());
+    return QSize((cx / 26 + 1) / 2, charCell(font).height);
 }
 
 }  // namespace
@@ -229,14 +229,13 @@ WndImpl* createDialogWindow(CDialog* dlg, UINT templateId, CWnd* owner) {
         c->text = item.text;
         QWidget* cw = createControlWidget(c.get(), w, item);
         c->widget = cw;
+        attachAccessible(c.get());
         QRect r(MulDiv(item.x, bx, 4), MulDiv(item.y, by, 8), MulDiv(item.cx, bx, 4),
                 MulDiv(item.cy, by, 8));
         if (c->kind == Kind::ComboBox) {
             auto* combo = static_cast<QComboBox*>(cw);
-            // The template's height is that of the dropped list.
-            const int rowHeight = std::max(1, QFontMetrics(font).height() + 2);
-            combo->setMaxVisibleItems(
-                std::max(1, (r.height() - combo->sizeHint().height()) / rowHeight));
+            // The template's height is that of the box with its list dropped.
+            c->droppedHeight = r.height();
             r.setHeight(std::min(r.height(), combo->sizeHint().height()));
         }
         if (c->kind == Kind::StaticIcon)

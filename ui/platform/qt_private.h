@@ -20,6 +20,7 @@
 #include "ui/platform/window.h"
 
 class QEventLoop;
+class QStyle;
 
 struct HICON__ {
     QPixmap pixmap;  // the image at the handle's size
@@ -41,7 +42,24 @@ QString cp932ToUnicode(std::string_view text);
 
 // Face names of the program mapped to installed fonts with Japanese glyphs.
 QString mapFaceName(std::string_view cp932Face);
+
+// The character cell of a font: its height and where the baseline lies in it.
+// Fonts of East Asian scripts often give a line far taller than their em box
+// (Noto CJK: 1.45 em); the cell is then the em box the glyphs are drawn in,
+// so that a stand-in keeps the dialog's units and the table's rows.
+struct CharCell {
+    int height;
+    int ascent;
+};
+CharCell charCell(const QFont& font);
 int screenDpi();
+
+// The looks of the dialogs: the plain one from start-up, the 3-D one once the
+// program switches it on. Both are made for QApplication::setStyle.
+QStyle* createPlainStyle();
+QStyle* createThreeDStyle();
+// The face of a pressed button of the 3-D look.
+QColor pressedFace(const QPalette& palette);
 int MulDiv(int number, int numerator, int denominator);
 
 enum class Kind {
@@ -83,6 +101,7 @@ struct WndImpl {
     // Combo box.
     std::vector<ComboEntry> entries;
     int curSel = -1;
+    int droppedHeight = 0;  // of the box with its list dropped, in pixels
 
     // Dialog.
     std::vector<std::unique_ptr<WndImpl>> children;
@@ -119,6 +138,10 @@ void dispatchPaint(WndImpl* dialog);
 QPixmap iconPixmap(UINT id, int size);
 HDROP makeDrop(std::vector<std::string> names);
 bool isLiveDrop(HDROP h);
+// Lets assistive technology see the control as what it is to the program.
+void attachAccessible(WndImpl* impl);
+// A text drawn into a window's retained surface, with its opaque box.
+void noteDrawnText(WndImpl* w, const QRect& box, const QString& text, COLORREF fg, COLORREF bk);
 // Makes the widget of one template control inside a dialog's widget.
 QWidget* createControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& item);
 

@@ -18,6 +18,8 @@ const DialogTemplate* FindDialog(UINT id) {
     return it == g_module->dialogs.end() ? nullptr : &it->second;
 }
 
+const VersionInfo* FindVersion() { return g_module ? &g_module->version : nullptr; }
+
 const std::vector<IconImage>* FindIcon(UINT id) {
     if (!g_module) return nullptr;
     auto it = g_module->icons.find(id);

@@ -36,7 +36,16 @@ struct IconImage {
     std::vector<const char*> xpm;
 };
 
+// The version resource, with the names the desktop knows the program by.
+struct VersionInfo {
+    std::string fileVersion;     // "1.0.1.0"
+    std::string productVersion;  // "1.0.1.0"
+    std::string internalName;    // the program's file name, e.g. for the window class
+    std::string desktopId;       // the id of its desktop entry, without ".desktop"
+};
+
 struct ResourceModule {
+    VersionInfo version;
     std::map<UINT, DialogTemplate> dialogs;
     std::map<UINT, std::string> strings;  // CP932
     std::map<UINT, std::vector<IconImage>> icons;
@@ -47,6 +56,8 @@ void RegisterResources(const ResourceModule* module);
 const ResourceModule* Resources();
 
 const DialogTemplate* FindDialog(UINT id);
+// The registered module's version resource; nullptr without a module.
+const VersionInfo* FindVersion();
 const std::vector<IconImage>* FindIcon(UINT id);
 
 // The system's own text of a window-menu command, CP932.

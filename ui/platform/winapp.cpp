@@ -1,11 +1,25 @@
 #include <QApplication>
-#include <QStyleFactory>
 
 #include "ui/platform/qt_private.h"
 
 namespace {
 CWinApp* g_app = nullptr;
+
+// The window system and desktop tools know the program by the names of its
+// version resource: the name picks the X window class, the desktop file name
+// the entry (and on Wayland the icon). No display name, so titles stay as the
+// program sets them.
+void announceProgram() {
+    const winplat::VersionInfo* v = winplat::FindVersion();
+    if (!v) return;
+    if (!v->internalName.empty())
+        QCoreApplication::setApplicationName(winplat::cp932ToUnicode(v->internalName));
+    if (!v->productVersion.empty())
+        QCoreApplication::setApplicationVersion(winplat::cp932ToUnicode(v->productVersion));
+    if (!v->desktopId.empty())
+        QGuiApplication::setDesktopFileName(winplat::cp932ToUnicode(v->desktopId));
 }
+}  // namespace
 
 CWinApp::CWinApp(LPCTSTR lpszAppName) : m_pszAppName(lpszAppName) { g_app = this; }
 
@@ -25,7 +39,11 @@ HICON CWinApp::LoadIcon(UINT nIDResource) const {
 
 void CWinApp::OnHelp() { ++m_nHelpRequests; }
 
-BOOL CWinApp::Enable3dControlsStatic() { return TRUE; }
+BOOL CWinApp::Enable3dControlsStatic() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
+    QApplication::setStyle(winplat::createThreeDStyle());
+    return TRUE;
+}
 
 CWinApp* AfxGetApp() { return g_app; }
 
@@ -35,8 +53,8 @@ HINSTANCE AfxGetResourceHandle() { return nullptr; }
 
 int AfxWinMain(int argc, char** argv) {
     QApplication qapp(argc, argv);
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(style);
+    announceProgram();
+    QApplication::setStyle(winplat::createPlainStyle());
     CWinApp* app = AfxGetApp();
     if (!app) return 1;
     int code = 0;

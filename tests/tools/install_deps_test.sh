@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The set-up script's branches, with stand-ins for the package tools: what it
+# runs on Debian and Fedora, and what it says where it cannot install.
+# install_deps_test.sh SOURCE_DIR WORK_DIR
+set -uo pipefail
+src=$1 work=$2
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+rm -rf "$work"
+mkdir -p "$work/tree/tools" "$work/tree/packages" "$work/bin" "$work/log"
+cp "$src/tools/install-deps.sh" "$work/tree/tools/"
+# A list of one package that is installed everywhere and two that are not.
+printf '# test list\nbash\n\nquillora-absent-one\nquillora-absent-two # trailing\n' \
+  >"$work/tree/packages/debian-probe.txt"
+cp "$work/tree/packages/debian-probe.txt" "$work/tree/packages/fedora-probe.txt"
+chmod -R a+rX "$work"
+chmod a+rwx "$work/log"
+
+# Only the commands the script needs, from the real system.
+for tool in bash sed grep id dirname cat env; do
+  ln -s "$(command -v $tool)" "$work/bin/$tool"
+done
+# Stand-ins that record their arguments.
+stand_in() {  # name exit-code [stdout]
+  printf '#!%s\necho "%s $*" >>%s/log/calls\n%s\nexit %s\n' \
+    "$(command -v bash)" "$1" "$work" "${3:-}" "$2" >"$work/bin/$1"
+  chmod a+rx "$work/bin/$1"
+}
+run() {  # os-release-id command...
+  printf 'ID=%s\n' "$1" >"$work/os-release"
+  shift
+  rm -f "$work/log/calls"
+  out=$(env -i PATH="$work/bin" QUILLORA_OS_RELEASE="$work/os-release" "$@" \
+    bash "$work/tree/tools/install-deps.sh" probe 2>&1)
+  rc=$?
+}
+
+# Debian, as root: one apt-get install of exactly the missing packages.
+stand_in dpkg-query 0 'case "$*" in *" bash") echo "install ok installed";; esac'
+stand_in apt-get 0
+run debian
+[ $rc -eq 0 ] || fail "debian: exit $rc: $out"
+grep -qx 'apt-get install -y -qq --no-install-recommends quillora-absent-one quillora-absent-two' \
+  "$work/log/calls" || fail "debian: apt-get calls: $(cat "$work/log/calls" 2>/dev/null)"
+[ "$(grep -c 'apt-get install' "$work/log/calls")" = 1 ] || fail "debian: more than one install"
+
+# Ubuntu is the same family.
+run ubuntu
+grep -q 'apt-get install .* quillora-absent-one quillora-absent-two' "$work/log/calls" ||
+  fail "ubuntu: no apt-get install"
+
+# A failing apt-get fails the script.
+stand_in apt-get 100
+run debian
+[ $rc -ne 0 ] || fail "debian: a failed apt-get was reported as success"
+stand_in apt-get 0
+
+# Fedora, as root: one dnf install of what rpm does not know.
+rm -f "$work/bin/apt-get" "$work/bin/dpkg-query"
+stand_in rpm 0 '[ "${@: -1}" = bash ] || exit 1'
+stand_in dnf 0
+run fedora
+[ $rc -eq 0 ] || fail "fedora: exit $rc: $out"
+grep -qx 'dnf install -y -q quillora-absent-one quillora-absent-two' "$work/log/calls" ||
+  fail "fedora: dnf calls: $(cat "$work/log/calls" 2>/dev/null)"
+
+# Neither: a message naming the packages and the way around, exit 1.
+rm -f "$work/bin/rpm" "$work/bin/dnf"
+run arch
+[ $rc -eq 1 ] || fail "unknown system: exit $rc"
+grep -q 'quillora-absent-one quillora-absent-two' <<<"$out" || fail "unknown system: packages not named: $out"
+grep -q 'SKIP_DEPS=1' <<<"$out" || fail "unknown system: no way around named: $out"
+grep -qi 'command not found' <<<"$out" && fail "unknown system: $out"
+
+# Debian named, but no apt-get on the path: the same message.
+run debian
+[ $rc -eq 1 ] || fail "debian without apt-get: exit $rc"
+grep -q 'SKIP_DEPS=1' <<<"$out" || fail "debian without apt-get: $out"
+
+# Not root and no sudo: names the packages and the root command, exit 1.
+stand_in dpkg-query 0 'case "$*" in *" bash") echo "install ok installed";; esac'
+stand_in apt-get 0
+if command -v setpriv >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
+  run debian "$(command -v setpriv)" --reuid=65534 --regid=65534 --clear-groups
+  [ $rc -eq 1 ] || fail "no root, no sudo: exit $rc: $out"
+  grep -q 'apt-get install quillora-absent-one quillora-absent-two' <<<"$out" ||
+    fail "no root, no sudo: root command not named: $out"
+  grep -q 'SKIP_DEPS=1' <<<"$out" || fail "no root, no sudo: no way around named: $out"
+  [ ! -e "$work/log/calls" ] || ! grep -q 'apt-get' "$work/log/calls" ||
+    fail "no root, no sudo: apt-get was run"
+  # Not root with sudo: the install goes through sudo.
+  stand_in sudo 0 '"$@"'
+  run debian "$(command -v setpriv)" --reuid=65534 --regid=65534 --clear-groups
+  grep -q '^sudo env DEBIAN_FRONTEND=noninteractive apt-get install' "$work/log/calls" ||
+    fail "with sudo: $(cat "$work/log/calls" 2>/dev/null): $out"
+else
+  echo "not root: the non-root branches are not checked here"
+fi
+
+# Nothing missing: nothing is run.
+printf 'bash\n' >"$work/tree/packages/debian-probe.txt"
+run debian
+[ $rc -eq 0 ] || fail "nothing missing: exit $rc"
+! grep -q 'apt-get' "$work/log/calls" 2>/dev/null || fail "nothing missing: apt-get was run"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "install-deps branches OK"
