@@ -12,7 +12,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The looks the program's start gives: the layer's, then the 3-D one.
     QApplication::setStyle(winplat::createPlainStyle());
-    AfxGetApp()->Enable3dControlsStatic();
+    // Test programs without the program's application object (the icon
+    // tests) keep the layer's look.
+    if (CWinApp* app = AfxGetApp()) app->Enable3dControlsStatic();
     winplat::RegisterResources(&quillora::ProgramResources());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
