@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "odds/record.h"
@@ -78,8 +79,16 @@ int main(int argc, char** argv) {
         for (std::size_t r = 0; r < 2; ++r)
             for (const auto& f : fields)
                 w(char(f.width - 1) + Bytes(recs[r * 4]).substr(f.offset, std::size_t(f.width)));
-        w(std::string(1, char(4)) + " -123");
-        w(std::string(1, char(1)) + "\t5");
+        // Each byte that counts as whitespace, and some that do not.
+        for (std::string_view f : {" -123", "\t5", "\n7", "\v+8", "\f-9", "\r12",
+                                   "\x85"
+                                   "3",
+                                   "\xa0"
+                                   "4",
+                                   "+-5", "--5", "99999999999999999999"})
+            w(char(f.size() - 1) + std::string(f));
+        // A zero byte inside the field ends the number.
+        w(std::string{char(4), '1', '2', '\0', '3', '4'});
         ok = ok && w.ok;
     }
     {
