@@ -6,4 +6,7 @@ if(QUILLORA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+    # GCC's bounds warnings see the instrumented code and flag reads that a
+    # size check guards; the ordinary build keeps them.
+    add_compile_options(-Wno-array-bounds)
 endif()
