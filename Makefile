@@ -12,14 +12,17 @@ CMAKE_QUIET := -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_INSTALL_MESSAGE=NEVER
 
 deps = $(if $(SKIP_DEPS),@true,@tools/install-deps.sh $(1))
 
-.PHONY: deps deps-test configure configure-run build build-run run test test-sanitize fuzz bench install \
-	format clean
+.PHONY: deps deps-tool deps-test configure configure-run build build-run run test test-sanitize fuzz \
+	bench install format clean
 
 deps:
 	$(call deps,run)
 
+deps-tool:
+	$(call deps,run tool)
+
 deps-test:
-	$(call deps,run test)
+	$(call deps,run tool test)
 
 # A fresh tree made for `make run` leaves the tests out (their libraries need
 # not be installed); a tree configured before keeps its settings.
@@ -69,7 +72,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_ENV = AFL_USE_ASAN=1 AFL_USE_UBSAN=1 AFL_QUIET=1
 
 fuzz:
-	$(call deps,run test fuzz)
+	$(call deps,run tool test fuzz)
 	@CC=afl-gcc CXX=afl-g++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		$(CMAKE_QUIET) -DBUILD_TESTING=ON -DQUILLORA_BUILD_BENCH=OFF >/dev/null
 	@$(FUZZ_ENV) cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets >/dev/null
@@ -85,7 +88,7 @@ fuzz:
 bench: build
 	$(BUILD)/bench/quillora_bench
 
-install: configure-run
+install: deps-tool configure-run
 	@cmake --build $(BUILD) -j $(JOBS)
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 	@echo "Installed under $(DESTDIR)$(PREFIX)"

@@ -71,17 +71,31 @@ OddsCell OddsCellFromNumber(int n, OddsTable table) {
     return MakeCell(text.c_str(), value);
 }
 
-OddsCell DecodeOddsCell(const unsigned char* field, OddsTable table) {
+OddsMarker OddsFieldMarker(const unsigned char* field) {
     switch (field[0]) {
         case '*':
-            return MakeCell(CapText(table), 1000.0);
+            return OddsMarker::Capped;
         case '-':
-            return MakeCell(" --- ", 0.0);
+            return OddsMarker::Scratched;
         case '/':
-            return MakeCell(" *** ", 0.0);
+            return OddsMarker::Void;
         default:
-            return OddsCellFromNumber(ReadNumField(field, FieldWidth(table)), table);
+            return OddsMarker::None;
     }
+}
+
+OddsCell DecodeOddsCell(const unsigned char* field, OddsTable table) {
+    switch (OddsFieldMarker(field)) {
+        case OddsMarker::Capped:
+            return MakeCell(CapText(table), 1000.0);
+        case OddsMarker::Scratched:
+            return MakeCell(" --- ", 0.0);
+        case OddsMarker::Void:
+            return MakeCell(" *** ", 0.0);
+        case OddsMarker::None:
+            break;
+    }
+    return OddsCellFromNumber(ReadNumField(field, FieldWidth(table)), table);
 }
 
 COLORREF OddsColor(double value) {

@@ -16,6 +16,12 @@ struct OddsCell {
     double value;
 };
 
+// What a field's first byte marks instead of a number: the table's cap ("*"),
+// " --- " ("-", a scratched horse) or " *** " ("/", a horse or pair that does
+// not run).
+enum class OddsMarker { None, Capped, Scratched, Void };
+OddsMarker OddsFieldMarker(const unsigned char* field);
+
 // field points at the field's first byte inside a record.
 OddsCell DecodeOddsCell(const unsigned char* field, OddsTable table);
 // The cell of a field that is not a marker and reads as the integer n.

@@ -36,17 +36,18 @@ int OpenRegularFile(const std::string& name) {
     return fd;
 }
 
-// Reads one whole record into the slot; false when fewer bytes remain or the
-// read fails.
-bool ReadRecord(int fd, RaceRecord& slot) {
+enum class Fill { Whole, Empty, Short, Failed };
+
+// Reads one whole record into the slot.
+Fill ReadRecord(const ByteSource& source, RaceRecord& slot) {
     std::size_t got = 0;
     while (got < kRecordSize) {
-        const ssize_t n = ::read(fd, slot.bytes + got, kRecordSize - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        const long n = source(slot.bytes + got, kRecordSize - got);
+        if (n < 0) return Fill::Failed;
+        if (n == 0) return got == 0 ? Fill::Empty : Fill::Short;
         got += std::size_t(n);
     }
-    return true;
+    return Fill::Whole;
 }
 
 bool HasTerminator(const RaceRecord& rec) {
@@ -55,6 +56,26 @@ bool HasTerminator(const RaceRecord& rec) {
 
 }  // namespace
 
+RecordsRead ReadRecords(const ByteSource& source, int count, RaceRecord (&store)[kStoreSlots]) {
+    int r = count;
+    while (r < int(kStoreSlots)) {
+        RaceRecord& slot = store[r];
+        switch (ReadRecord(source, slot)) {
+            case Fill::Whole:
+                break;
+            case Fill::Empty:
+                return {r, RecordsEnd::Clean};
+            case Fill::Short:
+                return {r, RecordsEnd::ShortRecord};
+            case Fill::Failed:
+                return {r, RecordsEnd::ReadFailed};
+        }
+        if (!HasTerminator(slot)) return {r, RecordsEnd::NoTerminator};
+        ++r;
+    }
+    return {r, RecordsEnd::StoreFull};
+}
+
 int LoadDroppedFiles(unsigned nameCount, const NameFetcher& fetchName,
                      RaceRecord (&store)[kStoreSlots]) {
     int r = 0;
@@ -62,11 +83,14 @@ int LoadDroppedFiles(unsigned nameCount, const NameFetcher& fetchName,
         const std::string name = fetchName(a);
         const int fd = OpenRegularFile(name);
         if (fd < 0) continue;
-        while (r < int(kStoreSlots)) {
-            RaceRecord& slot = store[r];
-            if (!ReadRecord(fd, slot) || !HasTerminator(slot)) break;
-            ++r;
-        }
+        const ByteSource readFile = [fd](unsigned char* buf, std::size_t size) -> long {
+            for (;;) {
+                const ssize_t n = ::read(fd, buf, size);
+                if (n < 0 && errno == EINTR) continue;
+                return long(n);
+            }
+        };
+        r = ReadRecords(readFile, r, store).count;
         ::close(fd);
     }
     return r;

@@ -1,6 +1,7 @@
 // Loading the records of dropped files into the race store.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -19,5 +20,28 @@ using NameFetcher = std::function<std::string(unsigned index)>;
 // even once the store is full.
 int LoadDroppedFiles(unsigned nameCount, const NameFetcher& fetchName,
                      RaceRecord (&store)[kStoreSlots]);
+
+// Reads up to size bytes into buf: the count read, 0 at the end, below 0 when
+// the read fails.
+using ByteSource = std::function<long(unsigned char* buf, std::size_t size)>;
+
+// Why the reading of one source ended.
+enum class RecordsEnd {
+    Clean,         // the source ended after a whole record, or was empty
+    ShortRecord,   // fewer bytes than a record remained
+    NoTerminator,  // a whole record did not end in CR LF
+    ReadFailed,    // the source reported an error
+    StoreFull,     // the store was full before the source ended
+};
+
+struct RecordsRead {
+    int count;  // records in the store afterwards
+    RecordsEnd end;
+};
+
+// Reads the records of one source into the store from slot count on, as a
+// dropped file is read: whole records that end in CR LF, up to the first bad
+// or short one, while slots remain.
+RecordsRead ReadRecords(const ByteSource& source, int count, RaceRecord (&store)[kStoreSlots]);
 
 }  // namespace odds

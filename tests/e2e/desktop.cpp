@@ -195,7 +195,8 @@ void Desktop::StartServer() {
 
 void Desktop::StartWindowManager() {
     // Alt+Space stays with the program, which keeps its own system menu; the
-    // rest is what a user of this manager has: click to focus, Alt+F4 closes.
+    // rest is what a user of this manager has: click to focus, Alt+F4 closes,
+    // Super+Up maximises.
     const std::string rc = workDir_ + "/openbox-rc.xml";
     std::ofstream(rc) << R"(<?xml version="1.0"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
@@ -204,6 +205,7 @@ void Desktop::StartWindowManager() {
   <desktops><number>1</number></desktops>
   <keyboard>
     <keybind key="A-F4"><action name="Close"/></keybind>
+    <keybind key="W-Up"><action name="ToggleMaximize"/></keybind>
   </keyboard>
   <mouse>
     <context name="Client">

@@ -2,16 +2,25 @@
 // process, the grid read back from screenshots, mouse and keys as a user
 // gives them.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "desktop.h"
 #include "grid_view.h"
 #include "race_fixtures.h"
 #include "support/record_builder.h"
+#include "x_props.h"
 
 namespace e2e {
 namespace {
@@ -54,7 +63,7 @@ protected:
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         work_ = tmpl;
         desktop_ = std::make_unique<Desktop>(work_);
-        app_ = desktop_->Start({QUILLORA_BIN}, "quillora.log");
+        app_ = desktop_->Start(args_, "quillora.log");
 
         ASSERT_TRUE(WaitUntil(kWindowTimeout,
                               [&] {
@@ -95,13 +104,20 @@ protected:
         return files;
     }
 
-    void DropFiles(const std::vector<std::string>& files) {
+    // Drags the files onto the grid and drops them; the drag source's report.
+    RunResult Drag(const std::vector<std::string>& files, int moves = 0) {
         const int x = view_.client.x + view_.client.w / 2;
         const int y = view_.client.y + view_.client.h / 2;
-        ASSERT_TRUE(desktop_->Xdotool({"mousemove", std::to_string(x), std::to_string(y)}));
-        std::vector<std::string> argv{QUILLORA_E2E_DRAG, std::to_string(x), std::to_string(y)};
+        EXPECT_TRUE(desktop_->Xdotool({"mousemove", std::to_string(x), std::to_string(y)}));
+        std::vector<std::string> argv{QUILLORA_E2E_DRAG};
+        if (moves) argv.insert(argv.end(), {"--moves", std::to_string(moves)});
+        argv.insert(argv.end(), {std::to_string(x), std::to_string(y)});
         argv.insert(argv.end(), files.begin(), files.end());
-        const RunResult r = desktop_->Run(argv, milliseconds(15000));
+        return desktop_->Run(argv, milliseconds(15000));
+    }
+
+    void DropFiles(const std::vector<std::string>& files) {
+        const RunResult r = Drag(files);
         ASSERT_EQ(r.exitCode, 0) << "drag source: " << r.err;
     }
 
@@ -175,6 +191,7 @@ protected:
         EXPECT_TRUE(desktop_->SaveWindowPng(id, std::string(QUILLORA_E2E_SHOTS) + "/" + name));
     }
 
+    std::vector<std::string> args_{QUILLORA_BIN};
     std::string work_;
     std::unique_ptr<Desktop> desktop_;
     Child app_;
@@ -232,6 +249,65 @@ TEST_F(QuilloraDesktop, ArrowKeysInTheClosedRaceListChooseAnotherRace) {
     ASSERT_NO_FATAL_FAILURE(ExpectGrid(2, Triangle::kBracket));
     ASSERT_NO_FATAL_FAILURE(Keys({"Up"}));
     ExpectGrid(1, Triangle::kBracket);
+}
+
+class Exposes : public QuilloraDesktop {
+protected:
+    Rect GridRect() const { return view_.client; }
+
+    // Maps another window over the whole grid and takes it away again.
+    void CoverAndUncover() {
+        const Image before = desktop_->Screenshot();
+        const Rect g = GridRect();
+        const std::string geometry = std::to_string(g.w + 20) + "x" + std::to_string(g.h + 20) +
+                                     "+" + std::to_string(g.x - 10) + "+" +
+                                     std::to_string(g.y - 10);
+        Child cover = desktop_->Start({"xlogo", "-bg", "red", "-geometry", geometry}, "xlogo.log");
+        ASSERT_TRUE(WaitUntil(kWindowTimeout, [&] {
+            last_ = desktop_->Screenshot();
+            return Differs(before, last_, Rect{g.x, g.y, 1, 1}) &&
+                   Differs(before, last_, Rect{g.x + g.w - 1, g.y + g.h - 1, 1, 1});
+        })) << "the covering window never hid the grid's corners";
+        cover.Stop();
+    }
+
+    void MinimiseAndRestore() {
+        ASSERT_TRUE(desktop_->Xdotool({"windowminimize", mainWindow_}));
+        ASSERT_TRUE(WaitUntil(kShowTimeout, [&] {
+            return desktop_->FindWindows(app_.pid(), std::string("^") + kMainTitle + "$").empty();
+        })) << "the window never went";
+        ASSERT_TRUE(desktop_->Activate(mainWindow_, kWindowTimeout)) << "never restored";
+    }
+
+    // Good races, then a file without one record: the list empties, the grid
+    // keeps the old tables until its next repaint.
+    void ShowRacesThenDropNothing() {
+        ASSERT_NO_FATAL_FAILURE(DropBothRaces());
+        const std::string empty = work_ + "/empty.dat";
+        ASSERT_TRUE(testsupport::WriteFile(empty, "not a race"));
+        ASSERT_NO_FATAL_FAILURE(DropFiles({empty}));
+    }
+};
+
+TEST_F(Exposes, RepaintTheGridFromWhatTheProgramShows) {
+    ASSERT_NO_FATAL_FAILURE(DropBothRaces());
+    const Image shown = last_;
+    ASSERT_NO_FATAL_FAILURE(CoverAndUncover());
+    const Rect g = GridRect();
+    WaitUntil(kShowTimeout, [&] {
+        last_ = desktop_->Screenshot();
+        return !Differs(shown, last_, g);
+    });
+    EXPECT_FALSE(Differs(shown, last_, g)) << "cover and uncover changed the shown race";
+    ASSERT_NO_FATAL_FAILURE(ExpectGrid(1, Triangle::kBracket));
+
+    ASSERT_NO_FATAL_FAILURE(ShowRacesThenDropNothing());
+    ASSERT_NO_FATAL_FAILURE(CoverAndUncover());
+    ASSERT_NO_FATAL_FAILURE(ExpectBlankGrid());
+
+    ASSERT_NO_FATAL_FAILURE(ShowRacesThenDropNothing());
+    ASSERT_NO_FATAL_FAILURE(MinimiseAndRestore());
+    ExpectBlankGrid();
 }
 
 enum class Closer { kEsc, kEnter, kCloseButton, kCloseBox };
@@ -380,6 +456,221 @@ INSTANTIATE_TEST_SUITE_P(OpenedBy, SystemMenu,
                          ::testing::Values(MenuOpener::kAltSpace, MenuOpener::kRightClick,
                                            MenuOpener::kShiftF10, MenuOpener::kMenuKey),
                          [](const auto& info) { return std::string(Name(info.param)); });
+
+// Names as file systems hold them, in whatever bytes their makers chose.
+struct OddName {
+    const char* what;
+    std::string bytes;
+};
+
+const OddName kOddNames[] = {
+    {"ShiftJis", "\x93\x8c\x8b\x9e.dat"},
+    {"Latin1", "caf\xe9.dat"},
+    {"Utf8", "\xe6\x9d\xb1\xe4\xba\xac.dat"},
+    {"Blanks", " two  words .dat"},
+    {"Quotes", "say \"odds\" 'now'.dat"},
+    {"Percent", "100%.dat"},
+    {"PercentAndHex", "%41%42.dat"},
+    {"Hash", "#1.dat"},
+    {"Question", "why?.dat"},
+    {"Backslash", "back\\slash.dat"},
+    {"Tab", "tab\there.dat"},
+    {"CarriageReturn", "cr\rhere.dat"},
+    {"Newline", "new\nline.dat"},
+};
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(QuilloraDesktop, NamesInAnyByteFormLoadAndTheFilesStayAsTheyWere) {
+    struct Dropped {
+        std::string path, bytes;
+        timespec mtime;
+    };
+    std::vector<Dropped> dropped;
+    int race = 2;
+    for (const OddName& n : kOddNames) {
+        SCOPED_TRACE(n.what);
+        // Each drop shows the other race, so a drop that loads nothing shows.
+        race = 3 - race;
+        const std::string path = work_ + "/" + n.bytes;
+        ASSERT_TRUE(testsupport::WriteFile(path, RaceRecordBytes(race)));
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        dropped.push_back({path, RaceRecordBytes(race), st.st_mtim});
+        ASSERT_NO_FATAL_FAILURE(DropFiles({path}));
+        ExpectGrid(race, Triangle::kBracket);
+    }
+    for (const Dropped& d : dropped) {
+        struct stat st {};
+        ASSERT_EQ(stat(d.path.c_str(), &st), 0) << d.path;
+        EXPECT_EQ(ReadBytes(d.path), d.bytes) << d.path;
+        EXPECT_EQ(st.st_mtim.tv_sec, d.mtime.tv_sec) << d.path;
+        EXPECT_EQ(st.st_mtim.tv_nsec, d.mtime.tv_nsec) << d.path;
+    }
+}
+
+TEST_F(QuilloraDesktop, MovesOfADragDoNotAskTheSourceForTheNames) {
+    const RunResult r = Drag(WriteRaceFiles(), 20);
+    ASSERT_EQ(r.exitCode, 0) << "drag source: " << r.err;
+    int requests = -1;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "uri-list requests: %d", &requests), 1) << r.out;
+    RecordProperty("uri_list_requests", requests);
+    // Once on entering, to decide, and once at the drop, for the names.
+    EXPECT_GE(requests, 1);
+    EXPECT_LE(requests, 2) << "20 moves";
+    ExpectGrid(1, Triangle::kBracket);
+}
+
+constexpr long kMwmHintsFunctions = 1, kMwmHintsDecorations = 2;
+constexpr long kMwmFuncMinimize = 8, kMwmFuncMaximize = 16;
+constexpr long kMwmDecorMinimize = 32, kMwmDecorMaximize = 64;
+
+bool Has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+// Asks for the maximised state as a pager and as the window manager's own
+// key, then checks that the window kept its place and size and runs.
+void ExpectMaximiseIgnored(Desktop& desktop, Child& app, const std::string& id) {
+    XProps x(desktop.display());
+    ASSERT_TRUE(x.ok());
+    const auto before = desktop.Geometry(id);
+    ASSERT_TRUE(before.has_value());
+    x.AskToMaximise(id);
+    ASSERT_TRUE(desktop.Activate(id, milliseconds(5000)));
+    ASSERT_TRUE(desktop.Xdotool({"key", "--clearmodifiers", "super+Up"}));
+    // Nothing is to happen, so there is nothing to wait for but the time a
+    // window manager takes to do it.
+    const bool changed = WaitUntil(milliseconds(1500), [&] {
+        const auto now = desktop.Geometry(id);
+        return !now || now->x != before->x || now->y != before->y || now->w != before->w ||
+               now->h != before->h ||
+               Has(x.AtomNames(id, "_NET_WM_STATE"), "_NET_WM_STATE_MAXIMIZED_VERT");
+    });
+    EXPECT_FALSE(changed) << "the window moved, resized or took the maximised state";
+    EXPECT_TRUE(app.Running());
+}
+
+TEST_F(QuilloraDesktop, MainWindowOffersNoMaximiseAndAnyAskedForChangesNothing) {
+    XProps x(desktop_->display());
+    ASSERT_TRUE(x.ok());
+    const auto mwm = x.Longs(mainWindow_, "_MOTIF_WM_HINTS");
+    ASSERT_GE(mwm.size(), 3u) << "no _MOTIF_WM_HINTS";
+    ASSERT_TRUE(mwm[0] & kMwmHintsFunctions);
+    EXPECT_TRUE(mwm[1] & kMwmFuncMinimize);
+    EXPECT_FALSE(mwm[1] & kMwmFuncMaximize);
+    if (mwm[0] & kMwmHintsDecorations) {
+        EXPECT_TRUE(mwm[2] & kMwmDecorMinimize);
+        EXPECT_FALSE(mwm[2] & kMwmDecorMaximize);
+    }
+    const auto allowed = x.AtomNames(mainWindow_, "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_TRUE(Has(allowed, "_NET_WM_ACTION_MINIMIZE"));
+    EXPECT_FALSE(Has(allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(Has(allowed, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+
+    ASSERT_NO_FATAL_FAILURE(ExpectMaximiseIgnored(*desktop_, app_, mainWindow_));
+    // And it goes on working.
+    DropBothRaces();
+}
+
+TEST_F(AboutBox, OffersNeitherMinimiseNorMaximiseAndAnyAskedForChangesNothing) {
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(MenuOpener::kAltSpace));
+    ASSERT_NO_FATAL_FAILURE(ChooseAboutEntry());
+    XProps x(desktop_->display());
+    ASSERT_TRUE(x.ok());
+    const auto mwm = x.Longs(about_, "_MOTIF_WM_HINTS");
+    ASSERT_GE(mwm.size(), 3u) << "no _MOTIF_WM_HINTS";
+    ASSERT_TRUE(mwm[0] & kMwmHintsFunctions);
+    EXPECT_FALSE(mwm[1] & kMwmFuncMinimize);
+    EXPECT_FALSE(mwm[1] & kMwmFuncMaximize);
+    // This manager still lets a dialog be minimised with its owner whatever
+    // the hints say; maximising it is refused.
+    const auto allowed = x.AtomNames(about_, "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_FALSE(Has(allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(Has(allowed, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+
+    ASSERT_NO_FATAL_FAILURE(ExpectMaximiseIgnored(*desktop_, app_, about_));
+    CloseAboutBoxWithEnter();
+}
+
+// The program started with Qt's own options, which it ignores like the rest
+// of its command line: a stylesheet that would paint it all magenta, a
+// title, mirroring, another platform and another display.
+class CommandLine : public QuilloraDesktop {
+protected:
+    CommandLine() {
+        fs::create_directories(QUILLORA_E2E_WORK);
+        style_ = std::string(QUILLORA_E2E_WORK) + "/" + TestName() + ".qss";
+        std::ofstream(style_) << "* { background: #ff00ff; color: #00ff00; }\n";
+        inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (inotify_ >= 0) inotify_add_watch(inotify_, style_.c_str(), IN_OPEN | IN_ACCESS);
+        args_ = {QUILLORA_BIN, "-stylesheet", style_,      "-qwindowtitle", "Changed",
+                 "-reverse",   "-platform",   "offscreen", "-display",      ":9999"};
+    }
+    ~CommandLine() override {
+        if (inotify_ >= 0) close(inotify_);
+        fs::remove(style_);
+    }
+
+    // The window's client area once painted, with the pointer away from it.
+    Image ClientArea(const std::string& id) {
+        desktop_->Xdotool({"mousemove", "0", "0"});
+        const auto r = desktop_->Geometry(id);
+        const Image screen = desktop_->Screenshot();
+        if (!r) return {};
+        Image out(r->w, r->h);
+        for (int y = 0; y < r->h; ++y)
+            for (int x = 0; x < r->w; ++x)
+                if (screen.Contains(r->x + x, r->y + y))
+                    out.set(x, y, screen.at(r->x + x, r->y + y));
+        return out;
+    }
+
+    static bool Same(const Image& a, const Image& b) {
+        if (a.empty() || a.width() != b.width() || a.height() != b.height()) return false;
+        return !Differs(a, b, Rect{0, 0, a.width(), a.height()});
+    }
+
+    std::string style_;
+    int inotify_ = -1;
+};
+
+TEST_F(CommandLine, QtsOwnOptionsHaveNoEffect) {
+    // The window came up on this display under its own title (SetUp).
+    ASSERT_GE(inotify_, 0);
+    char events[4096];
+    EXPECT_LT(read(inotify_, events, sizeof events), 0) << "the stylesheet was opened or read";
+    EXPECT_EQ(errno, EAGAIN);
+
+    const Image withOptions = ClientArea(mainWindow_);
+    ASSERT_FALSE(withOptions.empty());
+    ASSERT_NO_FATAL_FAILURE(Keys({"Escape"}));
+    ASSERT_NO_FATAL_FAILURE(ExpectExit());
+
+    // The same program without options looks the same, pixel for pixel.
+    app_ = desktop_->Start({QUILLORA_BIN}, "plain.log");
+    std::string plain;
+    ASSERT_TRUE(WaitUntil(kWindowTimeout, [&] {
+        auto ids = desktop_->FindWindows(app_.pid(), std::string("^") + kMainTitle + "$");
+        if (ids.size() == 1) plain = ids[0];
+        return ids.size() == 1;
+    }));
+    ASSERT_TRUE(desktop_->Activate(plain, kWindowTimeout));
+    Image without;
+    const bool same = WaitUntil(kShowTimeout, [&] {
+        without = ClientArea(plain);
+        return Same(withOptions, without);
+    });
+    if (!same) {
+        fs::create_directories(QUILLORA_E2E_SHOTS);
+        withOptions.WritePpm(std::string(QUILLORA_E2E_SHOTS) + "/" + TestName() + "-options.ppm");
+        without.WritePpm(std::string(QUILLORA_E2E_SHOTS) + "/" + TestName() + "-plain.ppm");
+    }
+    EXPECT_TRUE(same) << "the window looks different with Qt's options";
+}
 
 }  // namespace
 }  // namespace e2e

@@ -1,11 +1,14 @@
 // Drops local files onto the window under a point of the screen the way a file
 // manager does: the XDND protocol over plain Xlib, from a process of its own.
 //
-//   quillora-e2e-drag X Y FILE...
+//   quillora-e2e-drag [--moves N] X Y FILE...
 //
-// X, Y are root coordinates. Exit status: 0 the target took the drop and said
-// so in XdndFinished; 1 usage or no display; 2 no drop-aware window at the
-// point; 3 the target refused the drop; 4 the target did not answer in time.
+// X, Y are root coordinates. The names are sent as the bytes they are, each
+// byte outside the URI's plain characters percent-encoded. With --moves the
+// pointer moves N times by one pixel over the target before the drop. On
+// success it prints how often the target asked for the list. Exit status: 0 the target took the
+// drop and said so in XdndFinished; 1 usage or no display; 2 no drop-aware window at the point; 3
+// the target refused the drop; 4 the target did not answer in time.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -166,14 +169,20 @@ bool WaitForEvent(Display* d, std::chrono::steady_clock::time_point deadline, XE
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s X Y FILE...\n", argv[0]);
+    int first = 1;
+    int moves = 0;
+    if (argc > 2 && std::strcmp(argv[1], "--moves") == 0) {
+        moves = std::max(0, std::atoi(argv[2]));
+        first = 3;
+    }
+    if (argc < first + 3) {
+        std::fprintf(stderr, "usage: %s [--moves N] X Y FILE...\n", argv[0]);
         return 1;
     }
-    const int x = std::atoi(argv[1]);
-    const int y = std::atoi(argv[2]);
+    const int x = std::atoi(argv[first]);
+    const int y = std::atoi(argv[first + 1]);
     std::string uris;
-    for (int i = 3; i < argc; ++i) uris += FileUri(AbsolutePath(argv[i])) + "\r\n";
+    for (int i = first + 2; i < argc; ++i) uris += FileUri(AbsolutePath(argv[i])) + "\r\n";
 
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
@@ -206,10 +215,13 @@ int main(int argc, char** argv) {
                long(a.actionCopy));
 
     bool dropped = false;
+    int moved = 0;
+    int listRequests = 0;
     const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
     XEvent ev;
     while (WaitForEvent(d, deadline, &ev)) {
         if (ev.type == SelectionRequest) {
+            if (ev.xselectionrequest.target == a.uriList) ++listRequests;
             AnswerSelectionRequest(d, a, ev.xselectionrequest, uris);
         } else if (ev.type == ClientMessage && ev.xclient.message_type == a.status &&
                    Window(ev.xclient.data.l[0]) == target && !dropped) {
@@ -217,6 +229,12 @@ int main(int argc, char** argv) {
                 SendClient(d, sendTo, a.leave, long(source), 0, 0, 0, 0);
                 std::fprintf(stderr, "drag: target 0x%lx refused the drop\n", target);
                 return 3;
+            }
+            if (moved < moves) {
+                ++moved;
+                SendClient(d, sendTo, a.position, long(source), 0,
+                           (long(x + moved) << 16) | (y & 0xFFFF), long(t), long(a.actionCopy));
+                continue;
             }
             SendClient(d, sendTo, a.drop, long(source), 0, long(t), 0, 0);
             dropped = true;
@@ -226,6 +244,7 @@ int main(int argc, char** argv) {
             XDestroyWindow(d, source);
             XCloseDisplay(d);
             if (!accepted) std::fprintf(stderr, "drag: target finished without accepting\n");
+            if (accepted) std::printf("uri-list requests: %d\n", listRequests);
             return accepted ? 0 : 3;
         }
     }

@@ -14,9 +14,11 @@ rm -rf "$stage"
 # Installed paths below a prefix.
 expected=(
   bin/quillora
+  bin/quillora-odds
   share/applications/$id.desktop
   share/metainfo/$id.metainfo.xml
   share/man/man1/quillora.1
+  share/man/man1/quillora-odds.1
 )
 for size in 16 32 48 64 128; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")

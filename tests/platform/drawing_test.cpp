@@ -1,7 +1,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include "tests/platform/layer_fixture.h"
 #include "tests/support/sjis.h"
@@ -125,6 +127,111 @@ TEST_F(LayerTest, WindowPaintReachesTheProgramOnEveryPaint) {
     dlg.impl()->widget->repaint();
     EXPECT_GT(dlg.paints, before);
 }
+
+TEST_F(LayerTest, ExposeOfTheFrameRepaintsItButAClientContextsFlushDoesNot) {
+    dlg.onPaint = [](LayerDlg& d) {
+        d.Default();
+        CPaintDC dc(&d.m_stFrame);
+        CRect rc;
+        d.m_stFrame.GetClientRect(&rc);
+        dc.FillSolidRect(rc, kGreen);
+    };
+    QApplication::processEvents();
+    const int before = dlg.paints;
+    {
+        CClientDC dc(&dlg.m_stFrame);
+        dc.FillSolidRect(CRect{0, 0, 100, 100}, kRed);
+    }
+    ASSERT_EQ(FrameOnScreen(dlg).pixel(10, 10), Rgb(kRed));
+    EXPECT_EQ(dlg.paints, before);
+
+    // Only the exposed part is drawn again.
+    QWidget* frame = Control(kFrame);
+    const QMargins in = dlg.m_stFrame.impl()->inset;
+    const QPoint at = frame->mapTo(frame->window(), QPoint(in.left(), in.top()));
+    QExposeEvent expose(QRegion(QRect(at, QSize(20, 10))));
+    QApplication::sendEvent(frame->window()->windowHandle(), &expose);
+    const QImage shown = FrameOnScreen(dlg);
+    EXPECT_GT(dlg.paints, before);
+    EXPECT_EQ(shown.pixel(0, 0), Rgb(kGreen));
+    EXPECT_EQ(shown.pixel(19, 9), Rgb(kGreen));
+    EXPECT_EQ(shown.pixel(20, 9), Rgb(kRed));
+    EXPECT_EQ(shown.pixel(19, 10), Rgb(kRed));
+}
+
+struct BoxCase {
+    const char* name;
+    std::string bytes;  // CP932
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+class TextBox : public LayerTest, public ::testing::WithParamInterface<BoxCase> {};
+
+// Text and box in one colour: what is drawn is exactly the box.
+TEST_P(TextBox, IsTheTextsAdvanceWideAndTheFontsHeightHigh) {
+    const BoxCase& c = GetParam();
+    CFont font;
+    font.CreatePointFont(90, testsupport::sjis("ＭＳ ゴシック").c_str());
+    const QFontMetrics fm(font.impl()->font);
+    const winplat::CharCell cell = winplat::charCell(font.impl()->font);
+    const int want = fm.horizontalAdvance(winplat::cp932ToUnicode(c.bytes));
+    {
+        CClientDC dc(&dlg.m_stFrame);
+        dc.FillSolidRect(CRect{0, 0, 300, 100}, RGB(255, 255, 255));
+        dc.SelectObject(&font);
+        dc.SetBkColor(kBlue);
+        dc.SetTextColor(kBlue);
+        dc.TextOut(3, 4, c.bytes.data(), int(c.bytes.size()));
+    }
+    const QImage img = FrameSurface(dlg);
+    QRect drawn;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) == (Rgb(kBlue) & 0xFFFFFF)) drawn |= QRect(x, y, 1, 1);
+    EXPECT_EQ(drawn, QRect(3, 4, want, cell.height));
+
+    // In two colours the glyphs are those of a plain drawing of the text.
+    {
+        CClientDC dc(&dlg.m_stFrame);
+        dc.SelectObject(&font);
+        dc.SetBkColor(kBlue);
+        dc.SetTextColor(kRed);
+        dc.TextOut(3, 4, c.bytes.data(), int(c.bytes.size()));
+    }
+    QImage plain = img.copy();
+    {
+        QPainter p(&plain);
+        const QRect box(3, 4, want, cell.height);
+        p.setClipRect(box);
+        p.fillRect(box, QColor(Qt::blue));
+        p.setFont(font.impl()->font);
+        p.setPen(QColor(Qt::red));
+        p.drawText(QPoint(3, 4 + cell.ascent), winplat::cp932ToUnicode(c.bytes));
+    }
+    const QImage got = FrameSurface(dlg);
+    ASSERT_EQ(got.size(), plain.size());
+    int differ = 0;
+    QPoint first;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            if (got.pixel(x, y) != plain.pixel(x, y) && differ++ == 0) first = QPoint(x, y);
+    EXPECT_EQ(differ, 0) << "first at " << first.x() << "," << first.y();
+}
+
+const BoxCase kBoxes[] = {
+    {"Digits", "1234.5"},
+    {"LeadingAndTrailingBlanks", "  1  "},
+    {"OnlyBlanks", "   "},
+    {"Tab", "1\t2"},
+    {"HalfWidthKana", testsupport::sjis("単勝ｵｯｽﾞ")},
+    {"KanjiAndAscii", testsupport::sjis("登録頭数: 18頭")},
+    {"NotInTheFont", testsupport::sjis("♪☆")},
+    {"BadByte", "1\xA0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, TextBox, ::testing::ValuesIn(kBoxes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FontCase {
     const char* name;

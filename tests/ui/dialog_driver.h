@@ -34,6 +34,20 @@ inline bool DropUrls(QWidget* target, const QList<QUrl>& urls) {
     return drop.isAccepted();
 }
 
+// The same with the drag's data given as the raw bytes of a text/uri-list,
+// which is what a drag from another program carries.
+inline bool DropUriList(QWidget* target, const QByteArray& uriList) {
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"), uriList);
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
 inline bool DropFiles(QWidget* target, const QStringList& paths) {
     QList<QUrl> urls;
     for (const QString& p : paths) urls << QUrl::fromLocalFile(p);

@@ -1,187 +1,227 @@
-// Drops the real main window must take in its stride: a great many names at
-// once, a drop while the about box holds the window, and a file rewritten
-// between two drops.
+// Drops as other programs send them: a text/uri-list of raw bytes, read by
+// the window into the names the intake opens.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDragLeaveEvent>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <climits>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "app/QuilloraApp.h"
+#include "odds/record.h"
 #include "res/quillora_res.h"
 #include "tests/support/record_builder.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/QuilloraDlg.h"
-#include "ui/race_text.h"
 
 using testdrive::Widget;
-using testsupport::RecordBuilder;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int OpenDescriptors() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-}
-
-// What the window shows: the list, the five labels and the grid.
-struct Shown {
-    std::vector<std::string> entries;
-    std::vector<std::string> labels;
-    QImage grid;
-    bool operator==(const Shown&) const = default;
+struct UriListCase {
+    const char* name;
+    // "@" stands for the test folder's path, "^" for this machine's name.
+    std::string list;
+    std::vector<std::pair<std::string, int>> files;  // raw name, race number
+    bool taken;
+    std::vector<int> races;  // race numbers of the store, in order
 };
 
-class Drops : public ::testing::Test {
+void PrintTo(const UriListCase& c, std::ostream* os) { *os << c.name; }
+
+std::string HostName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    gethostname(name, sizeof name - 1);
+    return name;
+}
+
+const std::vector<std::pair<std::string, int>> kAB = {{"a.dat", 1}, {"b.dat", 2}};
+
+const UriListCase kUriLists[] = {
+    {"ShiftJisNameInLowercaseHex",
+     "file://@/%93%8c%8b%9e.dat\r\n",
+     {{"\x93\x8c\x8b\x9e.dat", 3}},
+     true,
+     {3}},
+    {"Latin1NameInUppercaseHex", "file://@/caf%E9.dat\r\n", {{"caf\xe9.dat", 4}}, true, {4}},
+    {"Utf8Name",
+     "file://@/%E6%9D%B1%E4%BA%AC.dat\r\n",
+     {{"\xe6\x9d\xb1\xe4\xba\xac.dat", 5}},
+     true,
+     {5}},
+    {"EncodedBlankQuoteHashQueryBackslashTabCrLf",
+     "file://@/a%20%22b%22%27%23%3F%5C%09%0D%0A.dat\r\n",
+     {{"a \"b\"'#?\\\t\r\n.dat", 6}},
+     true,
+     {6}},
+    {"EncodedPercentIsDecodedOnce",
+     "file://@/%2541.dat\r\n",
+     {{"%41.dat", 1}, {"A.dat", 2}},
+     true,
+     {1}},
+    {"PercentWithoutHexStandsForItself",
+     "file://@/100%.dat\r\nfile://@/%zz.dat\r\n",
+     {{"100%.dat", 1}, {"%zz.dat", 2}},
+     true,
+     {1, 2}},
+    {"ZeroByteNamesNoFileNotItsPrefix",
+     "file://@/a.dat%00.txt\r\nfile://@/b.dat\r\n",
+     kAB,
+     true,
+     {2}},
+    {"LocalhostAndNoAuthorityAndThisMachine",
+     "FILE://LocalHost@/a.dat\r\nfile:@/b.dat\r\nfile://^@/a.dat\r\n",
+     kAB,
+     true,
+     {1, 2, 1}},
+    {"OtherHostsAndOtherSchemesIgnored",
+     "file://elsewhere.example@/a.dat\r\nhttps://example.org@/a.dat\r\nsmb://^@/a.dat\r\n"
+     "file://@/b.dat\r\n",
+     kAB,
+     true,
+     {2}},
+    {"CommentsAndBlankLinesSkipped", "# file://@/a.dat\r\n\r\nfile://@/b.dat\r\n", kAB, true, {2}},
+    {"LastLineWithoutCrLf", "file://@/b.dat\r\nfile://@/a.dat", kAB, true, {2, 1}},
+    {"LineFeedsAlone", "file://@/a.dat\nfile://@/b.dat\n", kAB, true, {1, 2}},
+    {"QueryAndFragmentEndThePath",
+     "file://@/a.dat?x=1\r\nfile://@/b.dat#top\r\n",
+     kAB,
+     true,
+     {1, 2}},
+    {"OnlyCommentsAndForeignNamesRefused",
+     "# file://@/a.dat\r\nhttps://example.org/a.dat\r\nfile:a.dat\r\n",
+     kAB,
+     false,
+     {}},
+    {"OnlyAZeroByteNameRefused", "file://@/a.dat%00\r\n", kAB, false, {}},
+};
+
+class DropFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(dlg.Create(IDD_MAIN));
-        AfxGetApp()->m_pMainWnd = &dlg;
         QApplication::processEvents();
     }
-    void TearDown() override { AfxGetApp()->m_pMainWnd = nullptr; }
 
-    std::string Write(const std::string& name, const std::vector<RecordBuilder>& recs) {
-        std::string bytes;
-        for (const auto& r : recs) bytes += r.bytes();
-        const std::string path = Path(name);
-        EXPECT_TRUE(testsupport::WriteFile(path, bytes));
-        return path;
-    }
-    std::string Path(const std::string& name) const {
-        return QFile::encodeName(dir.filePath(QString::fromStdString(name))).toStdString();
+    std::string Folder() const { return QFile::encodeName(dir.path()).toStdString(); }
+
+    void WriteRace(const std::string& name, int race) {
+        testsupport::RecordBuilder r;
+        r.race(race);
+        ASSERT_TRUE(testsupport::WriteFile(Folder() + "/" + name, r.bytes())) << name;
     }
 
-    bool Drop(const std::vector<std::string>& paths) {
-        QStringList list;
-        for (const auto& p : paths) list << QFile::decodeName(QByteArray::fromStdString(p));
-        return testdrive::DropFiles(Widget(dlg), list);
-    }
-
-    Shown Now() {
-        Shown s;
-        for (int k = 0; k < dlg.m_cbRace.GetCount(); ++k) {
-            CString text;
-            dlg.m_cbRace.GetLBText(k, text);
-            s.entries.push_back(text.str());
+    QByteArray Expand(const std::string& list) const {
+        std::string out;
+        for (char c : list) {
+            if (c == '@')
+                out += Folder();
+            else if (c == '^')
+                out += HostName();
+            else
+                out += c;
         }
-        for (CStatic* label : {&dlg.m_stOddsKind, &dlg.m_stOddsTime, &dlg.m_stEntries,
-                               &dlg.m_stScratched, &dlg.m_stCreated}) {
-            CString text;
-            label->GetWindowText(text);
-            s.labels.push_back(text.str());
-        }
-        QApplication::processEvents();
-        s.grid = testdrive::Control(dlg, IDC_ODDS_GRID)->grab().toImage();
-        return s;
+        return QByteArray(out.data(), qsizetype(out.size()));
+    }
+
+    std::vector<int> StoreRaces() const {
+        std::vector<int> races;
+        for (int k = 0; k < dlg.m_nRaceCount; ++k)
+            races.push_back(odds::ReadNumField(dlg.m_aRecords[k].at(odds::field::kRaceNo), 2));
+        return races;
     }
 
     QTemporaryDir dir;
     CQuilloraDlg dlg;
 };
 
-// Ten thousand names, all but the last unusable: a missing name or a file of
-// half a record, in turn. Every one is passed over, the last loads, and no
-// descriptor stays open.
-TEST_F(Drops, TenThousandNamesInOneDrop) {
-    const std::string half = Path("half.odds");
-    ASSERT_TRUE(testsupport::WriteFile(half, RecordBuilder{}.bytes().substr(0, 600)));
-    RecordBuilder one, two, three;
-    one.race(1);
-    two.race(2);
-    three.race(3);
-    const std::string good = Write("good.odds", {one, two, three});
-    const std::string goodBytes = ReadAll(good);
-    std::vector<std::string> names;
-    for (int k = 0; k < 9999; ++k)
-        names.push_back(k % 2 ? Path("missing-" + std::to_string(k) + ".odds") : half);
-    names.push_back(good);
-    const int fds = OpenDescriptors();
+class UriListDrop : public DropFixture, public ::testing::WithParamInterface<UriListCase> {};
 
-    ASSERT_TRUE(Drop(names));
-    EXPECT_EQ(dlg.m_nRaceCount, 3);
-    EXPECT_EQ(dlg.m_cbRace.GetCount(), 3);
-    EXPECT_EQ(dlg.m_cbRace.GetCurSel(), 0);
-    EXPECT_EQ(OpenDescriptors(), fds);
-    EXPECT_EQ(ReadAll(good), goodBytes);
+TEST_P(UriListDrop, LoadsTheFilesTheListNames) {
+    const UriListCase& c = GetParam();
+    for (const auto& [name, race] : c.files) ASSERT_NO_FATAL_FAILURE(WriteRace(name, race));
+    // A race already shown tells a refused drag from a drop that loaded nothing.
+    ASSERT_NO_FATAL_FAILURE(WriteRace("shown.dat", 9));
+    ASSERT_TRUE(testdrive::DropUriList(Widget(dlg), Expand("file://@/shown.dat\r\n")));
+    ASSERT_EQ(StoreRaces(), std::vector<int>{9});
+
+    EXPECT_EQ(testdrive::DropUriList(Widget(dlg), Expand(c.list)), c.taken);
+    EXPECT_EQ(StoreRaces(), c.taken ? c.races : std::vector<int>{9});
 }
 
-// The about box holds the window: a drop on it then is refused and the list,
-// the labels and the grid stay as they were.
-TEST_F(Drops, DropWhileTheAboutBoxIsOpenIsRefused) {
-    RecordBuilder tokyo;
-    tokyo.course(4).race(11);
-    ASSERT_TRUE(Drop({Write("tokyo.odds", {tokyo})}));
-    ASSERT_EQ(dlg.m_nRaceCount, 1);
-    RecordBuilder kyoto, hanshin;
-    kyoto.course(0).race(1);
-    hanshin.course(1).race(2);
-    const std::string other = Write("other.odds", {kyoto, hanshin});
-    const Shown before = Now();
-    const std::string storeBefore(reinterpret_cast<const char*>(dlg.m_aRecords[0].bytes),
-                                  odds::kRecordSize);
+INSTANTIATE_TEST_SUITE_P(Lists, UriListDrop, ::testing::ValuesIn(kUriLists),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-    bool boxOpen = false;
-    bool accepted = true;
-    QTimer::singleShot(0, [&] {
-        QWidget* box = testdrive::ModalWindow();
-        boxOpen = box != nullptr;
-        accepted = Drop({other});
-        if (box) QTest::keyClick(box, Qt::Key_Return);
-    });
-    dlg.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+// Counts every fetch of the drag's data, as each one is a round trip to the
+// drag's source under X.
+class CountingMimeData : public QMimeData {
+public:
+    mutable int fetches = 0;
 
-    ASSERT_TRUE(boxOpen);
-    EXPECT_FALSE(accepted);
-    EXPECT_EQ(dlg.m_nRaceCount, 1);
-    EXPECT_EQ(
-        std::string(reinterpret_cast<const char*>(dlg.m_aRecords[0].bytes), odds::kRecordSize),
-        storeBefore);
-    EXPECT_TRUE(Now() == before) << "the list, a label or the grid changed";
+protected:
+    QVariant retrieveData(const QString& type, QMetaType metaType) const override {
+        ++fetches;
+        return QMimeData::retrieveData(type, metaType);
+    }
+};
 
-    // Once the box is closed the same drop is taken.
-    ASSERT_TRUE(Drop({other}));
-    EXPECT_EQ(dlg.m_nRaceCount, 2);
+class DragOverTheWindow : public DropFixture {};
+
+TEST_F(DragOverTheWindow, MovesDoNotReadTheDragsDataAndTheDropReadsItOnce) {
+    ASSERT_NO_FATAL_FAILURE(WriteRace("a.dat", 1));
+    CountingMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"), Expand("file://@/a.dat\r\n"));
+    QWidget* target = Widget(dlg);
+    QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    EXPECT_EQ(mime.fetches, 1);
+    for (int k = 0; k < 20; ++k) {
+        at += QPoint(20, 10);
+        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        EXPECT_TRUE(move.isAccepted()) << "move " << k;
+        EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+    }
+    EXPECT_EQ(mime.fetches, 1) << "the moves read the drag's data";
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(mime.fetches, 2);
+    EXPECT_EQ(StoreRaces(), std::vector<int>{1});
 }
 
-// The same name dropped again after the file was cut to nothing and then
-// written anew shows what the file holds at each drop.
-TEST_F(Drops, FileTruncatedAndRewrittenBetweenDrops) {
-    RecordBuilder first, second;
-    first.course(4).race(5).created(19980530);
-    second.course(4).race(6).created(19980530);
-    const std::string path = Write("day.odds", {first, second});
-    ASSERT_TRUE(Drop({path}));
-    ASSERT_EQ(dlg.m_nRaceCount, 2);
+TEST_F(DragOverTheWindow, RefusedOnEnteringStaysRefusedWhileMoving) {
+    CountingMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"), "https://example.org/a.dat\r\n");
+    QWidget* target = Widget(dlg);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(30, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    EXPECT_FALSE(move.isAccepted());
+    EXPECT_EQ(mime.fetches, 1);
+}
 
-    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
-    ASSERT_TRUE(Drop({path}));
+TEST_F(DragOverTheWindow, ADragThatLeftDropsNothing) {
+    ASSERT_NO_FATAL_FAILURE(WriteRace("a.dat", 1));
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"), Expand("file://@/a.dat\r\n"));
+    QWidget* target = Widget(dlg);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(target, &leave);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_FALSE(drop.isAccepted());
     EXPECT_EQ(dlg.m_nRaceCount, 0);
-    EXPECT_EQ(dlg.m_cbRace.GetCount(), 0);
-
-    RecordBuilder rewritten;
-    rewritten.course(0).race(9).created(19981105);
-    ASSERT_TRUE(testsupport::WriteFile(path, rewritten.bytes()));
-    ASSERT_TRUE(Drop({path}));
-    ASSERT_EQ(dlg.m_nRaceCount, 1);
-    EXPECT_EQ(std::memcmp(dlg.m_aRecords[0].bytes, rewritten.record().bytes, odds::kRecordSize), 0);
-    const Shown now = Now();
-    ASSERT_EQ(now.entries.size(), 1u);
-    EXPECT_EQ(now.entries[0], RaceLabel(rewritten.record()).str());
-    EXPECT_EQ(now.labels[4], "1998/11/ 5");
 }
 
 }  // namespace

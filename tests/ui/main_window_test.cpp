@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "app/QuilloraApp.h"
 #include "odds/cell.h"
@@ -344,6 +345,28 @@ TEST_F(MainWindow,
     // The rebuild itself draws nothing; the next paint shows the empty grid.
     EXPECT_GT(CountNot(GridOnScreen(), Qt::white), 0);
     dlg.Invalidate();
+    EXPECT_EQ(CountNot(GridOnScreen(), Qt::white), 0);
+}
+
+TEST_F(MainWindow, ExposeOfTheWindowRepaintsTheGridFromTheProgramsState) {
+    const QString good = WriteRecords("good.odds", {testsupport::RecordBuilder{}});
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {good}));
+    const QImage shown = GridOnScreen();
+    ASSERT_GT(CountNot(shown, Qt::white), 0);
+    QWindow* window = Widget(dlg)->windowHandle();
+    ASSERT_NE(window, nullptr);
+    auto exposeAll = [&] {
+        QExposeEvent expose(QRegion(QRect(QPoint(0, 0), window->size())));
+        QApplication::sendEvent(window, &expose);
+    };
+    exposeAll();
+    EXPECT_EQ(GridOnScreen(), shown);
+
+    const QString junk = dir.filePath("junk.odds");
+    ASSERT_TRUE(testsupport::WriteFile(QFile::encodeName(junk).toStdString(), "not a record"));
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {junk}));
+    ASSERT_GT(CountNot(GridOnScreen(), Qt::white), 0);
+    exposeAll();
     EXPECT_EQ(CountNot(GridOnScreen(), Qt::white), 0);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <memory>
 
 #include "res/quillora_res.h"
 #include "ui/platform/qt_private.h"
@@ -12,9 +13,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The looks the program's start gives: the layer's, then the 3-D one.
     QApplication::setStyle(winplat::createPlainStyle());
-    // Test programs without the program's application object (the icon
-    // tests) keep the layer's look.
-    if (CWinApp* app = AfxGetApp()) app->Enable3dControlsStatic();
+    // Test programs without the program's application object get one of the
+    // layer's own, so that the look is switched on the same way.
+    std::unique_ptr<CWinApp> standIn;
+    if (!AfxGetApp()) standIn = std::make_unique<CWinApp>();
+    AfxGetApp()->Enable3dControlsStatic();
     winplat::RegisterResources(&quillora::ProgramResources());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -8,6 +8,7 @@
 #include <QRawFont>
 #include <QScreen>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,6 +17,10 @@
 namespace winplat {
 
 QString cp932ToUnicode(std::string_view text) {
+    // Bytes below 0x80 are ASCII in CP932, one character each: most texts
+    // (every odds cell) need no converter.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; }))
+        return QString::fromLatin1(text.data(), qsizetype(text.size()));
     static iconv_t cd = iconv_open("UTF-16LE", "CP932");
     if (cd == iconv_t(-1) || text.empty())
         return QString::fromLatin1(text.data(), qsizetype(text.size()));

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ui/platform/qt_private.h"
+#include "ui/platform/sorted_list.h"
 
 namespace winplat {
 
@@ -326,18 +327,10 @@ LRESULT controlProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
         case CB_ADDSTRING: {
             std::string text = lParam ? reinterpret_cast<LPCTSTR>(lParam) : "";
             auto pos = entries.end();
-            if (impl->style & CBS_SORT) {
-                // Byte order of the CP932 text; a new entry goes after equal ones.
-                const auto byteLess = [](char x, char y) {
-                    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-                };
-                pos = std::upper_bound(entries.begin(), entries.end(), text,
-                                       [&](const std::string& t, const ComboEntry& e) {
-                                           return std::lexicographical_compare(
-                                               t.begin(), t.end(), e.text.begin(), e.text.end(),
-                                               byteLess);
-                                       });
-            }
+            if (impl->style & CBS_SORT)
+                pos = SortedInsertPosition(
+                    entries.begin(), entries.end(), text,
+                    [](const ComboEntry& e) -> std::string_view { return e.text; });
             const int at = int(pos - entries.begin());
             entries.insert(pos, ComboEntry{text, 0});
             if (impl->curSel >= at) ++impl->curSel;

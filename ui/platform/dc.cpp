@@ -1,74 +1,161 @@
-#include <QPainter>
+#include <QPointer>
+#include <QTextLayout>
+#include <QtMath>
+#include <climits>
+#include <optional>
 
 #include "ui/platform/qt_private.h"
-
-struct CClientDC::Impl {
-    winplat::WndImpl* wnd = nullptr;
-    bool paintScope = false;
-    QRegion clip;  // client coordinates; only for a paint scope
-    COLORREF text = RGB(0, 0, 0);
-    COLORREF bk = RGB(255, 255, 255);
-    CFont* font = nullptr;
-    QFont defaultFont;
-};
 
 namespace {
 
 QColor toQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
+// What a context needs of a font to place a text before shaping it.
+struct FontMetrics {
+    std::optional<QFont> font;
+    int ascent = 0;
+    int height = 0;
+    int widest = 0;  // no character (a tab at its default stop either) is wider
+};
+
 }  // namespace
+
+// A context draws straight into the window's retained surface through one
+// painter, opened at its first drawing and kept until the context ends (or
+// until something else needs the surface). At its first drawing it has the
+// widget show its clip, once: the widget paints later, so whatever the
+// context draws until then is shown with it.
+struct CClientDC::Impl {
+    winplat::WndImpl* wnd = nullptr;
+    QPointer<QWidget> widget;  // gone when the window went while the context lived
+    bool paintScope = false;
+    bool dead = false;  // nothing can show: no window, or nothing awaits repaint
+    QRect bounds;       // the client area, client coordinates
+    QRegion clip;       // what this context may draw on
+    QRect clipRect;     // its bounding rectangle
+    bool clipIsRect = true;
+    bool shown = false;
+
+    bool live() const { return !dead && widget; }
+
+    COLORREF text = RGB(0, 0, 0);
+    COLORREF bk = RGB(255, 255, 255);
+    CFont* font = nullptr;
+    std::optional<QFont> defaultFont;
+    FontMetrics metrics;
+
+    // Painter state, valid while the painter is this context's own.
+    std::optional<QFont> painterFont;
+    QColor painterPen;
+
+    const QFont& currentFont() {
+        if (font && font->impl()) return font->impl()->font;
+        if (!defaultFont) {
+            defaultFont = wnd->widget->font();
+            defaultFont->setStyleStrategy(QFont::NoAntialias);
+        }
+        return *defaultFont;
+    }
+
+    const FontMetrics& metricsOf(const QFont& f) {
+        // Compared by value, which is at once when it is the same font.
+        if (!metrics.font || !(*metrics.font == f)) {
+            const QFontMetrics fm(f);
+            const winplat::CharCell cell = winplat::charCell(f);
+            metrics.font = f;
+            metrics.ascent = cell.ascent;
+            metrics.height = cell.height;
+            metrics.widest = std::max(
+                {2 * fm.maxWidth(), 2 * fm.height(), qCeil(QTextOption().tabStopDistance())});
+        }
+        return metrics;
+    }
+
+    QPainter& painter() {
+        if (!shown) show();
+        if (wnd->painterOwner != this || !wnd->painter) {
+            QImage& img = wnd->ensureSurface();
+            wnd->painter = std::make_unique<QPainter>(&img);
+            wnd->painterOwner = this;
+            painterFont.reset();
+            painterPen = QColor();
+        }
+        return *wnd->painter;
+    }
+
+    // The part of a box this context draws, or nothing.
+    bool area(const QRect& box, QRect* rect, QRegion* region) const {
+        *rect = box & clipRect;
+        if (rect->isEmpty()) return false;
+        if (clipIsRect) return true;
+        *region = clip & box;
+        return !region->isEmpty();
+    }
+
+    void clipTo(QPainter& p, const QRect& rect, const QRegion& region) {
+        if (clipIsRect)
+            p.setClipRect(rect);
+        else
+            p.setClipRegion(region);
+    }
+
+    void show() {
+        shown = true;
+        // Drawn by the program at once: a paint of it only shows it.
+        if (!paintScope) wnd->blitOnly |= clip;
+        // Inside a paint pass the widget shows the drawing anyway; asking again
+        // would only paint once more.
+        const bool inPaintPass = wnd->dialog && wnd->dialog->paintDepth > 0;
+        if (!paintScope || !inPaintPass)
+            wnd->widget->update(clip.translated(wnd->inset.left(), wnd->inset.top()));
+    }
+};
 
 CClientDC::CClientDC(CWnd* pWnd) : CClientDC(pWnd, false) {}
 
 CClientDC::CClientDC(CWnd* pWnd, bool paintScope) : m_pImpl(new Impl) {
-    m_pImpl->paintScope = paintScope;
-    m_pImpl->wnd = pWnd ? pWnd->impl() : nullptr;
-    if (winplat::WndImpl* w = m_pImpl->wnd) {
-        if (w->widget) m_pImpl->defaultFont = w->widget->font();
-        m_pImpl->defaultFont.setStyleStrategy(QFont::NoAntialias);
-        if (paintScope) {
-            // The pending part is now served by whoever draws through this scope.
-            m_pImpl->clip = w->pending;
-            w->pending = QRegion();
-        }
+    Impl* d = m_pImpl;
+    d->paintScope = paintScope;
+    d->wnd = pWnd ? pWnd->impl() : nullptr;
+    winplat::WndImpl* w = d->wnd;
+    if (!w || !w->widget) {
+        d->dead = true;
+        return;
     }
+    d->widget = w->widget;
+    d->bounds = QRect(QPoint(0, 0), w->clientRect().size().expandedTo(QSize(1, 1)));
+    if (paintScope) {
+        // The pending part is now served by whoever draws through this scope.
+        d->clip = w->pending & d->bounds;
+        w->pending = QRegion();
+    } else {
+        d->clip = d->bounds;
+    }
+    d->clipRect = d->clip.boundingRect();
+    d->clipIsRect = d->clip.rectCount() <= 1;
+    d->dead = d->clip.isEmpty();
 }
 
-CClientDC::~CClientDC() { delete m_pImpl; }
+CClientDC::~CClientDC() {
+    Impl* d = m_pImpl;
+    if (d->widget && d->wnd->painterOwner == d) d->wnd->endPainting();
+    delete d;
+}
 
 CPaintDC::CPaintDC(CWnd* pWnd) : CClientDC(pWnd, true) {}
 
-// Runs a drawing step on the window's retained surface, clipped for a paint
-// scope, and has the widget show the changed part.
-template <class Fn>
-static BOOL drawOn(CClientDC::Impl* d, const QRect& bounds, Fn&& fn) {
-    winplat::WndImpl* w = d->wnd;
-    if (!w || !w->widget) return FALSE;
-    QImage& img = w->ensureSurface();
-    QRegion area = QRegion(bounds) & QRegion(img.rect());
-    if (d->paintScope) area &= d->clip;
-    if (area.isEmpty()) return TRUE;
-    {
-        QPainter p(&img);
-        p.setClipRegion(area);
-        fn(p);
-    }
-    if (!d->paintScope) w->blitOnly |= area;
-    // Inside a paint pass the widget shows the drawing anyway; asking again
-    // would only paint once more.
-    const bool inPaintPass = w->dialog && w->dialog->paintDepth > 0;
-    if (!d->paintScope || !inPaintPass)
-        w->widget->update(area.translated(w->inset.left(), w->inset.top()));
-    return TRUE;
-}
-
 void CClientDC::FillSolidRect(const CRect& rect, COLORREF clr) {
-    m_pImpl->bk = clr;
+    Impl* d = m_pImpl;
+    d->bk = clr;
+    if (!d->live()) return;
     const QRect r(rect.left, rect.top, rect.Width(), rect.Height());
-    drawOn(m_pImpl, r, [&](QPainter& p) {
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(r, toQColor(clr));
-    });
+    QRect rc;
+    QRegion rg;
+    if (!d->area(r, &rc, &rg)) return;
+    QPainter& p = d->painter();
+    d->clipTo(p, rc, rg);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(r, toQColor(clr));
 }
 
 COLORREF CClientDC::SetTextColor(COLORREF clr) {
@@ -93,31 +180,64 @@ CFont* CClientDC::SelectObject(CFont* pFont) {
 }
 
 BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
+    Impl* d = m_pImpl;
     if (!lpszString || nCount <= 0) return TRUE;
+    if (!d->live()) return d->widget ? TRUE : FALSE;
+    const QFont& font = d->currentFont();
+    const FontMetrics& m = d->metricsOf(font);
+    // A text that cannot reach the clip, however wide, is neither converted
+    // nor shaped.
+    const int reach = int(std::min<qint64>(qint64(nCount) * m.widest, INT_MAX / 2));
+    if (!QRect(x, y, reach, m.height).intersects(d->clipRect)) return TRUE;
+
     const QString text = winplat::cp932ToUnicode(std::string_view(lpszString, std::size_t(nCount)));
-    const QFont font = (m_pImpl->font && m_pImpl->font->impl()) ? m_pImpl->font->impl()->font
-                                                                : m_pImpl->defaultFont;
-    const QFontMetrics fm(font);
-    const winplat::CharCell cell = winplat::charCell(font);
+    // Shaped once: the same line gives the box its width and is drawn.
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    // Else the layout drops its glyphs at its end and shapes again to draw.
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
     // The opaque box: the text's advance by the font's character height.
-    const QRect box(x, y, fm.horizontalAdvance(text), cell.height);
-    const QColor bk = toQColor(m_pImpl->bk);
-    const QColor fg = toQColor(m_pImpl->text);
-    const BOOL drawn = drawOn(m_pImpl, box, [&](QPainter& p) {
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(box, bk);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRect box(x, y, qRound(line.horizontalAdvance()), m.height);
+    QRect rc;
+    QRegion rg;
+    if (!d->area(box, &rc, &rg)) return TRUE;
+
+    QPainter& p = d->painter();
+    d->clipTo(p, rc, rg);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(box, toQColor(d->bk));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!d->painterFont || !(*d->painterFont == font)) {
         p.setFont(font);
+        d->painterFont = font;
+    }
+    const QColor fg = toQColor(d->text);
+    if (d->painterPen != fg) {
         p.setPen(fg);
-        p.drawText(QPoint(x, y + cell.ascent), text);
-    });
-    winplat::noteDrawnText(m_pImpl->wnd, box, text, m_pImpl->text, m_pImpl->bk);
-    return drawn;
+        d->painterPen = fg;
+    }
+    // The line's baseline lies at the cell's ascent below the box's top.
+    line.draw(&p, QPointF(x, y + m.ascent - line.ascent()));
+    winplat::noteDrawnText(d->wnd, box, text, d->text, d->bk);
+    return TRUE;
 }
 
 BOOL CClientDC::DrawIcon(int x, int y, HICON hIcon) {
+    Impl* d = m_pImpl;
     if (!hIcon) return FALSE;
-    const QPixmap pm = hIcon->pixmap;
-    return drawOn(m_pImpl, QRect(QPoint(x, y), pm.size()),
-                  [&](QPainter& p) { p.drawPixmap(x, y, pm); });
+    if (!d->live()) return d->widget ? TRUE : FALSE;
+    const QPixmap& pm = hIcon->pixmap;
+    QRect rc;
+    QRegion rg;
+    if (!d->area(QRect(QPoint(x, y), pm.size()), &rc, &rg)) return TRUE;
+    QPainter& p = d->painter();
+    d->clipTo(p, rc, rg);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawPixmap(x, y, pm);
+    return TRUE;
 }

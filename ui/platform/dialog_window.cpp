@@ -1,12 +1,17 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QDragLeaveEvent>
 #include <QDropEvent>
-#include <QFile>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QUrl>
+#include <QPointer>
+#include <QShowEvent>
+#include <QWindow>
+#include <string_view>
+#include <utility>
 
 #include "ui/platform/qt_private.h"
 
@@ -32,9 +37,71 @@ bool isInput(QEvent::Type t) {
     }
 }
 
+// The region a window-system expose names, read without the deprecated getter.
+struct ExposedRegion : QExposeEvent {
+    static const QRegion& of(const QExposeEvent* e) {
+        static constexpr QRegion QExposeEvent::*region = &ExposedRegion::m_region;
+        return e->*region;
+    }
+};
+
+// Toolkits serve an expose from their backing store; the window system's
+// contract is that what it exposes awaits repaint, so the program draws it
+// again from its own state.
+class ExposeWatch : public QObject {
+public:
+    explicit ExposeWatch(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == window_) {
+            if (e->type() == QEvent::WinIdChange || e->type() == QEvent::Show) watch();
+            // A restore may be exposed while the window still counts as
+            // minimised, and painted as such: the whole window is due again.
+            if (e->type() == QEvent::WindowStateChange &&
+                (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) &&
+                !window_->isMinimized())
+                expose(window_->rect());
+        } else if (e->type() == QEvent::Expose && watched == watched_ && watched_->isExposed()) {
+            // Marked dirty before the toolkit's own handling, which then
+            // paints it at once instead of showing the backing store.
+            expose(ExposedRegion::of(static_cast<QExposeEvent*>(e)));
+        }
+        return false;
+    }
+
+private:
+    void watch() {
+        QWindow* handle = window_->windowHandle();
+        if (handle == watched_) return;
+        if (watched_) watched_->removeEventFilter(this);
+        watched_ = handle;
+        if (handle) handle->installEventFilter(this);
+    }
+
+    void expose(const QRegion& exposed) {
+        if (exposed.isEmpty()) return;
+        window_->update(exposed);
+        // The toolkit leaves opaque children out of their parent's repaint;
+        // they are asked for themselves.
+        for (QWidget* c : window_->findChildren<QWidget*>()) {
+            if (!c->testAttribute(Qt::WA_OpaquePaintEvent) || !c->isVisible()) continue;
+            const QPoint at = c->mapTo(window_, QPoint(0, 0));
+            const QRegion part = (exposed & QRect(at, c->size())).translated(-at);
+            if (!part.isEmpty()) c->update(part);
+        }
+    }
+
+    QWidget* window_;
+    QPointer<QWindow> watched_;
+};
+
 class DialogWidget : public QWidget {
 public:
-    DialogWidget(WndImpl* impl, QWidget* owner) : QWidget(owner, Qt::Window), impl_(impl) {}
+    DialogWidget(WndImpl* impl, QWidget* owner) : QWidget(owner, Qt::Window), impl_(impl) {
+        new ExposeWatch(this);
+    }
 
     // Keys the dialog takes for itself before any control sees them.
     bool dialogKey(QKeyEvent* e) {
@@ -117,6 +184,32 @@ protected:
         impl_->blitOnly = QRegion();
     }
 
+    void showEvent(QShowEvent* e) override {
+        guardWindowState();
+        QWidget::showEvent(e);
+    }
+
+    // A window without a maximise box stays as the template made it: a
+    // maximise asked of it by the window manager or the toolkit's own title
+    // bar is taken back at once. A Wayland compositor ends a program whose
+    // fixed-size window acknowledged the state without filling it, and the
+    // request may already be on its way there: the window's surface is then
+    // replaced before the compositor can answer it.
+    void guardWindowState() {
+        QWindow* win = windowHandle();
+        if (!win || win == guarded_ || (impl_->style & WS_MAXIMIZEBOX)) return;
+        guarded_ = win;
+        connect(win, &QWindow::windowStateChanged, this, [this, win] {
+            const Qt::WindowStates states = win->windowStates();
+            if (!(states & Qt::WindowMaximized)) return;
+            win->setWindowStates(states & ~Qt::WindowMaximized);
+            if (QGuiApplication::platformName() == QLatin1String("wayland") && isVisible()) {
+                hide();
+                show();
+            }
+        });
+    }
+
     void closeEvent(QCloseEvent* e) override {
         if (impl_->destroying) {
             e->accept();
@@ -133,42 +226,49 @@ protected:
                                                                       : mapToGlobal(QPoint(0, 0)));
     }
 
-    static std::vector<std::string> localNames(const QMimeData* mime) {
-        std::vector<std::string> names;
-        if (!mime || !mime->hasUrls()) return names;
-        for (const QUrl& url : mime->urls()) {
-            if (!url.isLocalFile()) continue;
-            const QByteArray bytes = QFile::encodeName(url.toLocalFile());
-            names.emplace_back(bytes.constData(), std::size_t(bytes.size()));
-        }
-        return names;
-    }
-
     // Files are taken only as copies: the window reads them, and a move would
     // tell the source it may delete its files.
-    bool takesAsCopy(QDropEvent* e) const {
-        if (!(impl_->exStyle & WS_EX_ACCEPTFILES) || !(e->possibleActions() & Qt::CopyAction))
-            return false;
-        return !localNames(e->mimeData()).empty();
+    bool offersCopy(const QDropEvent* e) const {
+        return (impl_->exStyle & WS_EX_ACCEPTFILES) && (e->possibleActions() & Qt::CopyAction);
     }
 
+    // The list exactly as the source sent it: names are the file system's
+    // bytes, which need not be text in any encoding.
+    static QByteArray uriList(const QMimeData* mime) {
+        if (!mime || !mime->hasUrls()) return {};
+        return mime->data(QStringLiteral("text/uri-list"));
+    }
+
+    // Whether the drag is taken is settled when it enters: under X every read
+    // of its data asks the source again, which moves must not do.
     void dragEnterEvent(QDragEnterEvent* e) override {
-        if (!takesAsCopy(e)) return;
+        dragTaken_ = false;
+        if (!offersCopy(e)) return;
+        const QByteArray list = uriList(e->mimeData());
+        dragTaken_ = uriListHasLocalName(std::string_view(list.constData(), list.size()));
+        if (!dragTaken_) return;
         e->setDropAction(Qt::CopyAction);
         e->accept();
     }
 
     void dragMoveEvent(QDragMoveEvent* e) override {
-        if (!takesAsCopy(e)) return;
+        if (!dragTaken_ || !offersCopy(e)) return;
         e->setDropAction(Qt::CopyAction);
         e->accept();
     }
 
+    void dragLeaveEvent(QDragLeaveEvent*) override { dragTaken_ = false; }
+
     void dropEvent(QDropEvent* e) override {
-        if (!takesAsCopy(e) || !impl_->wnd) return;
+        const bool taken = std::exchange(dragTaken_, false);
+        if (!taken || !offersCopy(e) || !impl_->wnd) return;
+        const QByteArray list = uriList(e->mimeData());
+        std::vector<std::string> names =
+            localNamesOfUriList(std::string_view(list.constData(), list.size()));
+        if (names.empty()) return;
         e->setDropAction(Qt::CopyAction);
         e->accept();
-        HDROP h = makeDrop(localNames(e->mimeData()));
+        HDROP h = makeDrop(std::move(names));
         impl_->wnd->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0);
         // A drop nobody finished is released here.
         DragFinish(h);
@@ -176,6 +276,8 @@ protected:
 
 private:
     WndImpl* impl_;
+    bool dragTaken_ = false;
+    QPointer<QWindow> guarded_;
 };
 
 QSize dialogBaseUnits(const QFont& font) {

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegion>
@@ -97,6 +98,10 @@ struct WndImpl {
     QRegion pending;   // client area awaiting repaint
     QRegion blitOnly;  // drawn at once by a client context, only to be shown
     QRegion served;    // served by the dialog's paint in the current pass
+    // The painter a drawing context keeps open on the surface while it draws;
+    // whoever else touches the surface ends it first.
+    std::unique_ptr<QPainter> painter;
+    const void* painterOwner = nullptr;
 
     // Combo box.
     std::vector<ComboEntry> entries;
@@ -119,7 +124,10 @@ struct WndImpl {
 
     CWnd* cwnd();
     QRect clientRect() const;
+    // The surface at the client area's size in logical pixels, held at the
+    // device pixel ratio of the window's screen; ends an open painter.
     QImage& ensureSurface();
+    void endPainting();
     WndImpl* child(int id) const;
     CWnd* dialogWnd() const { return dialog ? dialog->wnd : nullptr; }
     void notifyParent(UINT code);
@@ -138,6 +146,10 @@ void dispatchPaint(WndImpl* dialog);
 QPixmap iconPixmap(UINT id, int size);
 HDROP makeDrop(std::vector<std::string> names);
 bool isLiveDrop(HDROP h);
+// Names of the local files a text/uri-list carries, as the file system's
+// bytes, in the list's order; and whether it carries any.
+std::vector<std::string> localNamesOfUriList(std::string_view list);
+bool uriListHasLocalName(std::string_view list);
 // Lets assistive technology see the control as what it is to the program.
 void attachAccessible(WndImpl* impl);
 // A text drawn into a window's retained surface, with its opaque box.

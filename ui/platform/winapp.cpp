@@ -52,7 +52,13 @@ CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
 HINSTANCE AfxGetResourceHandle() { return nullptr; }
 
 int AfxWinMain(int argc, char** argv) {
-    QApplication qapp(argc, argv);
+    // The program ignores its command line, and so does the toolkit: it gets
+    // the program's name only, so that none of its own options act. The
+    // environment it reads (DISPLAY, QT_QPA_PLATFORM, ...) still does.
+    static char fallbackName[] = "quillora";
+    char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    int qtArgc = 1;
+    QApplication qapp(qtArgc, qtArgv);
     announceProgram();
     QApplication::setStyle(winplat::createPlainStyle());
     CWinApp* app = AfxGetApp();

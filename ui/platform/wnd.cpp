@@ -1,5 +1,6 @@
 #include <QGroupBox>
 #include <QPainter>
+#include <QtMath>
 
 #include "ui/platform/qt_private.h"
 
@@ -271,10 +272,14 @@ QRect WndImpl::clientRect() const {
 }
 
 QImage& WndImpl::ensureSurface() {
+    endPainting();
     const QSize size = clientRect().size().expandedTo(QSize(1, 1));
-    if (surface.size() != size) {
+    const qreal dpr = widget ? widget->devicePixelRatioF() : 1.0;
+    const QSize pixels(qCeil(size.width() * dpr), qCeil(size.height() * dpr));
+    if (surface.size() != pixels || surface.devicePixelRatio() != dpr) {
         const bool frame = kind == Kind::StaticFrame;
-        QImage img(size, frame ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        QImage img(pixels, frame ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
         img.fill(frame ? QColor(Qt::white) : QColor(Qt::transparent));
         if (!surface.isNull()) {
             QPainter p(&img);
@@ -283,6 +288,11 @@ QImage& WndImpl::ensureSurface() {
         surface = img;
     }
     return surface;
+}
+
+void WndImpl::endPainting() {
+    painter.reset();
+    painterOwner = nullptr;
 }
 
 WndImpl* WndImpl::child(int childId) const {
@@ -299,6 +309,7 @@ void WndImpl::notifyParent(UINT code) {
 
 void paintSurface(WndImpl* impl, QPainter& painter, const QRegion& region) {
     if (impl->surface.isNull()) return;
+    impl->endPainting();
     painter.save();
     painter.setClipRegion(region);
     painter.drawImage(impl->inset.left(), impl->inset.top(), impl->surface);
@@ -312,6 +323,7 @@ namespace {
 // themselves.
 void eraseOverlay(WndImpl* impl) {
     if (!impl->pending.isEmpty() && !impl->surface.isNull()) {
+        impl->endPainting();
         QPainter p(&impl->surface);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.setClipRegion(impl->pending);

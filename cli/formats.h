@@ -1,0 +1,34 @@
+// The formatters: one function per command and format. Text is UTF-8.
+#pragma once
+
+#include <QJsonDocument>
+#include <string>
+#include <vector>
+
+#include "cli/analysis.h"
+#include "cli/options.h"
+#include "cli/output.h"
+#include "cli/races.h"
+
+namespace qodds {
+
+// The tables a request names, in the order win, bracket quinella, quinella.
+std::vector<odds::OddsTable> TablesOf(Kinds kinds);
+
+std::string ListText(const std::vector<Race>& races);
+Csv ListCsv(const std::vector<Race>& races);
+QJsonDocument ListJson(const std::vector<Race>& races);
+
+std::string ShowText(const std::vector<const Race*>& races, Kinds kinds, bool colour);
+Csv ShowCsv(const std::vector<const Race*>& races, Kinds kinds);
+QJsonDocument ShowJson(const std::vector<const Race*>& races, Kinds kinds);
+
+std::string RankText(const std::vector<const Race*>& races, Kinds kinds, bool colour);
+Csv RankCsv(const std::vector<const Race*>& races, Kinds kinds);
+QJsonDocument RankJson(const std::vector<const Race*>& races, Kinds kinds);
+
+std::string DiffText(const Comparison& c, Kinds kinds, double threshold, bool colour);
+Csv DiffCsv(const Comparison& c, Kinds kinds);
+QJsonDocument DiffJson(const Comparison& c, Kinds kinds, double threshold);
+
+}  // namespace qodds

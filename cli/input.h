@@ -1,0 +1,43 @@
+// The intake of one invocation: the FILEs in the order given, archives member
+// by member, into one race store with the viewer's acceptance of records.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "odds/record.h"
+
+namespace qodds {
+
+// What a drop on the viewer would need to load the same records: a file on
+// disk by its name, or the bytes read from standard input or an archive member.
+struct DropItem {
+    std::string path;   // file-system bytes; empty when held in bytes
+    std::string bytes;  // what was read of the member
+};
+
+struct Loaded {
+    odds::RaceRecord store[odds::kStoreSlots];
+    int count = 0;
+    bool anyFailed = false;      // some FILE could not be read or gave no record
+    std::vector<DropItem> drop;  // filled only when asked for
+};
+
+struct LoadOptions {
+    bool keepDrop = false;
+    // Takes each message, UTF-8 and naming the FILE (and member) it is about.
+    std::function<void(const std::string&)> report;
+};
+
+// Reads the FILEs ("-" standard input) into the store, in order, up to the
+// store's 36 records. A FILE that cannot be opened, is a damaged archive or
+// gives no record is reported and marks the load failed; the others are read
+// all the same. A damaged archive gives no record at all.
+void LoadFiles(const std::vector<std::string>& files, Loaded& out, const LoadOptions& options);
+
+// A name as it is shown in messages: file-system bytes as UTF-8, bytes that
+// are no UTF-8 as CP932.
+std::string DisplayName(const std::string& bytes);
+
+}  // namespace qodds

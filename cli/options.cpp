@@ -1,0 +1,243 @@
+#include "cli/options.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QHash>
+
+namespace qodds {
+namespace {
+
+struct CommandInfo {
+    const char* name;
+    Command command;
+    const char* synopsis;
+    const char* summary;
+    const char* example;
+};
+
+const CommandInfo kCommands[] = {
+    {"list", Command::List, "list [OPTIONS] FILE...",
+     "The races in the viewer's list order: index, label, odds kind, announcement\n"
+     "time, entered and scratched horses, data date.",
+     "  quillora-odds list samples/tokyo-20261107.odds samples/kyoto-20261107.odds\n"},
+    {"show", Command::Show, "show [OPTIONS] FILE...",
+     "Each race's summary and every odds cell: text, value and colour class.",
+     "  quillora-odds show --race 0 --kind win samples/tokyo-20261107.odds\n"
+     "  quillora-odds show --format json samples/odds.zip > odds.json\n"},
+    {"rank", Command::Rank, "rank [OPTIONS] FILE...",
+     "Horses or pairs by odds, lowest first (popularity order), with the implied\n"
+     "share of the pool; markers follow with what they mean.",
+     "  quillora-odds rank --race 0 samples/tokyo-20261107.odds\n"},
+    {"diff", Command::Diff, "diff [OPTIONS] OLD NEW",
+     "How the odds moved between two files of the same races; a mark where they\n"
+     "fell by at least the threshold.",
+     "  quillora-odds diff --threshold 15 morning.odds noon.odds\n"},
+    {"png", Command::Png, "png [OPTIONS] -o OUT.png FILE...",
+     "The viewer's window after the files were dropped on it, saved as PNG.",
+     "  quillora-odds png -o race.png --race 3 --kind quinella kyoto-20261107.odds\n"},
+};
+
+std::string GeneralHelp() {
+    std::string s =
+        "Usage: quillora-odds COMMAND [OPTIONS] FILE...\n"
+        "Races of odds data files read with the viewer's rules. A FILE may be an\n"
+        "archive (zip, lzh, tar, gzip, ...); - reads standard input.\n\n"
+        "Commands:\n";
+    for (const CommandInfo& c : kCommands) {
+        std::string first = c.summary;
+        first = first.substr(0, first.find('\n'));
+        s += "  " + std::string(c.name) + std::string(6 - std::string(c.name).size(), ' ') + first +
+             "\n";
+    }
+    s += "\nquillora-odds COMMAND --help shows a command's options.\n"
+         "Example:\n  quillora-odds show --race 0 samples/tokyo-20261107.odds\n";
+    return s;
+}
+
+Parsed Usage(const std::string& what, const char* command) {
+    Parsed p;
+    p.what = Parsed::UsageError;
+    p.text = "quillora-odds: " + what + "\nTry 'quillora-odds " +
+             (command ? std::string(command) + " " : std::string()) + "--help'.\n";
+    return p;
+}
+
+}  // namespace
+
+Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char* noColor) {
+    // Arguments that are no UTF-8 (file names in Shift_JIS, say) stand in
+    // the parser as a token and come back as their own bytes.
+    QHash<QString, std::string> rawArgs;
+    QStringList args;
+    for (int i = 0; i < argc; ++i) {
+        QString s = QString::fromLocal8Bit(argv[i]);
+        if (s.toLocal8Bit() != QByteArray(argv[i])) {
+            const QString token = QStringLiteral(u"\uFDD0%1").arg(i);
+            rawArgs.insert(token, argv[i]);
+            s = token;
+        }
+        if (s == QLatin1String("--color")) s = QStringLiteral("--color=always");
+        args << s;
+    }
+    const auto bytesOf = [&](const QString& s) {
+        const auto it = rawArgs.find(s);
+        return it != rawArgs.end() ? *it : QFile::encodeName(s).toStdString();
+    };
+
+    Parsed result;
+    if (args.size() < 2) return Usage("no command given", nullptr);
+    const QString first = args.at(1);
+    if (first == QLatin1String("--help") || first == QLatin1String("-h") ||
+        first == QLatin1String("help")) {
+        result.what = Parsed::Help;
+        result.text = GeneralHelp();
+        return result;
+    }
+    if (first == QLatin1String("--version")) {
+        result.what = Parsed::Version;
+        return result;
+    }
+    const CommandInfo* info = nullptr;
+    for (const CommandInfo& c : kCommands)
+        if (first == QLatin1String(c.name)) info = &c;
+    if (!info) return Usage("unknown command '" + bytesOf(first) + "'", nullptr);
+    const Command cmd = info->command;
+
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption help(QStringList{"h", "help"}, "Show this help.");
+    const QCommandLineOption version("version", "Show the version.");
+    const QCommandLineOption format("format", "Output format: text, csv or json.", "FORMAT",
+                                    "text");
+    const QCommandLineOption encoding("encoding", "CSV encoding: utf-8 (default) or cp932.",
+                                      "ENCODING", "utf-8");
+    const QCommandLineOption colour("color",
+                                    "Colour the odds: auto (on a terminal, unless NO_COLOR is "
+                                    "set), always or never; --color alone is always.",
+                                    "WHEN", "auto");
+    const QCommandLineOption race("race", "Only the race of store index N (see list).", "N");
+    const QCommandLineOption all("all", "Every race (the default).");
+    const bool png = cmd == Command::Png;
+    const QCommandLineOption kind(
+        "kind",
+        png ? "The triangle beside the win column: bracket (the default) or quinella."
+            : "Tables: win, bracket, quinella or all.",
+        "KIND", png ? "bracket" : (cmd == Command::Rank ? "win" : "all"));
+    const QCommandLineOption threshold(
+        "threshold", "Mark odds that fell by at least PCT percent (default 20).", "PCT", "20");
+    const QCommandLineOption output(QStringList{"o", "output"}, "The PNG file to write.", "FILE");
+    parser.addOption(help);
+    parser.addOption(version);
+    if (!png) {
+        parser.addOption(format);
+        parser.addOption(encoding);
+        parser.addOption(colour);
+    }
+    if (cmd == Command::Show || cmd == Command::Rank || png) parser.addOption(race);
+    if (cmd == Command::Show) parser.addOption(all);
+    parser.addOption(kind);
+    if (cmd == Command::Diff) parser.addOption(threshold);
+    if (png) parser.addOption(output);
+    if (cmd == Command::Diff) {
+        parser.addPositionalArgument("OLD", "The earlier file.");
+        parser.addPositionalArgument("NEW", "The later file.");
+    } else {
+        parser.addPositionalArgument("FILE", "Odds data files or archives; - is standard input.",
+                                     "FILE...");
+    }
+
+    QStringList rest = args;
+    rest.removeAt(1);
+    if (!parser.parse(rest)) return Usage(parser.errorText().toStdString(), info->name);
+    if (parser.isSet(help)) {
+        result.what = Parsed::Help;
+        QString options = parser.helpText();
+        options = options.mid(options.indexOf('\n') + 1);  // our own usage line instead
+        result.text = std::string("Usage: quillora-odds ") + info->synopsis + "\n" + info->summary +
+                      "\n" + options.toStdString() + "\nExample:\n" + info->example;
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.what = Parsed::Version;
+        return result;
+    }
+
+    Request& r = result.request;
+    r.command = cmd;
+    if (!png) {
+        const QString f = parser.value(format);
+        if (f == "text")
+            r.format = Format::Text;
+        else if (f == "csv")
+            r.format = Format::Csv;
+        else if (f == "json")
+            r.format = Format::Json;
+        else
+            return Usage("--format: unknown format '" + bytesOf(f) + "'", info->name);
+        const QString e = parser.value(encoding).toLower();
+        if (e == "cp932" || e == "shift_jis" || e == "sjis")
+            r.cp932 = true;
+        else if (e != "utf-8" && e != "utf8")
+            return Usage("--encoding: unknown encoding '" + bytesOf(e) + "'", info->name);
+        if (parser.isSet(encoding) && r.format != Format::Csv)
+            return Usage("--encoding applies to --format csv only", info->name);
+        const QString w = parser.value(colour);
+        if (w == "always")
+            r.colour = true;
+        else if (w == "never")
+            r.colour = false;
+        else if (w == "auto")
+            r.colour = stdoutIsTerminal && !(noColor && *noColor);
+        else
+            return Usage("--color: expected auto, always or never", info->name);
+        if (r.format != Format::Text) r.colour = false;
+    }
+    const bool takesRace = cmd == Command::Show || cmd == Command::Rank || png;
+    if (takesRace && parser.isSet(race)) {
+        bool ok = false;
+        const int n = parser.value(race).toInt(&ok);
+        if (!ok || n < 0) return Usage("--race: expected a store index, 0 or more", info->name);
+        if (cmd == Command::Show && parser.isSet(all))
+            return Usage("--race and --all exclude each other", info->name);
+        r.race = n;
+    }
+    const QString k = parser.value(kind);
+    if (png) {
+        if (k == "bracket")
+            r.kinds = Kinds::Bracket;
+        else if (k == "quinella")
+            r.kinds = Kinds::Quinella;
+        else
+            return Usage("--kind: expected bracket or quinella", info->name);
+    } else {
+        if (k == "win")
+            r.kinds = Kinds::Win;
+        else if (k == "bracket")
+            r.kinds = Kinds::Bracket;
+        else if (k == "quinella")
+            r.kinds = Kinds::Quinella;
+        else if (k == "all")
+            r.kinds = Kinds::All;
+        else
+            return Usage("--kind: expected win, bracket, quinella or all", info->name);
+    }
+    if (cmd == Command::Diff) {
+        bool ok = false;
+        r.threshold = parser.value(threshold).toDouble(&ok);
+        if (!ok || !(r.threshold >= 0) || r.threshold > 100)
+            return Usage("--threshold: expected a percentage from 0 to 100", info->name);
+    }
+    if (png) {
+        if (!parser.isSet(output)) return Usage("png needs -o OUT.png", info->name);
+        r.output = bytesOf(parser.value(output));
+        if (r.output.empty()) return Usage("-o: the name is empty", info->name);
+    }
+    for (const QString& p : parser.positionalArguments()) r.files.push_back(bytesOf(p));
+    if (cmd == Command::Diff && r.files.size() != 2)
+        return Usage("diff compares exactly two files, OLD and NEW", info->name);
+    if (r.files.empty()) return Usage("no FILE given", info->name);
+    result.what = Parsed::Run;
+    return result;
+}
+
+}  // namespace qodds

@@ -1,0 +1,157 @@
+#include "cli/png.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QImage>
+#include <QPushButton>
+#include <cerrno>
+#include <cstring>
+
+#include "res/quillora_res.h"
+#include "res/resource.h"
+#include "ui/QuilloraDlg.h"
+#include "ui/platform/qt_private.h"
+
+namespace qodds {
+namespace {
+
+// Bytes from standard input or an archive member stand in the drop as a
+// file in memory, so that nothing is written to disk.
+class MemoryFiles {
+public:
+    ~MemoryFiles() {
+        for (int fd : fds_) ::close(fd);
+    }
+    std::string Add(const std::string& bytes) {
+        const int fd = ::memfd_create("quillora-odds", MFD_CLOEXEC);
+        if (fd < 0) return {};
+        fds_.push_back(fd);
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return {};
+            done += std::size_t(n);
+        }
+        return "/proc/self/fd/" + std::to_string(fd);
+    }
+
+private:
+    std::vector<int> fds_;
+};
+
+bool WriteAll(const std::string& path, const QByteArray& data, std::string& why) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, std::size_t(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        done += n;
+    }
+    if (::close(fd) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RenderPng(const Request& request, const Loaded& loaded,
+              const std::function<void(const std::string&)>& report) {
+    if (loaded.count == 0) {
+        report("no race to draw");
+        return 1;
+    }
+    if (request.race && *request.race >= loaded.count) {
+        report("--race " + std::to_string(*request.race) + ": no such race; " +
+               std::to_string(loaded.count) + " loaded, 0 to " + std::to_string(loaded.count - 1));
+        return 2;
+    }
+    // The platform is chosen before the application exists; a user's own
+    // choice stands.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "quillora-odds";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    // The looks the viewer's start gives its windows: the layer's style,
+    // then the 3-D one.
+    QApplication::setStyle(winplat::createPlainStyle());
+    CWinApp winApp;
+    winApp.Enable3dControlsStatic();
+    winplat::RegisterResources(&quillora::ProgramResources());
+
+    CQuilloraDlg dlg;
+    if (!dlg.Create(IDD_MAIN)) {
+        report("the main window could not be made");
+        return 1;
+    }
+    QWidget* window = dlg.impl()->widget;
+    window->show();
+    QApplication::processEvents();
+
+    MemoryFiles memory;
+    std::vector<std::string> names;
+    for (const DropItem& item : loaded.drop) {
+        std::string path = item.path.empty() ? memory.Add(item.bytes) : item.path;
+        if (path.empty()) {
+            report(std::string("could not hold a file in memory: ") + std::strerror(errno));
+            return 1;
+        }
+        names.push_back(std::move(path));
+    }
+    // The window's own drop: the handle the layer makes for a drop of files.
+    HDROP drop = winplat::makeDrop(std::move(names));
+    dlg.SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    DragFinish(drop);
+    QApplication::processEvents();
+
+    if (request.race) {
+        int position = -1;
+        for (int p = 0; p < dlg.m_cbRace.GetCount(); ++p)
+            if (int(dlg.m_cbRace.GetItemData(p)) == *request.race) position = p;
+        if (position < 0) {
+            report("--race " + std::to_string(*request.race) + ": not in the window's race list");
+            return 1;
+        }
+        // Chosen as a user chooses it in the list.
+        auto* combo = static_cast<QComboBox*>(dlg.impl()->child(IDC_RACE_LIST)->widget);
+        combo->setCurrentIndex(position);
+        emit combo->activated(position);
+    }
+    const int button = request.kinds == Kinds::Quinella ? IDC_HORSE : IDC_BRACKET;
+    static_cast<QPushButton*>(dlg.impl()->child(button)->widget)->click();
+    QApplication::processEvents();
+
+    const QImage shot = window->grab().toImage();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!shot.save(&buffer, "PNG")) {
+        report("the picture could not be encoded");
+        return 1;
+    }
+    std::string why;
+    if (!WriteAll(request.output, png, why)) {
+        report(DisplayName(request.output) + ": " + why);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace qodds

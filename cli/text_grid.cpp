@@ -1,0 +1,75 @@
+#include "cli/text_grid.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "odds/colours.h"
+#include "odds/grid.h"
+
+namespace qodds {
+
+BOOL TextGridDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
+    const bool label = text_ == odds::kWhite && bk_ == odds::kBlack;
+    items_.push_back(Item{x, y, std::string(lpszString, std::size_t(nCount)), text_, label});
+    return TRUE;
+}
+
+std::vector<GridLine> TextGridDC::Lines(int minX) const {
+    constexpr int kCharWidth = 7;
+    constexpr int kLineHeight = 14;
+    constexpr int kTop = 4;
+    int originX = -1;
+    for (const Item& it : items_)
+        if (it.x >= minX && (originX < 0 || it.x < originX)) originX = it.x;
+    // Place the starting columns from left to right, each at least one
+    // character after whatever it follows on a line it shares.
+    std::map<int, std::vector<const Item*>> byStart;
+    for (const Item& it : items_)
+        if (it.x >= minX) byStart[(it.x - originX) / kCharWidth].push_back(&it);
+    std::map<int, int> placed;   // lattice column -> output column
+    std::map<int, int> lineEnd;  // line -> first free output column
+    int shift = 0;
+    for (const auto& [col, items] : byStart) {
+        int out = col + shift;
+        for (const Item* it : items) {
+            const int line = (it->y - kTop) / kLineHeight;
+            auto e = lineEnd.find(line);
+            if (e != lineEnd.end() && e->second > out) out = e->second;
+        }
+        shift = out - col;
+        placed[col] = out;
+        for (const Item* it : items) {
+            const int line = (it->y - kTop) / kLineHeight;
+            lineEnd[line] = std::max(lineEnd[line], out + int(it->text.size()) + 1);
+        }
+    }
+    int lastLine = -1;
+    for (const Item& it : items_)
+        if (it.x >= minX) lastLine = std::max(lastLine, (it.y - kTop) / kLineHeight);
+    std::vector<GridLine> lines(std::size_t(lastLine + 1));
+    for (const Item& it : items_) {
+        if (it.x < minX) continue;
+        const int line = (it.y - kTop) / kLineHeight;
+        lines[std::size_t(line)].push_back(
+            GridRun{placed[(it.x - originX) / kCharWidth], it.text, it.colour, it.label});
+    }
+    for (GridLine& l : lines)
+        std::stable_sort(l.begin(), l.end(),
+                         [](const GridRun& a, const GridRun& b) { return a.column < b.column; });
+    return lines;
+}
+
+std::vector<GridLine> GridText(const odds::RaceRecord& record, int kind, int minX) {
+    TextGridDC dc;
+    odds::GridView view;
+    view.records = &record;
+    view.raceCount = 1;
+    view.curRace = 0;
+    view.shownKind = kind;
+    odds::DrawGrid(&dc, view);
+    return dc.Lines(minX);
+}
+
+}  // namespace qodds

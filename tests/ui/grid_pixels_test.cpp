@@ -1,0 +1,219 @@
+// The grid as the window's drawing contexts leave it, pixel for pixel against
+// the same drawing done the plain way: one painter per text, each text
+// measured and drawn on its own, clipped to what awaits repaint.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtMath>
+#include <cstdio>
+
+#include "odds/grid.h"
+#include "res/quillora_res.h"
+#include "tests/support/record_builder.h"
+#include "tests/ui/dialog_driver.h"
+#include "ui/QuilloraDlg.h"
+
+using testdrive::Control;
+using testdrive::Widget;
+
+namespace {
+
+QColor ToColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+class PlainDC : public CDC {
+public:
+    PlainDC(QImage* img, QRegion clip) : img_(img), clip_(std::move(clip)) {}
+
+    void FillSolidRect(const CRect& rect, COLORREF clr) override {
+        bk_ = clr;
+        const QRect r(rect.left, rect.top, rect.Width(), rect.Height());
+        QPainter p(img_);
+        p.setClipRegion(clip_ & r);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(r, ToColor(clr));
+    }
+    COLORREF SetTextColor(COLORREF clr) override { return Swap(text_, clr); }
+    COLORREF SetBkColor(COLORREF clr) override { return Swap(bk_, clr); }
+    COLORREF GetTextColor() const override { return text_; }
+    COLORREF GetBkColor() const override { return bk_; }
+    CFont* SelectObject(CFont* pFont) override {
+        CFont* old = font_;
+        font_ = pFont;
+        return old;
+    }
+    BOOL TextOut(int x, int y, LPCTSTR s, int n) override {
+        const QString text = winplat::cp932ToUnicode(std::string_view(s, std::size_t(n)));
+        const QFont font = font_->impl()->font;
+        const QFontMetrics fm(font);
+        const winplat::CharCell cell = winplat::charCell(font);
+        const QRect box(x, y, fm.horizontalAdvance(text), cell.height);
+        QPainter p(img_);
+        p.setClipRegion(clip_ & box);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(box, ToColor(bk_));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setFont(font);
+        p.setPen(ToColor(text_));
+        p.drawText(QPoint(x, y + cell.ascent), text);
+        return TRUE;
+    }
+
+private:
+    static COLORREF Swap(COLORREF& slot, COLORREF clr) {
+        const COLORREF old = slot;
+        slot = clr;
+        return old;
+    }
+    QImage* img_;
+    QRegion clip_;
+    COLORREF text_ = RGB(0, 0, 0);
+    COLORREF bk_ = RGB(255, 255, 255);
+    CFont* font_ = nullptr;
+};
+
+// Odds of every size and colour in every field.
+testsupport::RecordBuilder VariedRace() {
+    testsupport::RecordBuilder r;
+    char f[8];
+    for (int h = 1; h <= 18; ++h) {
+        std::snprintf(f, sizeof f, "%05d", (h * 7919) % 100000);
+        r.win(h, f);
+    }
+    for (int a = 1; a <= 8; ++a)
+        for (int b = a; b <= 8; ++b) {
+            std::snprintf(f, sizeof f, "%05d", (a * 3571 + b * 911) % 30000);
+            r.bracket(a, b, f);
+        }
+    for (int i = 1; i < 18; ++i)
+        for (int j = i + 1; j <= 18; ++j) {
+            std::snprintf(f, sizeof f, "%06d", (i * 104729 + j * 1301) % 1000000);
+            r.quinella(i, j, f);
+        }
+    return r;
+}
+
+struct ClipCase {
+    const char* name;
+    int kind;
+    std::vector<QRect> repaint;  // empty: drawn whole after the choice
+};
+
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
+
+class GridPixels : public ::testing::TestWithParam<ClipCase> {
+protected:
+    void SetUp() override { ASSERT_TRUE(dlg.Create(IDD_MAIN)); }
+
+    QImage Surface() { return dlg.m_stGrid.impl()->surface; }
+
+    QTemporaryDir dir;
+    CQuilloraDlg dlg;
+};
+
+TEST_P(GridPixels, MatchThePlainDrawing) {
+    const ClipCase& c = GetParam();
+    const QString path = dir.filePath("race.odds");
+    ASSERT_TRUE(
+        testsupport::WriteFile(QFile::encodeName(path).toStdString(), VariedRace().bytes()));
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {path}));
+    if (c.kind == odds::kKindQuinella) QTest::mouseClick(Control(dlg, IDC_HORSE), Qt::LeftButton);
+    ASSERT_EQ(dlg.m_nShownKind, c.kind);
+    QApplication::processEvents();
+
+    QImage want(Surface().size(), QImage::Format_RGB32);
+    want.fill(Qt::white);
+    QRegion clip(want.rect());
+    if (!c.repaint.empty()) {
+        // What lies outside the repainted part keeps an earlier drawing.
+        {
+            CClientDC mark(&dlg.m_stGrid);
+            CRect rc;
+            dlg.m_stGrid.GetClientRect(&rc);
+            mark.FillSolidRect(rc, RGB(255, 0, 0));
+        }
+        QApplication::processEvents();
+        want.fill(Qt::red);
+        clip = QRegion();
+        for (const QRect& r : c.repaint) clip |= r;
+        const QMargins in = dlg.m_stGrid.impl()->inset;
+        Control(dlg, IDC_ODDS_GRID)->repaint(clip.translated(in.left(), in.top()));
+    }
+    PlainDC plain(&want, clip);
+    dlg.DrawOdds(&plain);
+
+    const QImage got = Surface().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(got.size(), want.size());
+    int differ = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            if (got.pixel(x, y) != want.pixel(x, y) && differ++ == 0) first = QPoint(x, y);
+    EXPECT_EQ(differ, 0) << "first at " << first.x() << "," << first.y();
+    // Both drew something beyond the white.
+    EXPECT_NE(want.pixel(5, 34), qRgb(255, 255, 255));
+}
+
+// The bands cut through headings, labels and cells, inside and at the edge.
+const ClipCase kClips[] = {
+    {"WholeBracket", odds::kKindBracket, {}},
+    {"WholeQuinella", odds::kKindQuinella, {}},
+    {"BandsThroughTexts",
+     odds::kKindQuinella,
+     {QRect(0, 7, 700, 5), QRect(30, 20, 211, 37), QRect(397, 100, 13, 150),
+      QRect(650, 260, 100, 100)}},
+    {"OneCellCorner", odds::kKindBracket, {QRect(20, 35, 3, 3)}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drawings, GridPixels, ::testing::ValuesIn(kClips),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Run at every scale the tests' environment gives (QT_SCALE_FACTOR): the
+// grid keeps one pixel of its image per device pixel.
+TEST(GridAtScreenScale, ImageHoldsDevicePixelsAndTextIsDrawnAtThem) {
+    CQuilloraDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_MAIN));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("race.odds");
+    ASSERT_TRUE(
+        testsupport::WriteFile(QFile::encodeName(path).toStdString(), VariedRace().bytes()));
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {path}));
+    QApplication::processEvents();
+
+    const qreal dpr = Widget(dlg)->devicePixelRatioF();
+    const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
+    if (!scale.isEmpty()) {
+        ASSERT_EQ(dpr, scale.toDouble());
+    }
+    CRect rc;
+    dlg.m_stGrid.GetClientRect(&rc);
+    const QImage img = dlg.m_stGrid.impl()->surface;
+    EXPECT_EQ(img.devicePixelRatio(), dpr);
+    EXPECT_EQ(img.width(), qCeil(rc.Width() * dpr));
+    EXPECT_EQ(img.height(), qCeil(rc.Height() * dpr));
+    if (dpr < 2) return;
+
+    // The win column's cells, 5 half-width places at x = 18 from y = 32 on, 14
+    // apart: text scaled up from one pixel would fill every aligned 2 x 2
+    // block with one colour.
+    int inked = 0, mixed = 0;
+    for (int row = 0; row < 18; ++row) {
+        const QRect cell(qRound(18 * dpr), qRound((32 + 14 * row) * dpr), qRound(30 * dpr),
+                         qRound(13 * dpr));
+        for (int y = cell.top() & ~1; y + 1 <= cell.bottom(); y += 2) {
+            for (int x = cell.left() & ~1; x + 1 <= cell.right(); x += 2) {
+                const QRgb a = img.pixel(x, y), b = img.pixel(x + 1, y);
+                const QRgb c = img.pixel(x, y + 1), d = img.pixel(x + 1, y + 1);
+                const QRgb bg = img.pixel(cell.topLeft());
+                if (a == bg && b == bg && c == bg && d == bg) continue;
+                ++inked;
+                mixed += !(a == b && a == c && a == d);
+            }
+        }
+    }
+    ASSERT_GT(inked, 100);
+    EXPECT_GT(mixed, inked / 5) << mixed << " of " << inked << " inked blocks are not one colour";
+}
+
+}  // namespace
