@@ -134,6 +134,21 @@ int main(int argc, char** argv) {
         w('\0' + file(many) + std::string(3, '\0'));
         ok = ok && w.ok;
     }
+    {
+        Writer w = target("read_records");
+        const std::string r0 = Bytes(recs[0]), r1 = Bytes(recs[1]), r2 = Bytes(recs[2]);
+        const std::string damaged = r1.substr(0, odds::kRecordSize - 2) + "\n\r";
+        std::string ten;
+        for (int k = 0; k < 5; ++k) ten += r0 + r1;
+        w(std::string{'\0', '\0', char(255)} + r0 + r1 + r2);
+        w(std::string{'\0', '\0', '\3'} + r0 + r1 + "0123");
+        w(std::string{'\0', '\1', '\50'} + r0 + r1.substr(0, 600));
+        w(std::string{'\0', '\0', char(200)} + r0 + damaged + r2);
+        w(std::string{char(30), '\0', char(128)} + ten);
+        w(std::string{char(36), '\0', '\0'} + r0);
+        w(std::string{'\0', '\1', '\0'});
+        ok = ok && w.ok;
+    }
     if (!ok) {
         std::fprintf(stderr, "%s: cannot write the seeds\n", argv[0]);
         return 1;
