@@ -61,6 +61,18 @@ std::string ReadAll(const std::string& path) {
 
 }  // namespace
 
+std::string SanitizerReport(const std::string& logPath) {
+    const std::string log = ReadAll(logPath);
+    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                             ": runtime error: ", "SUMMARY: UndefinedBehaviorSanitizer"}) {
+        const std::size_t at = log.find(mark);
+        if (at == std::string::npos) continue;
+        const std::size_t from = log.rfind('\n', at);
+        return log.substr(from == std::string::npos ? 0 : from + 1, 4000);
+    }
+    return {};
+}
+
 bool WaitUntil(milliseconds timeout, const std::function<bool()>& cond) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {

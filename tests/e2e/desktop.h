@@ -19,6 +19,10 @@ namespace e2e {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// The first report a sanitizer wrote into a process's log, or nothing: a
+// sanitized build of the program reports there and the test must fail.
+std::string SanitizerReport(const std::string& logPath);
+
 // Polls cond until it holds or the timeout passes; true when it held.
 bool WaitUntil(milliseconds timeout, const std::function<bool()>& cond);
 

@@ -88,6 +88,8 @@ protected:
 
     void TearDown() override {
         app_.Stop();
+        const std::string report = SanitizerReport(work_ + "/quillora.log");
+        EXPECT_TRUE(report.empty()) << report;
         desktop_.reset();
         if (!HasFailure()) fs::remove_all(work_);
     }
@@ -170,7 +172,10 @@ protected:
     void ExpectExit() {
         const auto status = app_.WaitExit(kExitTimeout);
         ASSERT_TRUE(status.has_value()) << "the program is still running";
-        EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        // A sanitizer that found a fault, a leak at exit included, ends the
+        // program with an exit code of its own.
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
     }
 
     void SaveScreen(const std::string& label) {

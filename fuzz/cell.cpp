@@ -1,0 +1,82 @@
+// One odds field through DecodeOddsCell, its colour and the shade of a row.
+// Byte 0 picks the table, bytes 1 to 4 a row number, the rest is the field:
+// a marker is handed over alone, so that reading past it shows.
+#include "odds/cell.h"
+
+#include <cstring>
+#include <vector>
+
+#include "fuzz/fuzz_target.h"
+#include "fuzz/oracle.h"
+#include "ui/platform/gdi.h"
+
+namespace {
+
+// Records the colours set; anything else a colour rule does is an error.
+class ColourDC : public CDC {
+public:
+    void FillSolidRect(const CRect&, COLORREF) override { Unexpected("FillSolidRect"); }
+    COLORREF SetTextColor(COLORREF c) override {
+        ++textSets;
+        const COLORREF old = text;
+        text = c;
+        return old;
+    }
+    COLORREF SetBkColor(COLORREF c) override {
+        Unexpected("SetBkColor");
+        return c;
+    }
+    COLORREF GetTextColor() const override { return text; }
+    COLORREF GetBkColor() const override { return bk; }
+    CFont* SelectObject(CFont*) override {
+        Unexpected("SelectObject");
+        return nullptr;
+    }
+    BOOL TextOut(int, int, LPCTSTR, int) override {
+        Unexpected("TextOut");
+        return FALSE;
+    }
+    static void Unexpected(const char* what) { FUZZ_CHECK(false, "colour rule called %s", what); }
+
+    COLORREF text = RGB(1, 2, 3);
+    COLORREF bk = RGB(4, 5, 6);
+    int textSets = 0;
+};
+
+}  // namespace
+
+void FuzzOne(const std::uint8_t* data, std::size_t size) {
+    if (size < 6) return;
+    const odds::OddsTable tables[] = {odds::OddsTable::Win, odds::OddsTable::BracketQuinella,
+                                      odds::OddsTable::Quinella};
+    const oracle::Table models[] = {oracle::Table::Win, oracle::Table::Bracket,
+                                    oracle::Table::Quinella};
+    const int t = data[0] % 3;
+    std::int32_t row;
+    std::memcpy(&row, data + 1, sizeof row);
+    const std::uint8_t* f = data + 5;
+    const std::size_t rest = size - 5;
+    const bool marker = f[0] == '*' || f[0] == '-' || f[0] == '/';
+    const std::size_t width = marker ? 1 : std::size_t(oracle::Width(models[t]));
+    if (rest < width) return;
+    const std::vector<unsigned char> field(f, f + width);
+
+    const odds::OddsCell cell = odds::DecodeOddsCell(field.data(), tables[t]);
+    const oracle::Cell want = oracle::OddsCell(field.data(), models[t]);
+    FUZZ_CHECK(cell.length >= 0 && std::size_t(cell.length) < sizeof cell.text, "length %d",
+               cell.length);
+    FUZZ_CHECK(cell.text[cell.length] == '\0', "text not ended at its length");
+    const std::string text(cell.text, std::size_t(cell.length));
+    FUZZ_CHECK(text == want.text, "table %d: text \"%s\", want \"%s\"", t, text.c_str(),
+               want.text.c_str());
+    FUZZ_CHECK(cell.value == want.value, "value %.17g, want %.17g", cell.value, want.value);
+
+    const COLORREF colour = oracle::Colour(want.value);
+    FUZZ_CHECK(odds::OddsColor(cell.value) == colour, "colour of %.17g", cell.value);
+    ColourDC dc;
+    odds::SetOddsColor(&dc, cell.value);
+    FUZZ_CHECK(dc.textSets == 1 && dc.text == colour, "SetOddsColor of %.17g", cell.value);
+    FUZZ_CHECK(dc.bk == RGB(4, 5, 6), "background touched");
+
+    FUZZ_CHECK(odds::RowShade(row) == oracle::Shade(row), "shade of row %d", int(row));
+}
