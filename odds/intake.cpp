@@ -59,6 +59,15 @@ public:
         return fd_ >= 0 ? Place{fd_, last} : whole;
     }
 
+    // Gives the kept folder's descriptor back, for a name that could not be
+    // opened for want of one; the folder is not opened again in this drop.
+    bool Release() {
+        if (fd_ < 0) return false;
+        ::close(fd_);
+        fd_ = -1;
+        return true;
+    }
+
 private:
     std::string seen_;  // the folder of the name before, unless it was kept_
     std::string kept_;  // the folder fd_ was opened for; never empty once set
@@ -154,7 +163,10 @@ int LoadDroppedFiles(unsigned nameCount, const NameFetcher& fetchName,
             OpenAndClose(at);
             continue;
         }
-        const int fd = OpenRegularFile(at);
+        int fd = OpenRegularFile(at);
+        // Short of descriptors, the kept folder's one serves the file instead.
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE) && at.at != AT_FDCWD && folder.Release())
+            fd = OpenRegularFile({AT_FDCWD, name.c_str()});
         if (fd < 0) continue;
         const ByteSource readFile = [fd](unsigned char* buf, std::size_t size) -> long {
             for (;;) {
