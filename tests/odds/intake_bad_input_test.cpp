@@ -36,17 +36,8 @@ using testsupport::RecordBuilder;
 constexpr std::size_t kRec = odds::kRecordSize;
 constexpr auto kWatchdog = std::chrono::seconds(10);
 
-RecordBuilder Rec(int id) {
-    RecordBuilder b;
-    b.num(2, 4, id).num(odds::WinFieldOffset(1), 5, id);
-    return b;
-}
-
-std::string Records(std::initializer_list<int> ids) {
-    std::string out;
-    for (int id : ids) out += Rec(id).bytes();
-    return out;
-}
+RecordBuilder Rec(int id) { return testsupport::IdRecord(id); }
+std::string Records(std::initializer_list<int> ids) { return testsupport::IdRecords(ids); }
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -28,19 +28,8 @@ using testsupport::RecordBuilder;
 
 constexpr std::size_t kRec = odds::kRecordSize;
 
-// A record told apart from others by its id, kept in the bytes no reader
-// interprets, and by one odds field so that the whole record differs.
-RecordBuilder Rec(int id) {
-    RecordBuilder b;
-    b.num(2, 4, id).num(odds::WinFieldOffset(1), 5, id);
-    return b;
-}
-
-std::string Records(std::initializer_list<int> ids) {
-    std::string out;
-    for (int id : ids) out += Rec(id).bytes();
-    return out;
-}
+RecordBuilder Rec(int id) { return testsupport::IdRecord(id); }
+std::string Records(std::initializer_list<int> ids) { return testsupport::IdRecords(ids); }
 
 std::string RecordRange(int first, int last) {
     std::string out;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,21 @@ inline bool WriteFile(const std::string& path, const std::string& bytes) {
     if (!f) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// A record told apart from others by its id, kept in the bytes no reader
+// interprets, and by one odds field so that the whole record differs.
+inline RecordBuilder IdRecord(int id) {
+    RecordBuilder b;
+    b.num(2, 4, id).num(odds::WinFieldOffset(1), 5, id);
+    return b;
+}
+
+// The bytes of the id records one after another, as a file holds them.
+inline std::string IdRecords(std::initializer_list<int> ids) {
+    std::string out;
+    for (int id : ids) out += IdRecord(id).bytes();
+    return out;
 }
 
 }  // namespace testsupport
