@@ -100,11 +100,16 @@ protected:
         work_ = tmpl;
         desktop_ = std::make_unique<Desktop>(work_);
         // A session bus of the test's own; the accessibility bus is started
-        // on it by activation.
-        bus_ = "unix:path=" + work_ + "/bus";
+        // on it by activation. Its socket lives in a short folder of its own,
+        // as a socket's name may not exceed 107 bytes and the build tree's
+        // path can be long.
+        std::string busTmpl = (fs::temp_directory_path() / "quillora-bus-XXXXXX").string();
+        ASSERT_NE(mkdtemp(busTmpl.data()), nullptr);
+        busDir_ = busTmpl;
+        bus_ = "unix:path=" + busDir_ + "/bus";
         dbus_ = desktop_->Start({"dbus-daemon", "--session", "--nofork", "--address=" + bus_},
                                 "dbus.log");
-        ASSERT_TRUE(WaitUntil(kTimeout, [&] { return fs::exists(work_ + "/bus"); }))
+        ASSERT_TRUE(WaitUntil(kTimeout, [&] { return fs::exists(busDir_ + "/bus"); }))
             << "no session bus";
         app_ = desktop_->Start({"env", "DBUS_SESSION_BUS_ADDRESS=" + bus_,
                                 "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", QUILLORA_BIN},
@@ -126,6 +131,7 @@ protected:
     void TearDown() override {
         app_.Stop();
         dbus_.Stop();
+        if (!busDir_.empty()) fs::remove_all(busDir_);
         desktop_.reset();
         if (!HasFailure()) fs::remove_all(work_);
     }
@@ -172,7 +178,7 @@ protected:
         return reading;
     }
 
-    std::string work_, bus_, window_;
+    std::string work_, busDir_, bus_, window_;
     std::unique_ptr<Desktop> desktop_;
     Child dbus_, app_;
     GridView view_;
