@@ -11,24 +11,16 @@
 namespace bench {
 namespace {
 
-class RecordingDC : public CDC {
+class RecordingDC : public CStateDC {
 public:
-    explicit RecordingDC(std::vector<GridOp>& ops) : ops_(ops) {}
+    explicit RecordingDC(std::vector<GridOp>& ops)
+        : CStateDC(RGB(0, 0, 0), RGB(0, 0, 0)), ops_(ops) {}
     void FillSolidRect(const CRect& rect, COLORREF clr) override {
         GridOp op;
         op.rect = rect;
         op.bk = clr;
-        bk_ = clr;
+        m_crBk = clr;
         ops_.push_back(op);
-    }
-    COLORREF SetTextColor(COLORREF clr) override { return Swap(fg_, clr); }
-    COLORREF SetBkColor(COLORREF clr) override { return Swap(bk_, clr); }
-    COLORREF GetTextColor() const override { return fg_; }
-    COLORREF GetBkColor() const override { return bk_; }
-    CFont* SelectObject(CFont* pFont) override {
-        CFont* old = font_;
-        font_ = pFont;
-        return old;
     }
     BOOL TextOut(int x, int y, LPCTSTR s, int n) override {
         if (!s || n <= 0) return TRUE;
@@ -37,22 +29,14 @@ public:
         op.x = x;
         op.y = y;
         op.bytes.assign(s, std::size_t(n));
-        op.fg = fg_;
-        op.bk = bk_;
+        op.fg = m_crText;
+        op.bk = m_crBk;
         ops_.push_back(std::move(op));
         return TRUE;
     }
 
 private:
-    static COLORREF Swap(COLORREF& slot, COLORREF clr) {
-        const COLORREF old = slot;
-        slot = clr;
-        return old;
-    }
     std::vector<GridOp>& ops_;
-    COLORREF fg_ = 0;
-    COLORREF bk_ = 0;
-    CFont* font_ = nullptr;
 };
 
 QString ToUnicode(const std::string& bytes) {

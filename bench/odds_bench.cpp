@@ -125,18 +125,9 @@ BENCHMARK(BM_DecodeOddsCellAllOdds);
 
 // Takes every call and draws nothing, so that only the grid's own work is
 // measured.
-class NullDC : public CDC {
+class NullDC : public CStateDC {
 public:
     void FillSolidRect(const CRect&, COLORREF) override { ++calls_; }
-    COLORREF SetTextColor(COLORREF clr) override { return Swap(text_, clr); }
-    COLORREF SetBkColor(COLORREF clr) override { return Swap(bk_, clr); }
-    COLORREF GetTextColor() const override { return text_; }
-    COLORREF GetBkColor() const override { return bk_; }
-    CFont* SelectObject(CFont* pFont) override {
-        CFont* old = font_;
-        font_ = pFont;
-        return old;
-    }
     BOOL TextOut(int, int, LPCTSTR lpszString, int nCount) override {
         calls_ += nCount > 0 ? unsigned(lpszString[0]) : 0u;
         return TRUE;
@@ -144,14 +135,6 @@ public:
     unsigned calls() const { return calls_; }
 
 private:
-    static COLORREF Swap(COLORREF& slot, COLORREF clr) {
-        const COLORREF old = slot;
-        slot = clr;
-        return old;
-    }
-    COLORREF text_ = 0;
-    COLORREF bk_ = 0;
-    CFont* font_ = nullptr;
     unsigned calls_ = 0;
 };
 

@@ -11,8 +11,8 @@
 namespace qodds {
 
 BOOL TextGridDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
-    const bool label = text_ == odds::kWhite && bk_ == odds::kBlack;
-    items_.push_back(Item{x, y, std::string(lpszString, std::size_t(nCount)), text_, label});
+    const bool label = m_crText == odds::kWhite && m_crBk == odds::kBlack;
+    items_.push_back(Item{x, y, std::string(lpszString, std::size_t(nCount)), m_crText, label});
     return TRUE;
 }
 

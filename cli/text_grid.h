@@ -21,14 +21,9 @@ struct GridRun {
 
 using GridLine = std::vector<GridRun>;
 
-class TextGridDC : public CDC {
+class TextGridDC : public CStateDC {
 public:
-    void FillSolidRect(const CRect&, COLORREF clr) override { bk_ = clr; }
-    COLORREF SetTextColor(COLORREF clr) override { return std::exchange(text_, clr); }
-    COLORREF SetBkColor(COLORREF clr) override { return std::exchange(bk_, clr); }
-    COLORREF GetTextColor() const override { return text_; }
-    COLORREF GetBkColor() const override { return bk_; }
-    CFont* SelectObject(CFont* pFont) override { return std::exchange(font_, pFont); }
+    void FillSolidRect(const CRect&, COLORREF clr) override { m_crBk = clr; }
     BOOL TextOut(int x, int y, LPCTSTR lpszString, int nCount) override;
 
     // Lines from the top of the grid; texts left of minX are left out. A
@@ -44,9 +39,6 @@ private:
         bool label;
     };
     std::vector<Item> items_;
-    COLORREF text_ = 0;
-    COLORREF bk_ = 0xFFFFFF;
-    CFont* font_ = nullptr;
 };
 
 // The grid of a race: the win column and the triangle of the kind (0 bracket

@@ -32,9 +32,10 @@ struct Text {
 // Checks each call as it comes and keeps the texts for the comparison with
 // the layout: no text outside the grid, no count beyond the text given, a
 // fill of the whole grid in white before anything else.
-class CheckingDC : public CDC {
+class CheckingDC : public CStateDC {
 public:
-    explicit CheckingDC(const CRect& client) : client_(client) {}
+    explicit CheckingDC(const CRect& client)
+        : CStateDC(RGB(9, 9, 9), RGB(8, 8, 8)), client_(client) {}
 
     void FillSolidRect(const CRect& r, COLORREF c) override {
         FUZZ_CHECK(fills == 0 && texts.empty(), "a fill after drawing began");
@@ -42,17 +43,11 @@ public:
                        r.bottom == client_.bottom && c == kWhite,
                    "the fill is not the whole grid in white");
         ++fills;
-        bk_ = c;
+        m_crBk = c;
     }
-    COLORREF SetTextColor(COLORREF c) override { return Swap(fg_, c); }
-    COLORREF SetBkColor(COLORREF c) override { return Swap(bk_, c); }
-    COLORREF GetTextColor() const override { return fg_; }
-    COLORREF GetBkColor() const override { return bk_; }
     CFont* SelectObject(CFont* f) override {
         FUZZ_CHECK(f == kTitle || f == kCell, "a font that is not the window's");
-        CFont* old = font_;
-        font_ = f;
-        return old;
+        return CStateDC::SelectObject(f);
     }
     BOOL TextOut(int x, int y, LPCTSTR s, int n) override {
         FUZZ_CHECK(fills == 1, "text drawn before the grid was cleared");
@@ -60,8 +55,8 @@ public:
                    "count %d beyond its text", n);
         FUZZ_CHECK(x >= client_.left && x < client_.right && y >= client_.top && y < client_.bottom,
                    "text at (%d, %d) outside the grid", x, y);
-        FUZZ_CHECK(font_ != nullptr, "text without a font");
-        texts.push_back({x, y, std::string(s, std::size_t(n)), fg_, bk_, font_});
+        FUZZ_CHECK(m_pFont != nullptr, "text without a font");
+        texts.push_back({x, y, std::string(s, std::size_t(n)), m_crText, m_crBk, m_pFont});
         return TRUE;
     }
 
@@ -69,14 +64,7 @@ public:
     std::vector<Text> texts;
 
 private:
-    static COLORREF Swap(COLORREF& slot, COLORREF c) {
-        const COLORREF old = slot;
-        slot = c;
-        return old;
-    }
     CRect client_;
-    COLORREF fg_ = RGB(9, 9, 9), bk_ = RGB(8, 8, 8);
-    CFont* font_ = nullptr;
 };
 
 int RowY(int r) { return 32 + 14 * (r - 1); }

@@ -27,6 +27,7 @@
 #include "gtest/gtest.h"
 #include "odds/intake.h"
 #include "tests/support/record_builder.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -75,21 +76,14 @@ std::optional<FileState> Snapshot(const std::string& path) {
 class BadInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "quillora-bad-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
+        ASSERT_TRUE(scratch_.Make("quillora-bad"));
+        dir_ = scratch_.path();
     }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { scratch_.Remove(); }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
+    std::string Path(const std::string& name) const { return scratch_.Path(name); }
     std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string path = Path(name);
-        EXPECT_TRUE(testsupport::WriteFile(path, bytes)) << path;
-        return path;
+        return scratch_.Write(name, bytes);
     }
 
     int Load(const std::vector<std::string>& names) { return LoadInto(names, store_); }
@@ -136,6 +130,7 @@ protected:
         return WEXITSTATUS(st);
     }
 
+    testsupport::ScratchDir scratch_;
     std::string dir_;
     odds::RaceRecord store_[odds::kStoreSlots];
 };

@@ -20,6 +20,7 @@
 
 #include "gtest/gtest.h"
 #include "tests/support/record_builder.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -110,22 +111,17 @@ private:
 class IntakeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "quillora-intake-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
+        ASSERT_TRUE(scratch_.Make("quillora-intake"));
+        dir_ = scratch_.path();
     }
     void TearDown() override {
         for (int fd : heldFds_) ::close(fd);
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
+        scratch_.Remove();
     }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
+    std::string Path(const std::string& name) const { return scratch_.Path(name); }
     std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string path = Path(name);
-        EXPECT_TRUE(testsupport::WriteFile(path, bytes)) << path;
-        return path;
+        return scratch_.Write(name, bytes);
     }
 
     int Load(const std::vector<std::string>& names) {
@@ -165,6 +161,7 @@ protected:
         EXPECT_EQ(fetched_, all);
     }
 
+    testsupport::ScratchDir scratch_;
     std::string dir_;
     std::vector<int> heldFds_;
     std::vector<unsigned> fetched_;

@@ -22,55 +22,38 @@ namespace {
 
 QColor ToColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
-class PlainDC : public CDC {
+class PlainDC : public CStateDC {
 public:
     PlainDC(QImage* img, QRegion clip) : img_(img), clip_(std::move(clip)) {}
 
     void FillSolidRect(const CRect& rect, COLORREF clr) override {
-        bk_ = clr;
+        m_crBk = clr;
         const QRect r(rect.left, rect.top, rect.Width(), rect.Height());
         QPainter p(img_);
         p.setClipRegion(clip_ & r);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(r, ToColor(clr));
     }
-    COLORREF SetTextColor(COLORREF clr) override { return Swap(text_, clr); }
-    COLORREF SetBkColor(COLORREF clr) override { return Swap(bk_, clr); }
-    COLORREF GetTextColor() const override { return text_; }
-    COLORREF GetBkColor() const override { return bk_; }
-    CFont* SelectObject(CFont* pFont) override {
-        CFont* old = font_;
-        font_ = pFont;
-        return old;
-    }
     BOOL TextOut(int x, int y, LPCTSTR s, int n) override {
         const QString text = winplat::cp932ToUnicode(std::string_view(s, std::size_t(n)));
-        const QFont font = font_->impl()->font;
+        const QFont font = m_pFont->impl()->font;
         const QFontMetrics fm(font);
         const winplat::CharCell cell = winplat::charCell(font);
         const QRect box(x, y, fm.horizontalAdvance(text), cell.height);
         QPainter p(img_);
         p.setClipRegion(clip_ & box);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(box, ToColor(bk_));
+        p.fillRect(box, ToColor(m_crBk));
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setFont(font);
-        p.setPen(ToColor(text_));
+        p.setPen(ToColor(m_crText));
         p.drawText(QPoint(x, y + cell.ascent), text);
         return TRUE;
     }
 
 private:
-    static COLORREF Swap(COLORREF& slot, COLORREF clr) {
-        const COLORREF old = slot;
-        slot = clr;
-        return old;
-    }
     QImage* img_;
     QRegion clip_;
-    COLORREF text_ = RGB(0, 0, 0);
-    COLORREF bk_ = RGB(255, 255, 255);
-    CFont* font_ = nullptr;
 };
 
 // Odds of every size and colour in every field.

@@ -8,9 +8,9 @@ namespace iconpng {
 
 namespace {
 
-std::optional<std::uint32_t> ParseColour(const std::string& spec) {
+std::optional<std::uint32_t> ParseColour(const std::string& colours) {
     // "c #RRGGBB" or "c None"; other visuals of the line are ignored.
-    std::istringstream in(spec);
+    std::istringstream in(colours);
     std::string key, value;
     while (in >> key >> value) {
         if (key != "c") continue;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "ui/platform/cstring.h"
 #include "ui/platform/wintypes.h"
@@ -53,4 +54,24 @@ public:
 
     HDC GetSafeHdc() { return reinterpret_cast<HDC>(this); }
     static CDC* FromHandle(HDC hDC) { return reinterpret_cast<CDC*>(hDC); }
+};
+
+// A context that keeps the colours and the font it is given. Contexts that
+// draw elsewhere than on a window (a record of the calls, a picture, text)
+// build on it and read the state when they draw.
+class CStateDC : public CDC {
+public:
+    explicit CStateDC(COLORREF crText = RGB(0, 0, 0), COLORREF crBk = RGB(255, 255, 255))
+        : m_crText(crText), m_crBk(crBk) {}
+
+    COLORREF SetTextColor(COLORREF clr) override { return std::exchange(m_crText, clr); }
+    COLORREF SetBkColor(COLORREF clr) override { return std::exchange(m_crBk, clr); }
+    COLORREF GetTextColor() const override { return m_crText; }
+    COLORREF GetBkColor() const override { return m_crBk; }
+    CFont* SelectObject(CFont* pFont) override { return std::exchange(m_pFont, pFont); }
+
+protected:
+    COLORREF m_crText;
+    COLORREF m_crBk;
+    CFont* m_pFont = nullptr;
 };
