@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # The set-up script's branches, with stand-ins for the package tools: what it
 # runs on Debian and Fedora, and what it says where it cannot install.
-# install_deps_test.sh SOURCE_DIR WORK_DIR
+# install_deps_test.sh SOURCE_DIR
 set -uo pipefail
-src=$1 work=$2
+src=$1
+# The unprivileged runs must reach the copy, wherever the build tree lies and
+# whoever may enter the folders above it: it goes in a folder of its own.
+work=$(mktemp -d /tmp/quillora-deps-XXXXXX) || exit 1
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
 failures=0
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
 
-rm -rf "$work"
 mkdir -p "$work/tree/tools" "$work/tree/packages" "$work/bin" "$work/log"
 cp "$src/tools/install-deps.sh" "$work/tree/tools/"
 # A list of one package that is installed everywhere and two that are not.
