@@ -1,7 +1,7 @@
 // The application object: starts the main window and ends with it.
 #pragma once
 
-#include "ui/platform/window.h"
+#include "winplat/qt/window.h"
 
 class CQuilloraApp : public CWinApp {
 public:

@@ -1,5 +1,5 @@
 #include "res/quillora_res.h"
-#include "ui/platform/window.h"
+#include "winplat/qt/window.h"
 
 int main(int argc, char** argv) {
     winplat::RegisterResources(&quillora::ProgramResources());

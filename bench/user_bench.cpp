@@ -48,7 +48,7 @@
 #include "tests/support/record_builder.h"
 #include "tools/oddsgen/oddsgen.h"
 #include "ui/QuilloraDlg.h"
-#include "ui/platform/qt_private.h"
+#include "winplat/qt/qt_private.h"
 
 extern char** environ;
 

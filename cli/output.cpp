@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "odds/colours.h"
-#include "ui/platform/qt_private.h"
+#include "winplat/qt/qt_private.h"
 
 namespace qodds {
 

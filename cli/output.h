@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/platform/wintypes.h"
+#include "winplat/base/wintypes.h"
 
 namespace qodds {
 

@@ -15,7 +15,7 @@
 #include "res/quillora_res.h"
 #include "res/resource.h"
 #include "ui/QuilloraDlg.h"
-#include "ui/platform/qt_private.h"
+#include "winplat/qt/qt_private.h"
 
 namespace qodds {
 namespace {

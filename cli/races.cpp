@@ -1,8 +1,8 @@
 #include "cli/races.h"
 
 #include "odds/colours.h"
-#include "ui/platform/sorted_list.h"
 #include "ui/race_text.h"
+#include "winplat/base/sorted_list.h"
 
 namespace qodds {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "odds/record.h"
-#include "ui/platform/gdi.h"
+#include "winplat/base/gdi.h"
 
 namespace qodds {
 

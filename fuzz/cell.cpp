@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_target.h"
 #include "fuzz/oracle.h"
-#include "ui/platform/gdi.h"
+#include "winplat/base/gdi.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "tests/support/sjis.h"
-#include "ui/platform/wintypes.h"
+#include "winplat/base/wintypes.h"
 
 namespace oracle {
 

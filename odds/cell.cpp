@@ -7,7 +7,7 @@
 
 #include "odds/colours.h"
 #include "odds/record.h"
-#include "ui/platform/gdi.h"
+#include "winplat/base/gdi.h"
 
 namespace odds {
 

@@ -2,7 +2,7 @@
 // the value and the shade of the row it stands in.
 #pragma once
 
-#include "ui/platform/wintypes.h"
+#include "winplat/base/wintypes.h"
 
 class CDC;
 

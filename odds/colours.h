@@ -1,7 +1,7 @@
 // The colours of the odds grid.
 #pragma once
 
-#include "ui/platform/wintypes.h"
+#include "winplat/base/wintypes.h"
 
 namespace odds {
 

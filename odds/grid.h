@@ -3,7 +3,7 @@
 #pragma once
 
 #include "odds/record.h"
-#include "ui/platform/gdi.h"
+#include "winplat/base/gdi.h"
 
 namespace odds {
 

@@ -4,7 +4,7 @@
 #include "res/quillora_icon_32.xpm"
 #include "res/resource.h"
 #include "res/version.h"
-#include "ui/platform/winuser.h"
+#include "winplat/base/winuser.h"
 
 namespace quillora {
 

@@ -2,7 +2,7 @@
 // icon.
 #pragma once
 
-#include "ui/platform/resource.h"
+#include "winplat/base/resource.h"
 
 namespace quillora {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "res/resource.h"
-#include "ui/platform/window.h"
+#include "winplat/qt/window.h"
 
 class CAboutDlg : public CDialog {
 public:

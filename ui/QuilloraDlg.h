@@ -11,7 +11,7 @@
 
 #include "odds/record.h"
 #include "res/resource.h"
-#include "ui/platform/window.h"
+#include "winplat/qt/window.h"
 
 class CQuilloraDlg : public CDialog {
 public:

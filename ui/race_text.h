@@ -2,7 +2,7 @@
 #pragma once
 
 #include "odds/record.h"
-#include "ui/platform/cstring.h"
+#include "winplat/base/cstring.h"
 
 // The list label: course, meeting, day, race number and race date.
 CString RaceLabel(const odds::RaceRecord& rec);

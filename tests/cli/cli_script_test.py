@@ -415,7 +415,7 @@ class PngCommand(unittest.TestCase):
 
 class Manual(unittest.TestCase):
     def test_manual_page_has_no_warnings(self):
-        page = os.path.join(SRC, "doc", "quillora-odds.1")
+        page = os.path.join(SRC, "doc", "man", "quillora-odds.1")
         p = subprocess.run(["man", "--warnings", "-l", page], capture_output=True,
                            env=dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING="0"))
         self.assertEqual(p.returncode, 0)

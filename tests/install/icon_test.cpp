@@ -6,7 +6,7 @@
 #include <QImage>
 
 #include "res/resource.h"
-#include "ui/platform/qt_private.h"
+#include "winplat/qt/qt_private.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <functional>
 
-#include "ui/platform/qt_private.h"
+#include "winplat/qt/qt_private.h"
 
 namespace testdrive {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "res/quillora_res.h"
-#include "ui/platform/qt_private.h"
+#include "winplat/qt/qt_private.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

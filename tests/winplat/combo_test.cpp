@@ -1,0 +1,174 @@
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "tests/support/sjis.h"
+#include "tests/winplat/layer_fixture.h"
+
+namespace layertest {
+namespace {
+
+struct SortCase {
+    const char* name;
+    std::vector<std::string> added;
+    std::vector<int> positions;  // returned by each add
+    std::vector<std::string> order;
+};
+
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<SortCase> SortCases() {
+    using testsupport::sjis;
+    return {
+        {"AscendingIsAppended", {"a", "b", "c"}, {0, 1, 2}, {"a", "b", "c"}},
+        {"DescendingGoesToTheFront", {"c", "b", "a"}, {0, 0, 0}, {"a", "b", "c"}},
+        {"EqualLabelsKeepTheirOrder", {"x", "x", "a", "x"}, {0, 1, 0, 3}, {"a", "x", "x", "x"}},
+        {"PrefixSortsFirst", {"ab", "a"}, {0, 0}, {"a", "ab"}},
+        {"HighBytesAfterAscii", {sjis("東京"), "z"}, {0, 0}, {"z", sjis("東京")}},
+        {"KyotoBeforeTokyo",
+         {sjis("東京 1回1日"), sjis("京都 3回8日"), sjis("阪神 1回1日")},
+         {0, 0, 1},
+         {sjis("京都 3回8日"), sjis("阪神 1回1日"), sjis("東京 1回1日")}},
+    };
+}
+
+class SortedCombo : public LayerTest, public ::testing::WithParamInterface<SortCase> {};
+
+TEST_P(SortedCombo, InsertsAtTheSortedPlaceAndDataMovesWithItsEntry) {
+    const SortCase& c = GetParam();
+    CComboBox& combo = dlg.m_cbSorted;
+    for (std::size_t i = 0; i < c.added.size(); ++i) {
+        const int pos = combo.AddString(c.added[i].c_str());
+        EXPECT_EQ(pos, c.positions[i]) << "add " << i;
+        combo.SetItemData(pos, 100 + i);
+    }
+    ASSERT_EQ(combo.GetCount(), int(c.order.size()));
+    std::vector<bool> seen(c.added.size());
+    for (int p = 0; p < combo.GetCount(); ++p) {
+        CString text;
+        combo.GetLBText(p, text);
+        EXPECT_EQ(text.str(), c.order[std::size_t(p)]) << "position " << p;
+        const DWORD_PTR data = combo.GetItemData(p);
+        ASSERT_GE(data, 100u);
+        ASSERT_LT(data, 100 + c.added.size());
+        EXPECT_EQ(c.added[data - 100], text.str()) << "data of position " << p;
+        seen[data - 100] = true;
+    }
+    for (bool s : seen) EXPECT_TRUE(s);
+    // Equal labels keep the order of their adding.
+    for (int p = 1; p < combo.GetCount(); ++p) {
+        CString a, b;
+        combo.GetLBText(p - 1, a);
+        combo.GetLBText(p, b);
+        if (a == b) {
+            EXPECT_LT(combo.GetItemData(p - 1), combo.GetItemData(p));
+        }
+    }
+    // The widget shows the same entries.
+    auto* widget = static_cast<QComboBox*>(Control(kSorted));
+    ASSERT_EQ(widget->count(), combo.GetCount());
+    for (int p = 0; p < widget->count(); ++p)
+        EXPECT_EQ(widget->itemText(p), winplat::cp932ToUnicode(c.order[std::size_t(p)]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SortedCombo, ::testing::ValuesIn(SortCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LayerTest, UnsortedComboAppends) {
+    CWnd* combo = dlg.GetDlgItem(kUnsorted);
+    EXPECT_EQ(combo->SendMessage(CB_ADDSTRING, 0, LPARAM("c")), 0);
+    EXPECT_EQ(combo->SendMessage(CB_ADDSTRING, 0, LPARAM("a")), 1);
+}
+
+TEST_F(LayerTest, SelectionByProgramRaisesNoChange) {
+    CComboBox& combo = dlg.m_cbSorted;
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    EXPECT_EQ(combo.SetCurSel(0), CB_ERR);
+    combo.AddString("a");
+    combo.AddString("b");
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    EXPECT_EQ(combo.SetCurSel(1), 1);
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    EXPECT_EQ(static_cast<QComboBox*>(Control(kSorted))->currentText(), QStringLiteral("b"));
+    EXPECT_EQ(combo.SetCurSel(5), CB_ERR);
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    EXPECT_EQ(dlg.selChanges, 0);
+}
+
+TEST_F(LayerTest, AddingBeforeTheSelectionKeepsTheSelectedEntry) {
+    CComboBox& combo = dlg.m_cbSorted;
+    combo.AddString("m");
+    combo.SetCurSel(0);
+    combo.AddString("a");
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    CString text;
+    combo.GetWindowText(text);
+    EXPECT_EQ(text, "m");
+}
+
+TEST_F(LayerTest, ResetContentRemovesEntriesDataAndSelection) {
+    CComboBox& combo = dlg.m_cbSorted;
+    combo.SetItemData(combo.AddString("a"), 7);
+    combo.SetCurSel(0);
+    combo.ResetContent();
+    EXPECT_EQ(combo.GetCount(), 0);
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    EXPECT_EQ(combo.SendMessage(CB_GETITEMDATA, 0), CB_ERR);
+    EXPECT_EQ(static_cast<QComboBox*>(Control(kSorted))->count(), 0);
+}
+
+TEST_F(LayerTest, ArrowKeyOnTheClosedListIsAUserChoice) {
+    CComboBox& combo = dlg.m_cbSorted;
+    combo.AddString("a");
+    combo.AddString("b");
+    combo.SetCurSel(0);
+    QTest::keyClick(Control(kSorted), Qt::Key_Down);
+    EXPECT_EQ(dlg.selChanges, 1);
+    EXPECT_EQ(dlg.selAtChange, 1);
+    QTest::keyClick(Control(kSorted), Qt::Key_Up);
+    EXPECT_EQ(dlg.selChanges, 2);
+    EXPECT_EQ(dlg.selAtChange, 0);
+}
+
+void Wheel(QWidget* w, int steps) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(LayerTest, WheelChoosesOnlyOnTheListWithTheFocus) {
+    CComboBox& combo = dlg.m_cbSorted;
+    combo.AddString("a");
+    combo.AddString("b");
+    combo.SetCurSel(0);
+    QWidget* list = Control(kSorted);
+    Control(IDOK)->setFocus();
+    ASSERT_FALSE(list->hasFocus());
+    Wheel(list, 1);
+    EXPECT_EQ(dlg.selChanges, 0);
+    EXPECT_EQ(combo.GetCurSel(), 0);
+    list->setFocus();
+    ASSERT_TRUE(list->hasFocus());
+    Wheel(list, 1);
+    EXPECT_EQ(dlg.selChanges, 1);
+    EXPECT_EQ(combo.GetCurSel(), 1);
+}
+
+TEST_F(LayerTest, ChoosingTheSelectedEntryAgainIsAChange) {
+    CComboBox& combo = dlg.m_cbSorted;
+    combo.AddString("a");
+    combo.AddString("b");
+    combo.SetCurSel(1);
+    auto* widget = static_cast<QComboBox*>(Control(kSorted));
+    widget->showPopup();
+    QAbstractItemView* view = widget->view();
+    view->setCurrentIndex(widget->model()->index(1, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(dlg.selChanges, 1);
+    EXPECT_EQ(dlg.selAtChange, 1);
+}
+
+}  // namespace
+}  // namespace layertest

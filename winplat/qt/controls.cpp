@@ -1,0 +1,378 @@
+#include <QAbstractItemView>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "winplat/base/sorted_list.h"
+#include "winplat/qt/qt_private.h"
+
+namespace winplat {
+
+namespace {
+
+// Draws the program's retained drawing over a widget's own painting.
+template <class Base>
+class Surfaced : public Base {
+public:
+    Surfaced(WndImpl* impl, QWidget* parent) : Base(parent), impl_(impl) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        Base::paintEvent(e);
+        if (impl_->surface.isNull()) return;
+        QPainter p(this);
+        paintSurface(impl_, p, e->region());
+        impl_->blitOnly = QRegion();
+    }
+    WndImpl* impl_;
+};
+
+using PushButton = Surfaced<QPushButton>;
+
+// The wheel reaches the list only while it has the focus, as the window
+// system sends the wheel to the focus window: scrolling over the list from
+// elsewhere must not choose another entry.
+class ComboBox : public Surfaced<QComboBox> {
+public:
+    using Surfaced::Surfaced;
+
+    // The list drops below the box and takes the rest of the template's
+    // height, or less when its entries need less; more entries scroll, and
+    // the chosen one is in view.
+    void showPopup() override {
+        QAbstractItemView* list = view();
+        QWidget* popup = list->window();
+        const int wanted = impl_->droppedHeight - height();
+        if (wanted > 0) {
+            // Enough rows that the toolkit's own list is at least as tall.
+            const int row = std::max(1, list->sizeHintForRow(0));
+            setMaxVisibleItems(std::max(1, wanted / row + 1));
+            if (!placing_) {
+                popup->installEventFilter(this);
+                placing_ = true;
+            }
+        }
+        Surfaced::showPopup();
+        if (currentIndex() >= 0)
+            list->scrollTo(list->model()->index(currentIndex(), modelColumn()),
+                           QAbstractItemView::EnsureVisible);
+    }
+
+protected:
+    // Placed as the list opens, before it is on the screen.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show && watched == view()->window()) placeList();
+        return Surfaced::eventFilter(watched, e);
+    }
+
+    void placeList() {
+        QWidget* popup = view()->window();
+        const int wanted = impl_->droppedHeight - height();
+        if (wanted <= 0) return;
+        QRect g = popup->geometry();
+        const int h = std::min(g.height(), wanted);
+        const QRect box(mapToGlobal(QPoint(0, 0)), size());
+        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+        // Below the box where the screen has room, else above it.
+        const bool below =
+            screen.isNull() || box.bottom() + h <= screen.bottom() || box.top() - h < screen.top();
+        g.setTop(below ? box.bottom() + 1 : box.top() - h);
+        g.setHeight(h);
+        popup->setGeometry(g);
+    }
+
+    void wheelEvent(QWheelEvent* e) override {
+        if (hasFocus())
+            Surfaced::wheelEvent(e);
+        else
+            e->ignore();
+    }
+
+private:
+    bool placing_ = false;  // the list's window is watched
+};
+
+using StaticText = Surfaced<QLabel>;
+using GroupBox = Surfaced<QGroupBox>;
+
+// A white rectangle with a thin border and a sunken edge, whose client area
+// is the program's retained drawing.
+class FrameStatic : public QWidget {
+public:
+    FrameStatic(WndImpl* impl, QWidget* parent) : QWidget(parent), impl_(impl) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        const QPoint origin(impl_->inset.left(), impl_->inset.top());
+        QRegion asked = e->region().translated(-origin) &
+                        QRegion(QRect(QPoint(0, 0), impl_->clientRect().size()));
+        QRegion need = (asked - impl_->blitOnly - impl_->served) | impl_->pending;
+        impl_->served = QRegion();
+        impl_->blitOnly = QRegion();
+        QImage& img = impl_->ensureSurface();
+        if (!need.isEmpty()) {
+            impl_->pending = need;
+            // The window's paint serves the control's pending part, as the
+            // program draws its content there.
+            if (impl_->dialog && impl_->dialog->paintDepth == 0) dispatchPaint(impl_->dialog);
+            if (!impl_->pending.isEmpty()) {
+                QPainter ip(&img);
+                ip.setClipRegion(impl_->pending);
+                ip.fillRect(img.rect(), Qt::white);
+                impl_->pending = QRegion();
+            }
+        }
+        QPainter p(this);
+        p.setClipRegion(e->region());
+        paintSurface(impl_, p, e->region());
+        const QRect outer = rect();
+        int inset = 0;
+        if (impl_->style & WS_BORDER) {
+            p.setPen(Qt::black);
+            p.drawRect(outer.adjusted(0, 0, -1, -1));
+            inset = 1;
+        }
+        if (impl_->style & SS_SUNKEN) {
+            const QRect r = outer.adjusted(inset, inset, -inset - 1, -inset - 1);
+            p.setPen(QColor(128, 128, 128));
+            p.drawLine(r.topLeft(), r.topRight());
+            p.drawLine(r.topLeft(), r.bottomLeft());
+            p.setPen(Qt::white);
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+            p.drawLine(r.topRight(), r.bottomRight());
+        }
+    }
+
+private:
+    WndImpl* impl_;
+};
+
+bool isAutoRadio(const WndImpl* w) {
+    return w->kind == Kind::Radio && (w->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+}
+
+// The controls of a control's group: from the one with WS_GROUP at or before
+// it up to the next one with WS_GROUP.
+std::vector<WndImpl*> groupOf(WndImpl* member) {
+    std::vector<WndImpl*> group;
+    WndImpl* dlg = member->dialog;
+    if (!dlg) return group;
+    auto& cs = dlg->children;
+    auto it = std::find_if(cs.begin(), cs.end(), [&](auto& c) { return c.get() == member; });
+    if (it == cs.end()) return group;
+    auto first = it;
+    while (first != cs.begin() && !((*first)->style & WS_GROUP)) --first;
+    for (auto c = first; c != cs.end(); ++c) {
+        if (c != first && ((*c)->style & WS_GROUP)) break;
+        group.push_back(c->get());
+    }
+    return group;
+}
+
+// Pressing an automatic radio button releases the others of its group.
+void checkInGroup(WndImpl* pressed) {
+    for (WndImpl* c : groupOf(pressed))
+        if (isAutoRadio(c)) static_cast<QPushButton*>(c->widget)->setChecked(c == pressed);
+}
+
+// The arrow keys move among the automatic radio buttons of a group, round
+// from the last to the first, and press the one they reach.
+class RadioButton : public PushButton {
+public:
+    using PushButton::PushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        int step = 0;
+        if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
+            if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Left) step = -1;
+            if (e->key() == Qt::Key_Down || e->key() == Qt::Key_Right) step = 1;
+        }
+        if (step == 0 || !isAutoRadio(impl_)) {
+            PushButton::keyPressEvent(e);
+            return;
+        }
+        std::vector<WndImpl*> radios;
+        for (WndImpl* c : groupOf(impl_))
+            if (c == impl_ ||
+                (isAutoRadio(c) && c->widget->isVisibleTo(window()) && c->widget->isEnabled()))
+                radios.push_back(c);
+        e->accept();
+        const auto at = std::find(radios.begin(), radios.end(), impl_) - radios.begin();
+        const auto n = std::ptrdiff_t(radios.size());
+        WndImpl* next = radios[std::size_t((at + step + n) % n)];
+        if (next == impl_) return;
+        auto* b = static_cast<QPushButton*>(next->widget);
+        b->setFocus(Qt::TabFocusReason);
+        b->click();
+    }
+};
+
+void syncComboSelection(WndImpl* impl) {
+    auto* combo = static_cast<QComboBox*>(impl->widget);
+    const QSignalBlocker block(combo);
+    combo->setCurrentIndex(impl->curSel);
+}
+
+}  // namespace
+
+QWidget* createControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& item) {
+    QWidget* w = nullptr;
+    switch (item.cls) {
+        case ControlClass::Button: {
+            const DWORD type = item.style & BS_TYPEMASK;
+            if (type == BS_GROUPBOX) {
+                impl->kind = Kind::GroupBox;
+                auto* g = new GroupBox(impl, parent);
+                g->setFocusPolicy(Qt::NoFocus);
+                g->setAttribute(Qt::WA_TransparentForMouseEvents);
+                w = g;
+                break;
+            }
+            const bool radio = type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON;
+            auto* b = radio ? new RadioButton(impl, parent) : new PushButton(impl, parent);
+            b->setAutoDefault(false);
+            if (radio) {
+                impl->kind = Kind::Radio;
+                b->setCheckable(true);
+                b->setAutoExclusive(false);
+            } else {
+                impl->kind = Kind::PushButton;
+                if (type == BS_DEFPUSHBUTTON) b->setDefault(true);
+            }
+            QObject::connect(b, &QPushButton::clicked, b, [impl, b] {
+                if (impl->kind == Kind::Radio) {
+                    if (isAutoRadio(impl))
+                        checkInGroup(impl);
+                    else
+                        b->setChecked(!b->isChecked());
+                }
+                impl->notifyParent(BN_CLICKED);
+            });
+            w = b;
+            break;
+        }
+        case ControlClass::ComboBox: {
+            impl->kind = Kind::ComboBox;
+            auto* c = new ComboBox(impl, parent);
+            c->setEditable(false);
+            c->setInsertPolicy(QComboBox::NoInsert);
+            c->setCurrentIndex(-1);
+            // The user's choice, by mouse or keys, even of the entry already chosen.
+            QObject::connect(c, &QComboBox::activated, c, [impl](int index) {
+                impl->curSel = index;
+                impl->notifyParent(CBN_SELCHANGE);
+            });
+            w = c;
+            break;
+        }
+        case ControlClass::Static: {
+            const DWORD type = item.style & SS_TYPEMASK;
+            if (type == SS_ICON) {
+                impl->kind = Kind::StaticIcon;
+                auto* l = new StaticText(impl, parent);
+                const int size = GetSystemMetrics(SM_CXICON);
+                l->setPixmap(iconPixmap(UINT(std::atoi(item.text.c_str())), size));
+                l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                w = l;
+            } else if (type == SS_WHITERECT) {
+                impl->kind = Kind::StaticFrame;
+                auto* f = new FrameStatic(impl, parent);
+                const int edge =
+                    ((item.style & WS_BORDER) ? 1 : 0) + ((item.style & SS_SUNKEN) ? 1 : 0);
+                impl->inset = QMargins(edge, edge, edge, edge);
+                w = f;
+            } else {
+                impl->kind = Kind::StaticText;
+                auto* l = new StaticText(impl, parent);
+                l->setTextFormat(Qt::PlainText);
+                l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                l->setWordWrap(false);
+                // The text's line starts at the top of the character cell.
+                const int lift = QFontMetrics(l->font()).ascent() - charCell(l->font()).ascent;
+                if (lift > 0) l->setContentsMargins(0, -lift, 0, 0);
+                w = l;
+            }
+            w->setFocusPolicy(Qt::NoFocus);
+            break;
+        }
+    }
+    return w;
+}
+
+LRESULT controlProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (impl->kind == Kind::Radio || impl->kind == Kind::PushButton) {
+        auto* b = static_cast<QPushButton*>(impl->widget);
+        switch (message) {
+            case BM_GETCHECK:
+                return b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+            case BM_SETCHECK:
+                b->setChecked(wParam == WPARAM(BST_CHECKED));
+                return 0;
+            default:
+                return 0;
+        }
+    }
+    if (impl->kind != Kind::ComboBox) return 0;
+    auto* combo = static_cast<QComboBox*>(impl->widget);
+    auto& entries = impl->entries;
+    const auto valid = [&](WPARAM i) { return i < entries.size(); };
+    switch (message) {
+        case CB_ADDSTRING: {
+            std::string text = lParam ? reinterpret_cast<LPCTSTR>(lParam) : "";
+            auto pos = entries.end();
+            if (impl->style & CBS_SORT)
+                pos = SortedInsertPosition(
+                    entries.begin(), entries.end(), text,
+                    [](const ComboEntry& e) -> std::string_view { return e.text; });
+            const int at = int(pos - entries.begin());
+            entries.insert(pos, ComboEntry{text, 0});
+            if (impl->curSel >= at) ++impl->curSel;
+            {
+                const QSignalBlocker block(combo);
+                combo->insertItem(at, cp932ToUnicode(text));
+            }
+            syncComboSelection(impl);
+            return at;
+        }
+        case CB_RESETCONTENT:
+            entries.clear();
+            impl->curSel = -1;
+            {
+                const QSignalBlocker block(combo);
+                combo->clear();
+            }
+            return 0;
+        case CB_GETCOUNT:
+            return LRESULT(entries.size());
+        case CB_SETITEMDATA:
+            if (!valid(wParam)) return CB_ERR;
+            entries[wParam].data = DWORD_PTR(lParam);
+            return 0;
+        case CB_GETITEMDATA:
+            return valid(wParam) ? LRESULT(entries[wParam].data) : CB_ERR;
+        case CB_SETCURSEL:
+            // Selecting by program raises no selection change.
+            impl->curSel = valid(wParam) ? int(wParam) : -1;
+            syncComboSelection(impl);
+            return impl->curSel >= 0 ? impl->curSel : CB_ERR;
+        case CB_GETCURSEL:
+            return impl->curSel >= 0 ? impl->curSel : CB_ERR;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace winplat
+
+void CComboBox::GetLBText(int nIndex, CString& rString) const {
+    rString.Empty();
+    if (!m_pImpl || nIndex < 0 || std::size_t(nIndex) >= m_pImpl->entries.size()) return;
+    rString = CString(m_pImpl->entries[std::size_t(nIndex)].text);
+}

@@ -1,0 +1,162 @@
+// Inner working of the window layer over Qt. Included only by the layer's own
+// sources and by tests that drive its widgets.
+#pragma once
+
+#include <QComboBox>
+#include <QFont>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRegion>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "winplat/base/resource.h"
+#include "winplat/qt/window.h"
+
+class QEventLoop;
+class QStyle;
+
+struct HICON__ {
+    QPixmap pixmap;  // the image at the handle's size
+    QIcon icon;      // every image of the resource
+};
+
+struct HDROP__ {
+    std::vector<std::string> names;  // file-system bytes
+};
+
+struct CFont::Impl {
+    QFont font;
+};
+
+namespace winplat {
+
+// The one place where CP932 text becomes Unicode.
+QString cp932ToUnicode(std::string_view text);
+
+// Face names of the program mapped to installed fonts with Japanese glyphs.
+QString mapFaceName(std::string_view cp932Face);
+
+// The character cell of a font: its height and where the baseline lies in it.
+// Fonts of East Asian scripts often give a line far taller than their em box
+// (Noto CJK: 1.45 em); the cell is then the em box the glyphs are drawn in,
+// so that a stand-in keeps the dialog's units and the table's rows.
+struct CharCell {
+    int height;
+    int ascent;
+};
+CharCell charCell(const QFont& font);
+int screenDpi();
+
+// The looks of the dialogs: the plain one from start-up, the 3-D one once the
+// program switches it on. Both are made for QApplication::setStyle.
+QStyle* createPlainStyle();
+QStyle* createThreeDStyle();
+// The face of a pressed button of the 3-D look.
+QColor pressedFace(const QPalette& palette);
+int MulDiv(int number, int numerator, int denominator);
+
+enum class Kind {
+    Dialog,
+    PushButton,
+    Radio,
+    GroupBox,
+    StaticText,
+    StaticIcon,
+    StaticFrame,
+    ComboBox
+};
+
+struct ComboEntry {
+    std::string text;  // CP932
+    DWORD_PTR data = 0;
+};
+
+struct WndImpl {
+    Kind kind = Kind::Dialog;
+    int id = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    std::string text;  // CP932
+
+    QWidget* widget = nullptr;
+    CWnd* wnd = nullptr;            // the program's object bound to this window
+    std::unique_ptr<CWnd> standIn;  // answers for a control no object is bound to
+    WndImpl* dialog = nullptr;      // the dialog a control belongs to
+    QMargins inset;                 // non-client border of the control
+
+    // Retained drawing of the program: for a frame the whole client area, for
+    // every other window an overlay above the window's own painting.
+    QImage surface;
+    QRegion pending;   // client area awaiting repaint
+    QRegion blitOnly;  // drawn at once by a client context, only to be shown
+    QRegion served;    // served by the dialog's paint in the current pass
+    // The painter a drawing context keeps open on the surface while it draws;
+    // whoever else touches the surface ends it first.
+    std::unique_ptr<QPainter> painter;
+    const void* painterOwner = nullptr;
+
+    // Combo box.
+    std::vector<ComboEntry> entries;
+    int curSel = -1;
+    int droppedHeight = 0;  // of the box with its list dropped, in pixels
+
+    // Dialog.
+    std::vector<std::unique_ptr<WndImpl>> children;
+    std::unique_ptr<CMenu> sysMenu;
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    QSize baseUnits;
+    int defaultId = 0;
+    QEventLoop* loop = nullptr;
+    bool ended = false;
+    int result = 0;
+    bool enabled = true;
+    bool destroying = false;
+    int paintDepth = 0;
+
+    CWnd* cwnd();
+    QRect clientRect() const;
+    // The surface at the client area's size in logical pixels, held at the
+    // device pixel ratio of the window's screen; ends an open painter.
+    QImage& ensureSurface();
+    void endPainting();
+    WndImpl* child(int id) const;
+    CWnd* dialogWnd() const { return dialog ? dialog->wnd : nullptr; }
+    void notifyParent(UINT code);
+};
+
+// Builds the window of a dialog from its template; the dialog's object is
+// bound to it. Returns nullptr when the template is missing.
+WndImpl* createDialogWindow(CDialog* dlg, UINT templateId, CWnd* owner);
+void destroyDialogWindow(WndImpl* impl);
+LRESULT defaultProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT controlProc(WndImpl* impl, UINT message, WPARAM wParam, LPARAM lParam);
+void showSystemMenu(WndImpl* dialog, const QPoint& globalPos);
+void refreshSystemMenu(WndImpl* dialog);
+void paintSurface(WndImpl* impl, QPainter& painter, const QRegion& region);
+void dispatchPaint(WndImpl* dialog);
+QPixmap iconPixmap(UINT id, int size);
+HDROP makeDrop(std::vector<std::string> names);
+bool isLiveDrop(HDROP h);
+// Names of the local files a text/uri-list carries, as the file system's
+// bytes, in the list's order; and whether it carries any.
+std::vector<std::string> localNamesOfUriList(std::string_view list);
+bool uriListHasLocalName(std::string_view list);
+// Lets assistive technology see the control as what it is to the program.
+void attachAccessible(WndImpl* impl);
+// A text drawn into a window's retained surface, with its opaque box.
+// Whether assistive technology listens: only then are drawn texts noted.
+bool accessibilityListening();
+void noteDrawnText(WndImpl* w, const QRect& box, const QString& text, COLORREF fg, COLORREF bk);
+// Makes the widget of one template control inside a dialog's widget.
+QWidget* createControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& item);
+
+}  // namespace winplat
