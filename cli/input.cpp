@@ -1,16 +1,16 @@
 #include "cli/input.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <string_view>
 
+#include "cli/archive.h"
 #include "odds/intake.h"
 
 namespace qodds {
@@ -51,76 +51,30 @@ std::string FromCp932(const std::string& s) {
     return out;
 }
 
-// The bytes of one FILE: what was looked at to tell records from an archive
-// comes first, then the rest of the descriptor. Optionally keeps a copy of
-// everything served, for a drop of the same bytes.
-class Stream {
-public:
-    explicit Stream(int fd) : fd_(fd) {}
-
-    // Reads up to n bytes ahead without consuming them.
-    const std::string& Peek(std::size_t n) {
-        while (head_.size() < n && !atEnd_) {
-            char buf[4096];
-            const long got =
-                Raw(reinterpret_cast<unsigned char*>(buf), std::min(sizeof buf, n - head_.size()));
-            if (got <= 0) {
-                atEnd_ = true;
-                failed_ = got < 0;
-                break;
-            }
-            head_.append(buf, std::size_t(got));
-        }
-        return head_;
+// Reads the FILE's first bytes, as many as a record has: at offset 0 without
+// moving when it seeks, else from the stream. False on a read error (errno).
+bool ReadHead(ArchiveInput& in) {
+    char buf[odds::kRecordSize];
+    while (in.head.size() < sizeof buf) {
+        const std::size_t want = sizeof buf - in.head.size();
+        const ssize_t n = in.seekable ? ::pread(in.fd, buf, want, off_t(in.head.size()))
+                                      : ::read(in.fd, buf, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        in.head.append(buf, std::size_t(n));
     }
-
-    long Read(unsigned char* buf, std::size_t size) {
-        if (pos_ < head_.size()) {
-            const std::size_t n = std::min(size, head_.size() - pos_);
-            std::memcpy(buf, head_.data() + pos_, n);
-            pos_ += n;
-            return long(n);
-        }
-        if (failed_) return -1;
-        return Raw(buf, size);
-    }
-
-    int error() const { return error_; }
-
-private:
-    long Raw(unsigned char* buf, std::size_t size) {
-        for (;;) {
-            const ssize_t n = ::read(fd_, buf, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) error_ = errno;
-            return long(n);
-        }
-    }
-
-    int fd_;
-    std::string head_;
-    std::size_t pos_ = 0;
-    bool atEnd_ = false;
-    bool failed_ = false;
-    int error_ = 0;
-};
-
-struct ArchiveCtx {
-    Stream* stream;
-    unsigned char buf[65536];
-};
-
-la_ssize_t ArchiveRead(struct archive*, void* data, const void** out) {
-    auto* ctx = static_cast<ArchiveCtx*>(data);
-    const long n = ctx->stream->Read(ctx->buf, sizeof ctx->buf);
-    *out = ctx->buf;
-    return la_ssize_t(n);
+    return true;
 }
 
 bool StartsWithRecord(const std::string& head) {
     return head.size() >= odds::kRecordSize && head[odds::field::kTerminator] == '\r' &&
            head[odds::field::kTerminator + 1] == '\n';
 }
+
+std::string Races(int n) { return std::to_string(n) + (n == 1 ? " race" : " races"); }
+
+const std::string kStoreLimit = "the limit of " + std::to_string(odds::kStoreSlots) + " races";
 
 class FileReader {
 public:
@@ -142,7 +96,7 @@ public:
         }
         if (out_.count == start) {
             if (full_)
-                Report(shown_ + ": not read: the limit of 36 races was already reached");
+                Report(shown_ + ": not read: " + kStoreLimit + " was already reached");
             else if (members_ == 0)
                 Report(shown_ + ": no race record in it");
             else
@@ -162,8 +116,9 @@ private:
             full_ = true;
             return true;
         }
-        int fd = 0;
-        if (file_ != "-") {
+        const bool standardInput = file_ == "-";
+        int fd = STDIN_FILENO;
+        if (!standardInput) {
             fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
             if (fd < 0) {
                 Report(shown_ + ": " + std::strerror(errno));
@@ -171,117 +126,70 @@ private:
             }
         }
         struct stat st {};
-        bool ok = true;
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        bool ok = false;
+        if (::fstat(fd, &st) != 0)
+            Report(shown_ + ": " + std::strerror(errno));
+        else if (S_ISDIR(st.st_mode))
             Report(shown_ + ": " + std::strerror(EISDIR));
-            ok = false;
-        } else {
-            regular_ = file_ != "-" && S_ISREG(st.st_mode);
-            Stream stream(fd);
-            ok = ReadStream(stream);
-        }
-        if (fd != 0) ::close(fd);
+        else
+            // Standard input is read as a stream even when it is a file.
+            ok = ReadFrom({fd, !standardInput && S_ISREG(st.st_mode), {}});
+        if (!standardInput) ::close(fd);
         return ok;
     }
 
-    bool ReadStream(Stream& stream) {
-        const std::string& head = stream.Peek(odds::kRecordSize);
-        if (stream.error() != 0) {
-            Report(shown_ + ": " + std::strerror(stream.error()));
+    bool ReadFrom(ArchiveInput in) {
+        if (!ReadHead(in)) {
+            Report(shown_ + ": " + std::strerror(errno));
             return false;
         }
-        if (head.empty()) return true;
-        if (StartsWithRecord(head)) {
-            const bool ok =
-                ReadMember(shown_, regular_ ? file_ : std::string(),
-                           [&](unsigned char* b, std::size_t n) { return stream.Read(b, n); });
-            if (!ok) Report(shown_ + ": " + std::strerror(stream.error()));
-            return ok;
-        }
-        return ReadArchive(stream);
+        if (in.head.empty()) return true;
+        if (StartsWithRecord(in.head)) return ReadRecordFile(in);
+        const ArchiveEnd end = ReadArchive(
+            in, options_.maxDecoded, [&](const ArchiveMember& m, const odds::ByteSource& data) {
+                if (out_.count >= int(odds::kStoreSlots)) {
+                    full_ = true;
+                    return Taken::Stop;
+                }
+                const bool member = m.kind == ArchiveMember::Member;
+                const std::string shown = member ? shown_ + ": " + DisplayName(m.name) : shown_;
+                const bool plainFile = m.kind == ArchiveMember::Plain && in.seekable;
+                if (!ReadMember(shown, plainFile ? file_ : std::string(), data))
+                    return Taken::Failed;
+                return full_ ? Taken::Stop : Taken::Next;
+            });
+        if (!end.ok) Report(shown_ + ": " + DisplayName(end.why));
+        return end.ok;
     }
 
-    bool ReadArchive(Stream& stream) {
-        struct archive* a = archive_read_new();
-        archive_read_support_filter_all(a);
-        // Every archive format but mtree, whose reader takes lines of plain
-        // text for an archive; raw passes a file that is only compressed.
-        archive_read_support_format_7zip(a);
-        archive_read_support_format_ar(a);
-        archive_read_support_format_cab(a);
-        archive_read_support_format_cpio(a);
-        archive_read_support_format_iso9660(a);
-        archive_read_support_format_lha(a);
-        archive_read_support_format_rar(a);
-        archive_read_support_format_rar5(a);
-        archive_read_support_format_tar(a);
-        archive_read_support_format_warc(a);
-        archive_read_support_format_xar(a);
-        archive_read_support_format_zip(a);
-        archive_read_support_format_raw(a);
-        // LHa archives hold their names in Shift_JIS; without being told so
-        // the reader gives up on the first name it cannot convert.
-        archive_read_set_options(a, "lha:hdrcharset=CP932");
-        auto ctx = std::make_unique<ArchiveCtx>();
-        ctx->stream = &stream;
-        bool ok = archive_read_open(a, ctx.get(), nullptr, ArchiveRead, nullptr) == ARCHIVE_OK;
-        bool first = true;
-        bool plain = false;
-        while (ok) {
-            struct archive_entry* entry = nullptr;
-            const int r = archive_read_next_header(a, &entry);
-            if (r == ARCHIVE_EOF) break;
-            if (r < ARCHIVE_WARN) {
-                ok = false;
-                break;
+    // A file of records read as it is: a stream serves its first bytes again,
+    // a file that seeks is still at its start.
+    bool ReadRecordFile(const ArchiveInput& in) {
+        std::size_t served = in.seekable ? in.head.size() : 0;
+        int error = 0;
+        const odds::ByteSource source = [&](unsigned char* buf, std::size_t size) -> long {
+            if (served < in.head.size()) {
+                const std::size_t n = std::min(size, in.head.size() - served);
+                std::memcpy(buf, in.head.data() + served, n);
+                served += n;
+                return long(n);
             }
-            const bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
-            if (first && raw && archive_filter_count(a) <= 1) {
-                // Not an archive: the FILE is read as it is.
-                plain = true;
-                ok = ReadMember(shown_, regular_ ? file_ : std::string(), ArchiveSource(a));
-                break;
+            for (;;) {
+                const ssize_t n = ::read(in.fd, buf, size);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) error = errno;
+                return long(n);
             }
-            first = false;
-            if (archive_entry_filetype(entry) != AE_IFREG) continue;
-            if (out_.count >= int(odds::kStoreSlots)) {
-                full_ = true;
-                break;
-            }
-            std::string shown = shown_;
-            if (!raw) shown += ": " + MemberName(entry);
-            if (!ReadMember(shown, std::string(), ArchiveSource(a))) {
-                ok = false;
-                break;
-            }
-        }
-        if (!ok) {
-            const char* why = archive_error_string(a);
-            Report(shown_ + (plain ? ": read failed" : ": damaged or unreadable archive") +
-                   (why ? std::string(": ") + why : ""));
-        }
-        archive_read_free(a);
-        return ok;
-    }
-
-    static odds::ByteSource ArchiveSource(struct archive* a) {
-        return [a](unsigned char* buf, std::size_t size) -> long {
-            const la_ssize_t n = archive_read_data(a, buf, size);
-            return n < 0 ? -1 : long(n);
         };
-    }
-
-    // A name the archive marks as Unicode comes as UTF-8; any other is taken
-    // as its bytes, which archives made on Japanese systems hold in Shift_JIS.
-    static std::string MemberName(struct archive_entry* entry) {
-        if (const char* utf8 = archive_entry_pathname_utf8(entry)) return utf8;
-        const char* bytes = archive_entry_pathname(entry);
-        return bytes ? DisplayName(bytes) : std::string("?");
+        const bool ok = ReadMember(shown_, in.seekable ? file_ : std::string(), source);
+        if (!ok) Report(shown_ + ": " + std::strerror(error));
+        return ok;
     }
 
     // One file or member: its records into the store, as a dropped file is
     // read. False only when reading it failed.
-    bool ReadMember(const std::string& shown, const std::string& path, odds::ByteSource source) {
+    bool ReadMember(const std::string& shown, const std::string& path,
+                    const odds::ByteSource& source) {
         ++members_;
         std::string kept;
         const bool keep = options_.keepDrop && path.empty();
@@ -306,8 +214,8 @@ private:
                 break;
             case odds::RecordsEnd::StoreFull:
                 full_ = true;
-                Report(shown + ": the limit of 36 races was reached after " +
-                       std::to_string(taken) + (taken == 1 ? " race" : " races") + " of it");
+                Report(shown + ": " + kStoreLimit + " was reached after " + Races(taken) +
+                       " of it");
                 break;
             case odds::RecordsEnd::ReadFailed:
                 return false;
@@ -320,15 +228,87 @@ private:
     std::string shown_;
     Loaded& out_;
     const LoadOptions& options_;
-    bool regular_ = false;
     bool full_ = false;
     int members_ = 0;
 };
 
+// The length of the UTF-8 sequence at k, 0 when none starts there.
+std::size_t Utf8Length(std::string_view s, std::size_t k) {
+    const auto at = [&](std::size_t i) {
+        return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
+    };
+    const auto cont = [&](std::size_t i) { return (at(i) & 0xC0) == 0x80; };
+    const unsigned c = at(k), d = at(k + 1);
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return cont(k + 1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const bool second = c == 0xE0   ? d >= 0xA0 && d <= 0xBF
+                            : c == 0xED ? d >= 0x80 && d <= 0x9F
+                                        : cont(k + 1);
+        return second && cont(k + 2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const bool second = c == 0xF0   ? d >= 0x90 && d <= 0xBF
+                            : c == 0xF4 ? d >= 0x80 && d <= 0x8F
+                                        : cont(k + 1);
+        return second && cont(k + 2) && cont(k + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::string DisplayName(const std::string& bytes) {
-    return IsUtf8(bytes) ? bytes : FromCp932(bytes);
+    std::string text = bytes;
+    if (!IsUtf8(bytes)) {
+        // The codec puts U+FFFD for what is no CP932, which no CP932
+        // character converts to.
+        std::string sjis = FromCp932(bytes);
+        if (sjis.find("\xEF\xBF\xBD") == std::string::npos) text = std::move(sjis);
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    bool quoted = false;
+    for (std::size_t k = 0; k < text.size();) {
+        const std::size_t n = Utf8Length(text, k);
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        // C0 controls, DEL and the C1 controls (U+0080 to U+009F).
+        const bool control =
+            n == 1 ? c < 0x20 || c == 0x7F
+                   : n == 2 && c == 0xC2 && static_cast<unsigned char>(text[k + 1]) < 0xA0;
+        if (n == 0 || control) {
+            quoted = true;
+            for (std::size_t i = k; i < k + std::max<std::size_t>(n, 1); ++i) {
+                const unsigned char b = static_cast<unsigned char>(text[i]);
+                if (b == '\t')
+                    shown += "\\t";
+                else if (b == '\n')
+                    shown += "\\n";
+                else if (b == '\r')
+                    shown += "\\r";
+                else
+                    shown += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+            }
+            k += std::max<std::size_t>(n, 1);
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            quoted = true;
+            shown += '\\';
+        }
+        shown.append(text, k, n);
+        k += n;
+    }
+    return quoted ? '"' + shown + '"' : shown;
+}
+
+void GuardStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor: this one, as those below are open.
+        const int opened = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY));
+        if (opened >= 0 && opened != fd) ::close(opened);
+    }
 }
 
 void LoadFiles(const std::vector<std::string>& files, Loaded& out, const LoadOptions& options) {

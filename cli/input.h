@@ -2,10 +2,12 @@
 // by member, into one race store with the viewer's acceptance of records.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "cli/archive.h"
 #include "odds/record.h"
 
 namespace qodds {
@@ -26,6 +28,8 @@ struct Loaded {
 
 struct LoadOptions {
     bool keepDrop = false;
+    // The most bytes one archive may decode before it is given up.
+    std::uint64_t maxDecoded = kDefaultMaxDecoded;
     // Takes each message, UTF-8 and naming the FILE (and member) it is about.
     std::function<void(const std::string&)> report;
 };
@@ -36,8 +40,17 @@ struct LoadOptions {
 // all the same. A damaged archive gives no record at all.
 void LoadFiles(const std::vector<std::string>& files, Loaded& out, const LoadOptions& options);
 
-// A name as it is shown in messages: file-system bytes as UTF-8, bytes that
-// are no UTF-8 as CP932.
+// A name as it is printed, from the bytes of a file system, an archive or a
+// database: UTF-8 as it is, other bytes as CP932. A name that holds control
+// characters, bytes that are neither, a double quote or a backslash is put
+// in double quotes, those escaped (\t, \n, \r, \xHH, \" and \\), as git
+// quotes names: no name can move the cursor or forge a line of its own.
 std::string DisplayName(const std::string& bytes);
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, for
+// the other direction than the one it serves: no file opened later can then
+// be taken for standard input or output, and a closed one still fails to be
+// read or written as it would have.
+void GuardStandardDescriptors();
 
 }  // namespace qodds

@@ -8,10 +8,14 @@
 #include <cstdlib>
 
 #include "cli/commands.h"
+#include "cli/input.h"
 #include "cli/options.h"
 #include "res/version.h"
 
 int main(int argc, char** argv) {
+    // Before anything opens a file, which could otherwise be given a
+    // standard descriptor that the caller closed.
+    qodds::GuardStandardDescriptors();
     // Archive member names marked as Unicode reach us as UTF-8 only under a
     // UTF-8 character type; other names keep their own bytes either way.
     std::setlocale(LC_CTYPE, "C.UTF-8");
