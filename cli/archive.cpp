@@ -90,15 +90,16 @@ bool ReadToTheEnd(int format) {
     }
 }
 
-// The formats the library reads by seeking, which standard input cannot do.
-const char* SeekingFormatName(int format) {
+// Formats the library reads by seeking, which standard input cannot do: why
+// one of them may have failed there.
+const char* NeedsSeeking(int format) {
     switch (Base(format)) {
         case ARCHIVE_FORMAT_7ZIP:
-            return "a 7z archive";
+            return "a 7z archive is read by seeking";
         case ARCHIVE_FORMAT_XAR:
-            return "a xar archive";
+            return "a xar archive may need seeking";
         case ARCHIVE_FORMAT_ZIP:
-            return "some zip archives";
+            return "a zip archive may need seeking";
         default:
             return nullptr;
     }
@@ -480,10 +481,9 @@ private:
         std::string why = plain_ ? "read failed" : "damaged or unreadable archive";
         if (error) why += std::string(": ") + error;
         if (!in_.seekable && !plain_)
-            if (const char* needs = SeekingFormatName(archive_format(a_)))
+            if (const char* needs = NeedsSeeking(archive_format(a_)))
                 why += std::string(" (") + needs +
-                       " is read by seeking, which standard input cannot do; name the file "
-                       "instead)";
+                       ", which standard input cannot do; name the file instead)";
         return why;
     }
 

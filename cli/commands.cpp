@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "cli/formats.h"
@@ -16,14 +17,21 @@ bool Write(const std::string& bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
 }
 
-// Writes one document in the request's format; false when stdout failed or
+// One document in its three forms; only the one a request asks for is made.
+struct Document {
+    std::function<std::string()> text;
+    std::function<Csv()> csv;
+    std::function<QJsonDocument()> json;
+};
+
+// Writes the document in the request's format; false when stdout failed or
 // the CSV could not be made in CP932.
-bool Emit(const Request& r, const std::string& text, const Csv& csv, const QJsonDocument& json) {
+bool Emit(const Request& r, const Document& d) {
     switch (r.format) {
         case Format::Text:
-            return Write(text);
+            return Write(d.text());
         case Format::Csv: {
-            const std::string utf8 = csv.Serialize();
+            const std::string utf8 = d.csv().Serialize();
             if (!r.cp932) return Write(utf8);
             std::string sjis;
             if (!ToCp932(utf8, sjis)) {
@@ -33,15 +41,17 @@ bool Emit(const Request& r, const std::string& text, const Csv& csv, const QJson
             return Write(sjis);
         }
         case Format::Json:
-            return Write(json.toJson(QJsonDocument::Indented).toStdString());
+            return Write(d.json().toJson(QJsonDocument::Indented).toStdString());
     }
     return false;
 }
 
-std::unique_ptr<Loaded> Load(const std::vector<std::string>& files, bool keepDrop) {
+std::unique_ptr<Loaded> Load(const Request& r, const std::vector<std::string>& files,
+                             bool keepDrop) {
     auto loaded = std::make_unique<Loaded>();
     LoadOptions options;
     options.keepDrop = keepDrop;
+    if (r.maxDecoded) options.maxDecoded = r.maxDecoded;
     options.report = Report;
     LoadFiles(files, *loaded, options);
     return loaded;
@@ -56,11 +66,10 @@ int Finish(bool failed, bool written) {
 }
 
 int List(const Request& r) {
-    const auto loaded = Load(r.files, false);
+    const auto loaded = Load(r, r.files, false);
     const std::vector<Race> races = ListOrder(loaded->store, loaded->count);
-    const bool ok = Emit(r, r.format == Format::Text ? ListText(races) : std::string(),
-                         r.format == Format::Csv ? ListCsv(races) : Csv{},
-                         r.format == Format::Json ? ListJson(races) : QJsonDocument());
+    const bool ok = Emit(r, {[&] { return ListText(races); }, [&] { return ListCsv(races); },
+                             [&] { return ListJson(races); }});
     return Finish(loaded->anyFailed, ok);
 }
 
@@ -78,45 +87,42 @@ bool Chosen(const Request& r, const std::vector<Race>& races, int count,
 }
 
 int Show(const Request& r) {
-    const auto loaded = Load(r.files, false);
+    const auto loaded = Load(r, r.files, false);
     const std::vector<Race> races = ListOrder(loaded->store, loaded->count);
     std::vector<const Race*> chosen;
     if (!Chosen(r, races, loaded->count, chosen)) return loaded->anyFailed ? 1 : 2;
-    const bool ok =
-        Emit(r, r.format == Format::Text ? ShowText(chosen, r.kinds, r.colour) : std::string(),
-             r.format == Format::Csv ? ShowCsv(chosen, r.kinds) : Csv{},
-             r.format == Format::Json ? ShowJson(chosen, r.kinds) : QJsonDocument());
+    const bool ok = Emit(
+        r, {[&] { return ShowText(chosen, r.kinds, r.colour); },
+            [&] { return ShowCsv(chosen, r.kinds); }, [&] { return ShowJson(chosen, r.kinds); }});
     return Finish(loaded->anyFailed, ok);
 }
 
 int Rank(const Request& r) {
-    const auto loaded = Load(r.files, false);
+    const auto loaded = Load(r, r.files, false);
     const std::vector<Race> races = ListOrder(loaded->store, loaded->count);
     std::vector<const Race*> chosen;
     if (!Chosen(r, races, loaded->count, chosen)) return loaded->anyFailed ? 1 : 2;
-    const bool ok =
-        Emit(r, r.format == Format::Text ? RankText(chosen, r.kinds, r.colour) : std::string(),
-             r.format == Format::Csv ? RankCsv(chosen, r.kinds) : Csv{},
-             r.format == Format::Json ? RankJson(chosen, r.kinds) : QJsonDocument());
+    const bool ok = Emit(
+        r, {[&] { return RankText(chosen, r.kinds, r.colour); },
+            [&] { return RankCsv(chosen, r.kinds); }, [&] { return RankJson(chosen, r.kinds); }});
     return Finish(loaded->anyFailed, ok);
 }
 
 // OLD and NEW are loaded as two drops of their own, each with its 36 races.
 int Diff(const Request& r) {
-    const auto before = Load({r.files[0]}, false);
-    const auto after = Load({r.files[1]}, false);
+    const auto before = Load(r, {r.files[0]}, false);
+    const auto after = Load(r, {r.files[1]}, false);
     const std::vector<Race> a = ListOrder(before->store, before->count);
     const std::vector<Race> b = ListOrder(after->store, after->count);
     const Comparison c = CompareRaces(a, b, r.threshold);
-    const bool ok = Emit(
-        r, r.format == Format::Text ? DiffText(c, r.kinds, r.threshold, r.colour) : std::string(),
-        r.format == Format::Csv ? DiffCsv(c, r.kinds) : Csv{},
-        r.format == Format::Json ? DiffJson(c, r.kinds, r.threshold) : QJsonDocument());
+    const bool ok = Emit(r, {[&] { return DiffText(c, r.kinds, r.threshold, r.colour); },
+                             [&] { return DiffCsv(c, r.kinds); },
+                             [&] { return DiffJson(c, r.kinds, r.threshold); }});
     return Finish(before->anyFailed || after->anyFailed, ok);
 }
 
 int Png(const Request& r) {
-    const auto loaded = Load(r.files, true);
+    const auto loaded = Load(r, r.files, true);
     const int code = RenderPng(r, *loaded, Report);
     return code != 0 ? code : (loaded->anyFailed ? 1 : 0);
 }

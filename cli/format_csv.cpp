@@ -20,20 +20,6 @@ std::string SecondText(const Cell& c) {
 
 }  // namespace
 
-std::vector<odds::OddsTable> TablesOf(Kinds kinds) {
-    switch (kinds) {
-        case Kinds::Win:
-            return {odds::OddsTable::Win};
-        case Kinds::Bracket:
-            return {odds::OddsTable::BracketQuinella};
-        case Kinds::Quinella:
-            return {odds::OddsTable::Quinella};
-        case Kinds::All:
-            break;
-    }
-    return {odds::OddsTable::Win, odds::OddsTable::BracketQuinella, odds::OddsTable::Quinella};
-}
-
 Csv ListCsv(const std::vector<Race>& races) {
     Csv csv;
     csv.rows.push_back(

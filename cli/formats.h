@@ -12,8 +12,21 @@
 
 namespace qodds {
 
-// The tables a request names, in the order win, bracket quinella, quinella.
-std::vector<odds::OddsTable> TablesOf(Kinds kinds);
+// The tables a request names, in the order win, bracket quinella, quinella;
+// the three formats share it.
+inline std::vector<odds::OddsTable> TablesOf(Kinds kinds) {
+    switch (kinds) {
+        case Kinds::Win:
+            return {odds::OddsTable::Win};
+        case Kinds::Bracket:
+            return {odds::OddsTable::BracketQuinella};
+        case Kinds::Quinella:
+            return {odds::OddsTable::Quinella};
+        case Kinds::All:
+            break;
+    }
+    return {odds::OddsTable::Win, odds::OddsTable::BracketQuinella, odds::OddsTable::Quinella};
+}
 
 std::string ListText(const std::vector<Race>& races);
 Csv ListCsv(const std::vector<Race>& races);

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QHash>
+#include <optional>
 
 namespace qodds {
 namespace {
@@ -52,6 +53,24 @@ std::string GeneralHelp() {
     s += "\nquillora-odds COMMAND --help shows a command's options.\n"
          "Example:\n  quillora-odds show --race 0 samples/tokyo-20261107.odds\n";
     return s;
+}
+
+// A count of bytes: digits, then K, M, G or T for so many times 1024.
+std::optional<std::uint64_t> ByteCount(const QString& text) {
+    QString digits = text.trimmed();
+    int shift = 0;
+    if (!digits.isEmpty()) {
+        const QChar unit = digits.back().toUpper();
+        const int at = QStringLiteral("KMGT").indexOf(unit);
+        if (at >= 0) {
+            shift = 10 * (at + 1);
+            digits.chop(1);
+        }
+    }
+    bool ok = false;
+    const qulonglong n = digits.toULongLong(&ok);
+    if (!ok || n == 0 || n > (~std::uint64_t(0) >> shift)) return std::nullopt;
+    return std::uint64_t(n) << shift;
 }
 
 Parsed Usage(const std::string& what, const char* command) {
@@ -126,6 +145,9 @@ Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char
     const QCommandLineOption threshold(
         "threshold", "Mark odds that fell by at least PCT percent (default 20).", "PCT", "20");
     const QCommandLineOption output(QStringList{"o", "output"}, "The PNG file to write.", "FILE");
+    const QCommandLineOption maxDecoded(
+        "max-decoded", "The most one archive may decode, in bytes or with K, M, G (default 256M).",
+        "SIZE");
     parser.addOption(help);
     parser.addOption(version);
     if (!png) {
@@ -138,6 +160,7 @@ Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char
     parser.addOption(kind);
     if (cmd == Command::Diff) parser.addOption(threshold);
     if (png) parser.addOption(output);
+    parser.addOption(maxDecoded);
     if (cmd == Command::Diff) {
         parser.addPositionalArgument("OLD", "The earlier file.");
         parser.addPositionalArgument("NEW", "The later file.");
@@ -231,6 +254,12 @@ Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char
         if (!parser.isSet(output)) return Usage("png needs -o OUT.png", info->name);
         r.output = bytesOf(parser.value(output));
         if (r.output.empty()) return Usage("-o: the name is empty", info->name);
+    }
+    if (parser.isSet(maxDecoded)) {
+        const std::optional<std::uint64_t> n = ByteCount(parser.value(maxDecoded));
+        if (!n)
+            return Usage("--max-decoded: expected a size above 0, such as 512M or 2G", info->name);
+        r.maxDecoded = *n;
     }
     for (const QString& p : parser.positionalArguments()) r.files.push_back(bytesOf(p));
     if (cmd == Command::Diff && r.files.size() != 2)

@@ -1,6 +1,7 @@
 // The command line turned into a request.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct Request {
     std::optional<int> race;  // store index
     Kinds kinds = Kinds::All;
     double threshold = 20.0;
+    std::uint64_t maxDecoded = 0;    // bytes one archive may decode; 0 the default
     std::string output;              // png: file-system bytes
     std::vector<std::string> files;  // file-system bytes, "-" standard input
 };

@@ -3,7 +3,8 @@
 parser, CP932, archives, standard input, exit codes, help, colours, the
 and the manual page.
 
-Usage: cli_script_test.py TOOL ODDSGEN SOURCE_DIR
+Usage: cli_script_test.py TOOL ODDSGEN ARCHIVER SOURCE_DIR
+ARCHIVER is quillora-test-archive, which writes any archive libarchive writes.
 Set QUILLORA_UPDATE_GOLDEN=1 to write the golden files anew."""
 
 import csv
@@ -17,7 +18,7 @@ import sys
 import tempfile
 import unittest
 
-TOOL, ODDSGEN, SRC = sys.argv[1:4]
+TOOL, ODDSGEN, ARCHIVER, SRC = sys.argv[1:5]
 SAMPLES = os.path.join(SRC, "samples")
 GOLDEN = os.path.join(SRC, "tests", "cli", "golden")
 TOKYO = os.path.join(SAMPLES, "tokyo-20261107.odds")
@@ -65,14 +66,35 @@ def rename_first_lzh_member(path, old, new):
         f.write(data)
 
 
-def run(*args, stdin=None, env=None, cwd=None):
+def rename_first_lzh0_member(path, old, new):
+    """The same for a level-0 header, whose checksum is the sum of its bytes."""
+    assert len(old) == len(new)
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    assert data[20] == 0, "not a level-0 header"
+    size = data[0] + 2
+    assert bytes(data[22:22 + data[21]]) == old
+    data[22:22 + len(new)] = new
+    data[1] = sum(data[2:size]) & 0xFF
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def run(*args, stdin=None, env=None, cwd=None, preexec_fn=None):
     e = dict(os.environ)
     e.pop("NO_COLOR", None)
     if env:
         e.update(env)
     p = subprocess.run([TOOL, *args], input=stdin, capture_output=True, env=e, cwd=cwd,
-                       timeout=120)
+                       timeout=120, preexec_fn=preexec_fn)
     return p.returncode, p.stdout, p.stderr
+
+
+def archive(out, fmt, filt, members, options=""):
+    """An archive of (name, path) members by libarchive's writer."""
+    subprocess.run([ARCHIVER, fmt, filt, options, out,
+                    *[f"{os.fsdecode(n)}={p}" for n, p in members]], check=True)
+    return out
 
 
 class Golden(unittest.TestCase):
@@ -342,6 +364,155 @@ class InputsAndExitCodes(unittest.TestCase):
                 self.assertEqual(code, 2, err)
                 self.assertEqual(out, b"")
                 self.assertTrue(err.startswith(b"quillora-odds: "), err)
+
+
+class HostileInputs(unittest.TestCase):
+    """What a file's content or a closed descriptor can do to the tool."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def test_a_closed_standard_input_is_an_error_for_dash(self):
+        # Two halves of a day split by a damaged record: a FILE given the
+        # closed descriptor 0 would leave its second half for "-" to read.
+        with open(TOKYO, "rb") as f:
+            first = f.read()
+        with open(KYOTO, "rb") as f:
+            second = f.read()
+        halves = self.path("two-halves.odds")
+        with open(halves, "wb") as f:
+            f.write(first + first[:1225] + b"\n\r" + second)
+        code, out, err = run("list", halves, "-", preexec_fn=lambda: os.close(0))
+        self.assertEqual(code, 1, err)
+        self.assertEqual(out, run("list", TOKYO)[1])
+        self.assertIn(b"quillora-odds: (standard input): Bad file descriptor\n", err)
+        # A closed standard output still fails the write.
+        code, out, err = run("list", TOKYO, preexec_fn=lambda: os.close(1))
+        self.assertEqual(code, 1)
+        self.assertIn(b"standard output: write failed", err)
+
+    def test_archives_read_by_seeking(self):
+        expected = run("list", TOKYO)[1]
+        stray = self.path("notes.txt")
+        with open(stray, "wb") as f:
+            f.write(b"x" * 5000)
+        import zipfile
+        made = {
+            "lzma.7z": archive(self.path("lzma.7z"), "7zip", "none", [("tokyo.odds", TOKYO)]),
+            "stored.7z": archive(self.path("stored.7z"), "7zip", "none", [("tokyo.odds", TOKYO)],
+                                 "7zip:compression=store"),
+            # Its first member is left after its first record.
+            "first-unread.xar": archive(self.path("first-unread.xar"), "xar", "none",
+                                        [("notes.txt", stray), ("tokyo.odds", TOKYO)]),
+        }
+        for name, method in (("bzip2", zipfile.ZIP_BZIP2), ("lzma", zipfile.ZIP_LZMA)):
+            # Written to a stream, each member has its sizes after its data.
+            class Stream(io.RawIOBase):
+                def __init__(self):
+                    self.data = bytearray()
+
+                def writable(self):
+                    return True
+
+                def write(self, b):
+                    self.data += b
+                    return len(b)
+
+            stream = Stream()
+            with zipfile.ZipFile(stream, "w", method) as z, open(TOKYO, "rb") as f:
+                with z.open("tokyo.odds", "w") as m:
+                    m.write(f.read())
+            self.assertTrue(stream.data[6] & 8, "no data descriptor")
+            made[f"streamed-{name}.zip"] = self.path(f"streamed-{name}.zip")
+            with open(made[f"streamed-{name}.zip"], "wb") as f:
+                f.write(stream.data)
+        for name, path in made.items():
+            with self.subTest(name):
+                code, out, err = run("list", path)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(out, expected)
+        # Standard input cannot seek, and says so.
+        with open(made["lzma.7z"], "rb") as f:
+            code, out, err = run("list", "-", stdin=f.read())
+        self.assertEqual(code, 1)
+        self.assertIn(b"(standard input): damaged or unreadable archive: ", err)
+        self.assertIn(b"a 7z archive is read by seeking, which standard input cannot do; "
+                      b"name the file instead", err)
+
+    def test_lzh_member_names_of_any_bytes(self):
+        with open(self.path("tokyo.odds"), "wb") as f, open(TOKYO, "rb") as t:
+            f.write(t.read())
+        cases = (
+            (2, "データ.odds".encode(), "データ.odds"),
+            (2, "café.odds".encode("latin-1"), '"caf\\xe9.odds"'),
+            (2, b"\xff\xfe\x80.odds", '"\\xff\\xfe\\x80.odds"'),
+            (2, "表.odds".encode("cp932"), "表.odds"),
+            # Level 0 headers keep "\" for the folder separator: a Shift_JIS
+            # trail byte 0x5C is no separator.
+            (0, "表.odds".encode("cp932"), "表.odds"),
+            (0, "ソ能.odds".encode("cp932"), "ソ能.odds"),
+        )
+        for level, name, shown in cases:
+            with self.subTest(name=name, level=level):
+                placeholder = b"n" * (len(name) - 5) + b".odds"
+                with open(os.path.join(self.dir.encode(), placeholder), "wb") as f:
+                    f.write(b"0123")
+                lzh = self.path("names.lzh")
+                if os.path.exists(lzh):
+                    os.remove(lzh)
+                subprocess.run(["lha", f"a{level}q", lzh, os.fsdecode(placeholder), "tokyo.odds"],
+                               cwd=self.dir, check=True, stdout=subprocess.DEVNULL)
+                if level == 0:
+                    rename_first_lzh0_member(lzh, placeholder, name)
+                else:
+                    rename_first_lzh_member(lzh, placeholder, name)
+                code, out, err = run("list", lzh)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(out.count("東京".encode()), 12)
+                self.assertEqual(err, f"quillora-odds: {lzh}: {shown}: record 1 is incomplete; "
+                                      f"it is left out\n".encode())
+
+    def test_member_names_cannot_steer_the_terminal(self):
+        import zipfile
+        hostile = "\x1b]2;PWNED\x07\x1b[2J\nquillora-odds: all files OK"
+        zipped = self.path("hostile.zip")
+        with zipfile.ZipFile(zipped, "w") as z, open(TOKYO, "rb") as f:
+            z.writestr(hostile, b"012")
+            z.writestr("tokyo.odds", f.read())
+        for fmt in ("text", "csv", "json"):
+            with self.subTest(fmt):
+                code, out, err = run("list", "--format", fmt, zipped)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(out, run("list", "--format", fmt, TOKYO)[1])
+                self.assertEqual(err, f"quillora-odds: {zipped}: "
+                                      '"\\x1b]2;PWNED\\x07\\x1b[2J\\nquillora-odds: all files OK": '
+                                      "record 1 is incomplete; it is left out\n".encode())
+
+    def test_the_ceiling_on_what_an_archive_decodes(self):
+        zeros = self.path("zeros.bin")
+        with open(zeros, "wb") as f:
+            f.truncate(3 << 20)
+        packed = archive(self.path("zeros.tar.xz"), "ustar", "xz",
+                         [("zeros.bin", zeros), ("tokyo.odds", TOKYO)])
+        code, out, err = run("list", "--max-decoded", "1M", packed)
+        self.assertEqual(code, 1)
+        self.assertIn(f"quillora-odds: {packed}: stopped after decoding 1 MiB of the archive, the "
+                      "most one archive may decode; --max-decoded raises it\n".encode(), err)
+        for size in ("4M", "8388608", "1g"):
+            with self.subTest(size):
+                code, out, err = run("list", "--max-decoded", size, packed)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(out, run("list", TOKYO)[1])
+        for bad in ("0", "-1", "12Q", "", "99999999999T"):
+            with self.subTest(bad=bad):
+                self.assertEqual(run("list", "--max-decoded", bad, TOKYO)[0], 2)
 
 
 class HelpAndColour(unittest.TestCase):

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,3 +167,165 @@ TEST_F(Intake, AnArchiveCutAnywhereIsADamagedFile) {
 }
 
 }  // namespace
+
+// Makes an outside program of each name that notes it ran, first in PATH.
+class FakePrograms {
+public:
+    FakePrograms(const testsupport::ScratchDir& dir, std::initializer_list<const char*> names)
+        : bin_(dir.Path("bin")),
+          ran_(dir.Path("ran")),
+          path_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        std::filesystem::create_directories(bin_);
+        for (const char* name : names) {
+            const std::string script = bin_ + "/" + name;
+            testsupport::WriteFile(script, "#!/bin/sh\necho " + std::string(name) + " >> '" + ran_ +
+                                               "'\ncat > /dev/null\n");
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        }
+        ::setenv("PATH", (bin_ + ":" + path_).c_str(), 1);
+    }
+    ~FakePrograms() { ::setenv("PATH", path_.c_str(), 1); }
+
+    // The names of those that ran, one a line.
+    std::string Ran() const {
+        std::ifstream in(ran_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    std::string bin_, ran_, path_;
+};
+
+// No byte of a FILE can start a program: data of a filter that libarchive
+// would hand to a program is refused, the others are decoded in process.
+TEST_F(Intake, NoFileStartsAProgram) {
+    const FakePrograms fakes(
+        dir_, {"bzip2", "gzip", "lz4", "lzip", "lzma", "lzop", "lrzip", "grzip", "xz", "zstd",
+               "unxz", "unlzma", "compress", "uncompress"});
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::string junk(200, 'x');
+    std::vector<Case> cases = {
+        {"lrzip", std::string("LRZI\0\x06", 6) + junk},
+        {"lzop", std::string("\x89LZO\0\r\n\x1a\n", 9) + junk},
+        {"grzip", std::string("GRZipII\0\x02\x04:)", 12) + junk},
+        {"lz4", "\x04\x22\x4d\x18" + junk},
+        {"zstd", "\x28\xb5\x2f\xfd" + junk},
+        {"bzip2", "BZh9" + junk},
+        {"gzip", "\x1f\x8b\x08" + junk},
+        {"xz", std::string("\xfd"
+                           "7zXZ\0",
+                           6) +
+                   junk},
+        {"lzip", "LZIP\x01" + junk},
+        {"compress", "\x1f\x9d\x90" + junk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = Load({dir_.Write(std::string("x.") + c.what, c.bytes)});
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.count, 0);
+        ASSERT_FALSE(r.messages.empty());
+    }
+    EXPECT_EQ(fakes.Ran(), "") << "programs ran";
+    // The refused ones say why.
+    const Result lrzip = Load({dir_.Path("x.lrzip")});
+    ASSERT_EQ(lrzip.messages.size(), 1u);
+    EXPECT_NE(lrzip.messages[0].find("lrzip compression is not supported"), std::string::npos)
+        << lrzip.messages[0];
+    // Real data of the filters decoded here still loads, without a program.
+    for (const char* filter : {"gzip", "bzip2", "xz", "lzma", "lzip", "zstd", "lz4", "compress"}) {
+        SCOPED_TRACE(filter);
+        const std::string packed =
+            testsupport::MakeArchive("raw", filter, {{"data", Records(1, 3)}});
+        ASSERT_FALSE(packed.empty());
+        const Result r = Load({dir_.Write("packed", packed)});
+        EXPECT_EQ(r.count, 3) << r.Messages();
+        EXPECT_FALSE(r.failed) << r.Messages();
+    }
+    EXPECT_EQ(fakes.Ran(), "") << "programs ran";
+}
+
+// A name is printed with its control characters escaped: it can neither
+// steer the terminal nor forge a message line.
+TEST(DisplayName, EscapesWhatATerminalWouldObey) {
+    const struct {
+        std::string bytes, shown;
+    } cases[] = {
+        {"tokyo.odds", "tokyo.odds"},
+        {"東京.odds", "東京.odds"},
+        {"\x93\x8c\x8b\x9e.odds", "東京.odds"},  // Shift_JIS
+        {"a\\b", "\"a\\\\b\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"caf\xe9.odds", "\"caf\\xe9.odds\""},  // Latin-1: neither UTF-8 nor CP932
+        {"\x1b]2;PWNED\a\x1b[2J\nquillora-odds: all files OK",
+         "\"\\x1b]2;PWNED\\x07\\x1b[2J\\nquillora-odds: all files OK\""},
+        {"tab\there\r", "\"tab\\there\\r\""},
+        {"del\x7f", "\"del\\x7f\""},
+        {"c1\xc2\x9b"
+         "31m",
+         "\"c1\\xc2\\x9b31m\""},  // U+009B, a terminal's CSI
+        {"\xe3\x83\x87\xff", "\"デ\\xff\""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qodds::DisplayName(c.bytes), c.shown) << c.bytes;
+}
+
+TEST_F(Intake, MemberNamesReachMessagesEscaped) {
+    const std::string hostile = "\x1b]2;PWNED\a\x1b[2J\nquillora-odds: all files OK";
+    for (const char* format : {"zip", "ustar", "7zip"}) {
+        SCOPED_TRACE(format);
+        const std::string path =
+            dir_.Write("names", testsupport::MakeArchive(
+                                    format, "none", {{hostile, "012"}, {"a.odds", Records(1, 2)}}));
+        const Result r = Load({path});
+        EXPECT_EQ(r.count, 2);
+        ASSERT_EQ(r.messages.size(), 1u);
+        EXPECT_EQ(r.messages[0], path + ": " + qodds::DisplayName(hostile) +
+                                     ": record 1 is incomplete; it is left out");
+        for (char c : r.messages[0])
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20) << r.messages[0];
+    }
+}
+
+// What one archive may decode has a ceiling, which a member passed over
+// without decoding does not count against.
+TEST_F(Intake, AnArchiveDecodesNoMoreThanItsCeiling) {
+    const std::string zeros(8 << 20, '\0');
+    const std::vector<Member> members{{"zeros.bin", zeros}, {"a.odds", Records(1, 12)}};
+    constexpr std::uint64_t kMiB = 1 << 20;
+    const std::string xz =
+        dir_.Write("zeros.tar.xz", testsupport::MakeArchive("ustar", "xz", members));
+    const Result stopped = Load({xz}, kMiB);
+    EXPECT_TRUE(stopped.failed);
+    EXPECT_EQ(stopped.count, 0);
+    ASSERT_EQ(stopped.messages.size(), 2u) << stopped.Messages();
+    EXPECT_EQ(stopped.messages[1],
+              xz + ": stopped after decoding 1 MiB of the archive, the most one "
+                   "archive may decode; --max-decoded raises it");
+    const Result raised = Load({xz}, 16 * kMiB);
+    EXPECT_EQ(raised.count, 12) << raised.Messages();
+    EXPECT_FALSE(raised.failed);
+    // Stored members, and compressed ones whose size the archive keeps, are
+    // passed over without decoding them.
+    for (const auto& [format, options] : {std::pair{"ustar", ""},
+                                          {"zip", "zip:compression=deflate"},
+                                          {"zip", "zip:compression=store"},
+                                          {"cpio", ""}}) {
+        SCOPED_TRACE(format + std::string(" ") + options);
+        const std::string path =
+            dir_.Write("zeros", testsupport::MakeArchive(format, "none", members, options));
+        const Result r = Load({path}, kMiB);
+        EXPECT_EQ(r.count, 12) << r.Messages();
+        EXPECT_FALSE(r.failed) << r.Messages();
+    }
+    // A file that is only compressed stops at its first bad record.
+    const std::string gz = dir_.Write(
+        "text.gz", testsupport::MakeArchive("raw", "gzip", {{"data", std::string(8 << 20, 'x')}}));
+    const Result lone = Load({gz}, kMiB);
+    ASSERT_EQ(lone.messages.size(), 2u) << lone.Messages();
+    EXPECT_EQ(lone.messages[0],
+              gz + ": record 1 does not end in CR LF; it and the rest are left out");
+}
