@@ -74,9 +74,9 @@ const Filter* RefusedFilter(std::string_view head) {
 
 int Base(int format) { return format & ARCHIVE_FORMAT_BASE_MASK; }
 
-// Formats read from the front to their end marker (or the end of the input),
-// whose reader takes the end of the input right after a whole member for the
-// archive's end even when a cut member's header follows.
+// Formats read from the front to an end marker or to the end of the input.
+// Where their reader stopped, only padding may follow: ar's reader takes a
+// header cut short for the end of the archive.
 bool ReadToTheEnd(int format) {
     switch (Base(format)) {
         case ARCHIVE_FORMAT_TAR:
