@@ -83,17 +83,15 @@ bool NamesRegularFile(FolderOfNames::Place at) {
 
 // Opens a dropped name for reading, or returns -1 for anything that is not a
 // regular file. O_NONBLOCK keeps a FIFO that turns up in its place meanwhile
-// from blocking the window; the open file is checked again so that only a
-// regular file is read.
+// from blocking the window, and it stays set for the reads (see
+// ReadFileRecords); the open file is checked again so that only a regular
+// file is read.
 int OpenRegularFile(FolderOfNames::Place at) {
     if (!NamesRegularFile(at)) return -1;
     const int fd = ::openat(at.at, at.name, kOpenFlags);
     if (fd < 0) return -1;
     struct stat st;
-    // Some network and user-space file systems honour O_NONBLOCK on regular
-    // files too; the records are read with plain blocking reads. Of the flags
-    // F_SETFL changes, the open set only O_NONBLOCK, so clearing all is exact.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;
     }
@@ -149,6 +147,20 @@ RecordsRead ReadRecords(const ByteSource& source, int count, RaceRecord (&store)
     return {r, RecordsEnd::StoreFull};
 }
 
+RecordsRead ReadFileRecords(int fd, int count, RaceRecord (&store)[kStoreSlots]) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        return {count, RecordsEnd::Clean};
+    const ByteSource readFile = [fd](unsigned char* buf, std::size_t size) -> long {
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, size);
+            if (n < 0 && errno == EINTR) continue;
+            return long(n);  // EAGAIN too: a read that would wait fails
+        }
+    };
+    return ReadRecords(readFile, count, store);
+}
+
 int LoadDroppedFiles(unsigned nameCount, const NameFetcher& fetchName,
                      RaceRecord (&store)[kStoreSlots]) {
     int r = 0;
@@ -168,14 +180,7 @@ int LoadDroppedFiles(unsigned nameCount, const NameFetcher& fetchName,
         if (fd < 0 && (errno == EMFILE || errno == ENFILE) && at.at != AT_FDCWD && folder.Release())
             fd = OpenRegularFile({AT_FDCWD, name.c_str()});
         if (fd < 0) continue;
-        const ByteSource readFile = [fd](unsigned char* buf, std::size_t size) -> long {
-            for (;;) {
-                const ssize_t n = ::read(fd, buf, size);
-                if (n < 0 && errno == EINTR) continue;
-                return long(n);
-            }
-        };
-        r = ReadRecords(readFile, r, store).count;
+        r = ReadFileRecords(fd, r, store).count;
         ::close(fd);
     }
     return r;

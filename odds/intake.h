@@ -44,4 +44,13 @@ struct RecordsRead {
 // or short one, while slots remain.
 RecordsRead ReadRecords(const ByteSource& source, int count, RaceRecord (&store)[kStoreSlots]);
 
+// Reads the records of an open file as ReadRecords does, on the window's
+// thread, so no read may wait. A regular file whose size is 0 is read as
+// empty: the kernel's own files (procfs, sysfs) say 0 and hold no records,
+// and a read of some (/proc/kmsg) takes what it reads away or waits. The
+// descriptor may be non-blocking, as the intake opens it: a read that would
+// wait (EAGAIN, as on some network and user-space file systems) ends the
+// file as a failed read does.
+RecordsRead ReadFileRecords(int fd, int count, RaceRecord (&store)[kStoreSlots]);
+
 }  // namespace odds

@@ -264,6 +264,61 @@ TEST_F(BadInputTest, FileWithoutReadPermissionIsSkipped) {
     EXPECT_EQ(lockedAfter->mtime.tv_nsec, lockedBefore->mtime.tv_nsec);
 }
 
+// The kernel's own files say they are empty and hold bytes all the same; a
+// read of some takes them away (/proc/kmsg, which then waits for more). They
+// are read as empty. A child's environment, here one record long, is such a
+// file that any user can make.
+TEST_F(BadInputTest, AKernelFileOfSizeZeroIsReadAsEmpty) {
+    std::string env = "Q=" + std::string(kRec - 4, 'x') + "\r\n";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        char sleep[] = "sleep", seconds[] = "30";
+        char* argv[] = {sleep, seconds, nullptr};
+        char* envp[] = {env.data(), nullptr};
+        ::execve("/bin/sleep", argv, envp);
+        ::_exit(127);
+    }
+    const std::string environ = "/proc/" + std::to_string(pid) + "/environ";
+    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+    while (ReadAll(environ) != env + '\0' && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::string held = ReadAll(environ);
+    struct stat st {};
+    const bool statted = ::stat(environ.c_str(), &st) == 0;
+    const std::string good = Write("good.dat", Records({1}));
+    const std::optional<int> loaded = LoadWithin({environ, good});
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_EQ(held, env + '\0') << "the child's environment cannot be read";
+    ASSERT_TRUE(statted && S_ISREG(st.st_mode) && st.st_size == 0);
+    EXPECT_EQ(loaded, 1);
+    ExpectSlots({1});
+}
+
+// A read that would wait ends the file as a failed read does: the intake
+// keeps its descriptors non-blocking. A pipe with a record and no more stands
+// for a file whose next read would wait; should the read wait, the writer
+// goes after a while, which ends the file cleanly instead.
+TEST_F(BadInputTest, AReadThatWouldWaitEndsTheFile) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+    const std::string rec = Records({7});
+    ASSERT_EQ(::write(fds[1], rec.data(), rec.size()), ssize_t(rec.size()));
+    std::promise<void> done;
+    std::thread writer([&, ended = done.get_future()] {
+        ended.wait_for(std::chrono::seconds(3));
+        ::close(fds[1]);
+    });
+    const odds::RecordsRead r = odds::ReadFileRecords(fds[0], 0, store_);
+    done.set_value();
+    writer.join();
+    ::close(fds[0]);
+    EXPECT_EQ(r.count, 1);
+    EXPECT_EQ(r.end, odds::RecordsEnd::ReadFailed);
+    ExpectSlots({7});
+}
+
 // With no descriptor left no file opens and nothing loads; as soon as one is
 // free again the same drop loads whole, so the failed drop kept none. Nothing
 // in the child calls through the fixture: a sanitized build checks such calls
