@@ -518,10 +518,39 @@ TEST_F(QuilloraDesktop, MovesOfADragDoNotAskTheSourceForTheNames) {
     int requests = -1;
     ASSERT_EQ(std::sscanf(r.out.c_str(), "uri-list requests: %d", &requests), 1) << r.out;
     RecordProperty("uri_list_requests", requests);
-    // Once on entering, to decide, and once at the drop, for the names.
-    EXPECT_GE(requests, 1);
-    EXPECT_LE(requests, 2) << "20 moves";
+    // Once, at the drop, for the names: the drag was taken by its types.
+    EXPECT_EQ(requests, 1) << "20 moves";
     ExpectGrid(1, Triangle::kBracket);
+}
+
+// What the drag source printed: a count after a label, or -1.
+long long Reported(const std::string& out, const std::string& label) {
+    const std::size_t at = out.find(label + " ");
+    return at == std::string::npos ? -1 : std::atoll(out.c_str() + at + label.size() + 1);
+}
+
+// A drag source that never sends the names: the window takes the drag by the
+// types it offers, asking for nothing while the drag enters and moves, and
+// asks once at the drop, where the toolkit's wait for an answer runs out; it
+// takes no names from it and takes the next drop as ever.
+TEST_F(QuilloraDesktop, ADragSourceThatNeverAnswersIsAskedOnlyAtTheDrop) {
+    const int x = view_.client.x + view_.client.w / 2;
+    const int y = view_.client.y + view_.client.h / 2;
+    ASSERT_TRUE(desktop_->Xdotool({"mousemove", std::to_string(x), std::to_string(y)}));
+    std::vector<std::string> argv{QUILLORA_E2E_DRAG, "--no-answer",    "--times", "--moves", "5",
+                                  std::to_string(x), std::to_string(y)};
+    for (const std::string& f : WriteRaceFiles()) argv.push_back(f);
+    const RunResult r = desktop_->Run(argv, milliseconds(30000));
+    const long long drop = Reported(r.out, "drop"), finished = Reported(r.out, "finished");
+    ASSERT_GT(drop, 0) << "the drag was not taken: " << r.err;
+    ASSERT_GT(finished, drop) << "no XdndFinished: " << r.err;
+    // With no names the drop is not taken.
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(Reported(r.out, "uri-list requests:"), 1) << r.out;
+    RecordProperty("enter_and_moves_ms", std::to_string(Reported(r.out, "moves") / 1000000));
+    RecordProperty("drop_wait_ms", std::to_string((finished - drop) / 1000000));
+    ExpectBlankGrid();
+    ASSERT_NO_FATAL_FAILURE(DropBothRaces());
 }
 
 constexpr long kMwmHintsFunctions = 1, kMwmHintsDecorations = 2;

@@ -1,17 +1,20 @@
 // Drops local files onto the window under a point of the screen the way a file
 // manager does: the XDND protocol over plain Xlib, from a process of its own.
 //
-//   quillora-e2e-drag [--moves N] [--no-drop] [--times] X Y FILE...
+//   quillora-e2e-drag [--moves N] [--no-drop] [--no-answer] [--times] X Y FILE...
 //
 // X, Y are root coordinates. The names are sent as the bytes they are, each
 // byte outside the URI's plain characters percent-encoded. With --moves the
-// pointer moves N times by one pixel over the target before the drop. On
-// success it prints how often the target asked for the list. --no-drop leaves
-// the window after the moves instead of dropping; --times also prints
-// "moves NS", from the enter to the answer to the last move, and "drop T",
-// the monotonic clock when the drop was sent. Exit status: 0 the target took the
-// drop and said so in XdndFinished; 1 usage or no display; 2 no drop-aware window at the point; 3
-// the target refused the drop; 4 the target did not answer in time.
+// pointer moves N times by one pixel over the target before the drop. When
+// the target has finished (or the drag left) it prints how often the target
+// asked for the list. --no-drop leaves the window after the moves instead of
+// dropping; --no-answer never answers the target's requests for the data, as
+// a source that hangs; --times also prints "moves NS", from the enter to the
+// answer to the last move, "drop T", the monotonic clock when the drop was
+// sent, and "finished T", when the target's XdndFinished came. Exit status:
+// 0 the target took the drop and said so in XdndFinished; 1 usage or no
+// display; 2 no drop-aware window at the point; 3 the target refused the
+// drop; 4 the target did not answer in time.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -181,19 +184,23 @@ bool WaitForEvent(Display* d, std::chrono::steady_clock::time_point deadline, XE
 int main(int argc, char** argv) {
     int first = 1;
     int moves = 0;
-    bool noDrop = false, times = false;
+    bool noDrop = false, noAnswer = false, times = false;
     for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
         if (std::strcmp(argv[first], "--moves") == 0 && first + 1 < argc)
             moves = std::max(0, std::atoi(argv[++first]));
         else if (std::strcmp(argv[first], "--no-drop") == 0)
             noDrop = true;
+        else if (std::strcmp(argv[first], "--no-answer") == 0)
+            noAnswer = true;
         else if (std::strcmp(argv[first], "--times") == 0)
             times = true;
         else
             break;
     }
     if (argc < first + 3) {
-        std::fprintf(stderr, "usage: %s [--moves N] [--no-drop] [--times] X Y FILE...\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--moves N] [--no-drop] [--no-answer] [--times] X Y FILE...\n",
+                     argv[0]);
         return 1;
     }
     const int x = std::atoi(argv[first]);
@@ -240,12 +247,13 @@ int main(int argc, char** argv) {
     while (WaitForEvent(d, deadline, &ev)) {
         if (ev.type == SelectionRequest) {
             if (ev.xselectionrequest.target == a.uriList) ++listRequests;
-            AnswerSelectionRequest(d, a, ev.xselectionrequest, uris);
+            if (!noAnswer) AnswerSelectionRequest(d, a, ev.xselectionrequest, uris);
         } else if (ev.type == ClientMessage && ev.xclient.message_type == a.status &&
                    Window(ev.xclient.data.l[0]) == target && !dropped) {
             if (!(ev.xclient.data.l[1] & 1)) {
                 SendClient(d, sendTo, a.leave, long(source), 0, 0, 0, 0);
                 std::fprintf(stderr, "drag: target 0x%lx refused the drop\n", target);
+                std::printf("uri-list requests: %d\n", listRequests);
                 return 3;
             }
             if (moved < moves) {
@@ -269,10 +277,11 @@ int main(int argc, char** argv) {
         } else if (ev.type == ClientMessage && ev.xclient.message_type == a.finished &&
                    Window(ev.xclient.data.l[0]) == target) {
             const bool accepted = version < 5 || (ev.xclient.data.l[1] & 1);
+            if (times) std::printf("finished %lld\n", MonotonicNs());
             XDestroyWindow(d, source);
             XCloseDisplay(d);
             if (!accepted) std::fprintf(stderr, "drag: target finished without accepting\n");
-            if (accepted) std::printf("uri-list requests: %d\n", listRequests);
+            std::printf("uri-list requests: %d\n", listRequests);
             return accepted ? 0 : 3;
         }
     }

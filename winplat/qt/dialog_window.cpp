@@ -239,13 +239,13 @@ protected:
         return mime->data(QStringLiteral("text/uri-list"));
     }
 
-    // Whether the drag is taken is settled when it enters: under X every read
-    // of its data asks the source again, which moves must not do.
+    // Whether the drag is taken is settled when it enters, by the types it
+    // offers, which come with the drag: reading its data asks the source,
+    // which may take long to answer or never answer, and the window would
+    // wait meanwhile. The names are read once, at the drop.
     void dragEnterEvent(QDragEnterEvent* e) override {
-        dragTaken_ = false;
-        if (!offersCopy(e)) return;
-        const QByteArray list = uriList(e->mimeData());
-        dragTaken_ = uriListHasLocalName(std::string_view(list.constData(), list.size()));
+        const QMimeData* mime = e->mimeData();
+        dragTaken_ = offersCopy(e) && mime && mime->hasFormat(QStringLiteral("text/uri-list"));
         if (!dragTaken_) return;
         e->setDropAction(Qt::CopyAction);
         e->accept();

@@ -79,9 +79,10 @@ bool localFileName(std::string_view uri, std::string* name) {
     return name->find('\0') == std::string::npos;
 }
 
-// Calls take with each local name of the list until it returns false.
-template <typename Take>
-void forEachLocalName(std::string_view list, Take take) {
+}  // namespace
+
+std::vector<std::string> localNamesOfUriList(std::string_view list) {
+    std::vector<std::string> names;
     std::string name;
     while (!list.empty()) {
         const std::size_t end = std::min(list.find('\n'), list.size());
@@ -89,28 +90,9 @@ void forEachLocalName(std::string_view list, Take take) {
         list.remove_prefix(std::min(end + 1, list.size()));
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
-        if (localFileName(line, &name) && !take(name)) return;
+        if (localFileName(line, &name)) names.push_back(name);
     }
-}
-
-}  // namespace
-
-std::vector<std::string> localNamesOfUriList(std::string_view list) {
-    std::vector<std::string> names;
-    forEachLocalName(list, [&](const std::string& name) {
-        names.push_back(name);
-        return true;
-    });
     return names;
-}
-
-bool uriListHasLocalName(std::string_view list) {
-    bool found = false;
-    forEachLocalName(list, [&](const std::string&) {
-        found = true;
-        return false;
-    });
-    return found;
 }
 
 }  // namespace winplat
