@@ -170,7 +170,9 @@ protected:
 
 class DragOverTheWindow : public DropFixture {};
 
-TEST_F(DragOverTheWindow, MovesDoNotReadTheDragsDataAndTheDropReadsItOnce) {
+// The drag is taken by the types it offers: its data, a question to the
+// source that may never be answered, is read once, at the drop.
+TEST_F(DragOverTheWindow, OnlyTheDropReadsTheDragsData) {
     ASSERT_NO_FATAL_FAILURE(WriteRace("a.dat", 1));
     CountingMimeData mime;
     mime.setData(QStringLiteral("text/uri-list"), Expand("file://@/a.dat\r\n"));
@@ -179,7 +181,8 @@ TEST_F(DragOverTheWindow, MovesDoNotReadTheDragsDataAndTheDropReadsItOnce) {
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     ASSERT_TRUE(enter.isAccepted());
-    EXPECT_EQ(mime.fetches, 1);
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(mime.fetches, 0) << "entering read the drag's data";
     for (int k = 0; k < 20; ++k) {
         at += QPoint(20, 10);
         QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -187,17 +190,19 @@ TEST_F(DragOverTheWindow, MovesDoNotReadTheDragsDataAndTheDropReadsItOnce) {
         EXPECT_TRUE(move.isAccepted()) << "move " << k;
         EXPECT_EQ(move.dropAction(), Qt::CopyAction);
     }
-    EXPECT_EQ(mime.fetches, 1) << "the moves read the drag's data";
+    EXPECT_EQ(mime.fetches, 0) << "the moves read the drag's data";
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     EXPECT_TRUE(drop.isAccepted());
-    EXPECT_EQ(mime.fetches, 2);
+    EXPECT_EQ(mime.fetches, 1);
     EXPECT_EQ(StoreRaces(), std::vector<int>{1});
 }
 
+// A drag that offers no list of files is refused on entering and stays so,
+// its data never read.
 TEST_F(DragOverTheWindow, RefusedOnEnteringStaysRefusedWhileMoving) {
     CountingMimeData mime;
-    mime.setData(QStringLiteral("text/uri-list"), "https://example.org/a.dat\r\n");
+    mime.setData(QStringLiteral("text/plain"), "/tmp/a.dat\n");
     QWidget* target = Widget(dlg);
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
@@ -205,7 +210,25 @@ TEST_F(DragOverTheWindow, RefusedOnEnteringStaysRefusedWhileMoving) {
     QDragMoveEvent move(QPoint(30, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &move);
     EXPECT_FALSE(move.isAccepted());
+    EXPECT_EQ(mime.fetches, 0);
+}
+
+// A list that names no local file is taken by its type and, at the drop,
+// gives nothing: the drop is not taken and what was loaded stays.
+TEST_F(DragOverTheWindow, AListOfNoLocalFileIsNotTakenAtTheDrop) {
+    ASSERT_NO_FATAL_FAILURE(WriteRace("shown.dat", 9));
+    ASSERT_TRUE(testdrive::DropUriList(Widget(dlg), Expand("file://@/shown.dat\r\n")));
+    CountingMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"), "https://example.org/a.dat\r\n");
+    QWidget* target = Widget(dlg);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_FALSE(drop.isAccepted());
     EXPECT_EQ(mime.fetches, 1);
+    EXPECT_EQ(StoreRaces(), std::vector<int>{9});
 }
 
 TEST_F(DragOverTheWindow, ADragThatLeftDropsNothing) {
