@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "odds/record.h"
+
 namespace qodds {
 namespace {
 
@@ -148,10 +150,11 @@ public:
         return at < 0 ? ARCHIVE_FATAL : la_int64_t(at);
     }
 
-    // Back to the start: what a stream served is kept until then.
-    bool Rewind() {
+    // Back to the start: what a stream served is kept until then, and kept
+    // again for another rewind where one is to follow.
+    bool Rewind(bool again) {
         served_ = nonZeroEnd_ = 0;
-        keep_ = false;
+        keep_ = again;
         tail_.clear();
         if (in_.seekable) return ::lseek(in_.fd, 0, SEEK_SET) == 0;
         prefix_ = kept_ + prefix_.substr(prefixAt_);
@@ -309,45 +312,19 @@ public:
         // The library reads ahead while it tells the formats apart, and once
         // it has met the end of the input it no longer gives the last bytes to
         // a header that asks for more than there are: a tar cut inside a
-        // header would end without a word. So the first pass only learns the
-        // format and the filters, and the second reads with those alone, which
+        // header would end without a word. So the first passes only learn the
+        // filters and the format, and the last reads with those alone, which
         // read no further ahead than their headers.
-        a_ = archive_read_new();
-        for (std::size_t k = 0; k < kFilterCount; ++k)
-            if (FiltersInProcess()[k]) kFilters[k].enable(a_);
-        // Every archive format but mtree, whose reader takes lines of plain
-        // text for an archive; raw passes a file that is only compressed.
-        archive_read_support_format_7zip(a_);
-        archive_read_support_format_ar(a_);
-        archive_read_support_format_cab(a_);
-        archive_read_support_format_cpio(a_);
-        archive_read_support_format_iso9660(a_);
-        archive_read_support_format_lha(a_);
-        archive_read_support_format_rar(a_);
-        archive_read_support_format_rar5(a_);
-        archive_read_support_format_tar(a_);
-        archive_read_support_format_warc(a_);
-        archive_read_support_format_xar(a_);
-        archive_read_support_format_zip(a_);
-        archive_read_support_format_raw(a_);
-        bool ok = Open();
-        struct archive_entry* entry = nullptr;
-        int r = ARCHIVE_FATAL;
-        if (ok) r = archive_read_next_header(a_, &entry);
-        ok = r >= ARCHIVE_WARN || r == ARCHIVE_EOF;
-        if (r == ARCHIVE_EOF) {
-            archive_read_free(a_);
-            return {true, {}};
-        }
-        const int format = archive_format(a_);
         std::vector<const Filter*> filters;
-        for (int k = archive_filter_count(a_) - 2; k >= 0; --k)
-            for (const Filter& f : kFilters)
-                if (f.code == archive_filter_code(a_, k)) filters.push_back(&f);
-        if (ok) {
+        bool records = false;
+        bool ok = Probe(true, filters, records);
+        if (ok && !records) ok = source_.Rewind(true) && Probe(false, filters, records);
+        if (ok && format_ != 0) {
+            const int format = format_;
             archive_read_free(a_);
             a_ = archive_read_new();
-            ok = source_.Rewind() && archive_read_support_format_by_code(a_, format) == ARCHIVE_OK;
+            ok = source_.Rewind(false) &&
+                 archive_read_support_format_by_code(a_, format) == ARCHIVE_OK;
             for (const Filter* f : filters) f->enable(a_);
             ok = ok && Open() && ReadMembers();
         }
@@ -358,6 +335,60 @@ public:
     }
 
 private:
+    // Opens the input with every filter decoded here and reads the first
+    // header: with the raw format alone, to learn the filters and whether
+    // they hold a file of records, which is read as such whatever else its
+    // first bytes could pass for (a record of course 07 whose uninterpreted
+    // bytes are "0707" begins as a cpio archive does); or with every format,
+    // to learn which one the input is. A first header that is the end leaves
+    // no format: an archive without members.
+    bool Probe(bool rawOnly, std::vector<const Filter*>& filters, bool& records) {
+        if (a_) archive_read_free(a_);
+        a_ = archive_read_new();
+        for (std::size_t k = 0; k < kFilterCount; ++k)
+            if (FiltersInProcess()[k]) kFilters[k].enable(a_);
+        if (!rawOnly) {
+            // Every archive format but mtree, whose reader takes lines of
+            // plain text for an archive; raw passes a file that is only
+            // compressed.
+            archive_read_support_format_7zip(a_);
+            archive_read_support_format_ar(a_);
+            archive_read_support_format_cab(a_);
+            archive_read_support_format_cpio(a_);
+            archive_read_support_format_iso9660(a_);
+            archive_read_support_format_lha(a_);
+            archive_read_support_format_rar(a_);
+            archive_read_support_format_rar5(a_);
+            archive_read_support_format_tar(a_);
+            archive_read_support_format_warc(a_);
+            archive_read_support_format_xar(a_);
+            archive_read_support_format_zip(a_);
+        }
+        archive_read_support_format_raw(a_);
+        if (!Open()) return false;
+        struct archive_entry* entry = nullptr;
+        const int r = archive_read_next_header(a_, &entry);
+        format_ = r == ARCHIVE_EOF ? 0 : archive_format(a_);
+        if (r == ARCHIVE_EOF) return true;
+        if (r < ARCHIVE_WARN) return false;
+        filters.clear();
+        for (int k = archive_filter_count(a_) - 2; k >= 0; --k)
+            for (const Filter& f : kFilters)
+                if (f.code == archive_filter_code(a_, k)) filters.push_back(&f);
+        if (rawOnly && !filters.empty()) {
+            unsigned char head[odds::kRecordSize];
+            std::size_t got = 0;
+            while (got < sizeof head) {
+                const la_ssize_t n = archive_read_data(a_, head + got, sizeof head - got);
+                if (n <= 0) break;
+                got += std::size_t(n);
+            }
+            records = got == sizeof head && head[odds::field::kTerminator] == '\r' &&
+                      head[odds::field::kTerminator + 1] == '\n';
+        }
+        return true;
+    }
+
     bool Open() {
         // LHa names are taken as bytes (see LhaName).
         archive_read_set_options(a_, "lha:hdrcharset=ISO-8859-1");
@@ -492,6 +523,7 @@ private:
     const std::uint64_t max_;
     const MemberTaker& take_;
     struct archive* a_ = nullptr;
+    int format_ = 0;  // what the last probe found; 0 for no member
     std::uint64_t decoded_ = 0;
     bool limitReached_ = false;
     bool cutShort_ = false;

@@ -248,6 +248,26 @@ TEST_F(Intake, NoFileStartsAProgram) {
     EXPECT_EQ(fakes.Ran(), "") << "programs ran";
 }
 
+// A compressed file of records is read as records, whatever else its first
+// bytes could pass for: a record of course 07 (新潟) whose uninterpreted
+// bytes hold "0707" begins as a cpio archive does.
+TEST_F(Intake, ACompressedFileOfRecordsIsReadAsRecords) {
+    std::string records;
+    for (int race = 1; race <= 3; ++race)
+        records += testsupport::RecordBuilder().course(7).raw(2, "0707").race(race).bytes();
+    ASSERT_EQ(records.substr(0, 6), "070707");
+    for (const char* filter : {"gzip", "xz", "none"}) {
+        SCOPED_TRACE(filter);
+        const std::string path =
+            dir_.Write("niigata", filter == std::string("none")
+                                      ? records
+                                      : testsupport::MakeArchive("raw", filter, {{"d", records}}));
+        const Result r = Load({path});
+        EXPECT_EQ(r.count, 3) << r.Messages();
+        EXPECT_FALSE(r.failed) << r.Messages();
+    }
+}
+
 // A name is printed with its control characters escaped: it can neither
 // steer the terminal nor forge a message line.
 TEST(DisplayName, EscapesWhatATerminalWouldObey) {
