@@ -10,6 +10,9 @@
 
 #include "odds/record.h"
 #include "tools/oddsgen/oddsgen.h"
+#ifdef QUILLORA_SEED_ARCHIVES
+#include "tests/cli/archive_maker.h"
+#endif
 
 namespace {
 
@@ -149,6 +152,33 @@ int main(int argc, char** argv) {
         w(std::string{'\0', '\1', '\0'});
         ok = ok && w.ok;
     }
+#ifdef QUILLORA_SEED_ARCHIVES
+    {
+        // Byte 0: by name or on standard input, once or twice; then the FILE.
+        Writer w = target("tool_input");
+        const std::string r0 = Bytes(recs[0]), r1 = Bytes(recs[1]), r2 = Bytes(recs[2]);
+        const std::string damaged = r1.substr(0, odds::kRecordSize - 2) + "\n\r";
+        const std::vector<testsupport::Member> members{{"a.odds", r0 + r1}, {"b.odds", r2}};
+        w('\0' + r0 + r1 + r2);
+        w('\1' + r0 + damaged + r2);
+        w('\2' + r0 + r1.substr(0, 600));
+        for (const auto& [format, filter] : {std::pair{"ustar", "none"},
+                                             {"ustar", "gzip"},
+                                             {"zip", "none"},
+                                             {"7zip", "none"},
+                                             {"cpio", "xz"},
+                                             {"xar", "none"},
+                                             {"arbsd", "none"},
+                                             {"raw", "bzip2"}}) {
+            const std::string a = testsupport::MakeArchive(format, filter, members);
+            w('\0' + a);
+            w('\3' + a);
+            w('\0' + a.substr(0, a.size() * 2 / 3));
+        }
+        w('\1' + testsupport::MakeArchive("zip", "none", {{"\x1b[2J\nforged", r0}}));
+        ok = ok && w.ok;
+    }
+#endif
     if (!ok) {
         std::fprintf(stderr, "%s: cannot write the seeds\n", argv[0]);
         return 1;
