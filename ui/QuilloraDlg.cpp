@@ -1,3 +1,8 @@
+// The main window keeps the shape of the original program on purpose: the
+// race list is driven by raw CB_ messages, OnRadioHorse and OnRadioBracket
+// have the same body, and SetOddsColor stays a member although it reads none.
+// Whatever the window platform gets wrong is mended in the layer (winplat/),
+// not here, so that this file stays a faithful reading of the program.
 #include "ui/QuilloraDlg.h"
 
 #include <string>

@@ -152,9 +152,9 @@ std::vector<std::string> localNamesOfUriList(std::string_view list);
 bool uriListHasLocalName(std::string_view list);
 // Lets assistive technology see the control as what it is to the program.
 void attachAccessible(WndImpl* impl);
-// A text drawn into a window's retained surface, with its opaque box.
 // Whether assistive technology listens: only then are drawn texts noted.
 bool accessibilityListening();
+// A text drawn into a window's retained surface, with its opaque box.
 void noteDrawnText(WndImpl* w, const QRect& box, const QString& text, COLORREF fg, COLORREF bk);
 // Makes the widget of one template control inside a dialog's widget.
 QWidget* createControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& item);
