@@ -1,12 +1,11 @@
 #include "bench/grid_ops.h"
 
-#include <iconv.h>
-
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 
 #include "odds/grid.h"
+#include "winplat/base/codec.h"
 
 namespace bench {
 namespace {
@@ -43,16 +42,7 @@ QString ToUnicode(const std::string& bytes) {
     bool ascii = true;
     for (unsigned char c : bytes) ascii = ascii && c < 0x80;
     if (ascii) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-    static iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == iconv_t(-1)) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-    std::string out(bytes.size() * 3 + 4, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    iconv(cd, &in, &inLeft, &o, &outLeft);
-    return QString::fromUtf8(out.data(), qsizetype(out.size() - outLeft));
+    return QString::fromStdU16String(winplat::Cp932ToUtf16(bytes));
 }
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }

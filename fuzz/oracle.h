@@ -1,6 +1,7 @@
 // The rules the targets check, written out again from their description and
 // by other means than the program's code: strtoll and snprintf where the
-// program builds texts from integers, iconv where it holds Shift_JIS texts.
+// program builds texts from integers, and the expected Shift_JIS texts
+// converted at run time from UTF-8 where the program's are compiled in.
 #pragma once
 
 #include <cerrno>

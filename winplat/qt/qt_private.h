@@ -38,7 +38,8 @@ struct CFont::Impl {
 
 namespace winplat {
 
-// The one place where CP932 text becomes Unicode.
+// CP932 text as Qt holds it, by the base library's codec: every text that
+// crosses into Qt passes here.
 QString cp932ToUnicode(std::string_view text);
 
 // Face names of the program mapped to installed fonts with Japanese glyphs.
