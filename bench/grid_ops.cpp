@@ -50,14 +50,14 @@ QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValu
 }  // namespace
 
 std::vector<GridOp> RecordGrid(const odds::RaceRecord* records, int raceCount, int curRace,
-                               int shownKind, const CRect& client) {
+                               odds::OddsTable shown, const CRect& client) {
     std::vector<GridOp> ops;
     RecordingDC dc(ops);
     odds::GridView view;
     view.records = records;
     view.raceCount = raceCount;
     view.curRace = curRace;
-    view.shownKind = shownKind;
+    view.shownTable = shown;
     view.client = client;
     odds::DrawGrid(&dc, view);
     return ops;

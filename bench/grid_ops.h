@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "odds/record.h"
+#include "odds/table.h"
 #include "winplat/base/gdi.h"
 
 class QPainter;
@@ -25,7 +26,7 @@ struct GridOp {
 };
 
 std::vector<GridOp> RecordGrid(const odds::RaceRecord* records, int raceCount, int curRace,
-                               int shownKind, const CRect& client);
+                               odds::OddsTable shown, const CRect& client);
 int CountTexts(const std::vector<GridOp>& ops);
 
 // How a text's box is drawn: Measured as a plain program writes it, the

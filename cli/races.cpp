@@ -44,22 +44,8 @@ Cell MakeCell(const odds::RaceRecord& record, std::size_t offset, odds::OddsTabl
 
 std::vector<Cell> TableCells(const odds::RaceRecord& record, odds::OddsTable table) {
     std::vector<Cell> cells;
-    switch (table) {
-        case odds::OddsTable::Win:
-            for (int h = 1; h <= odds::kHorses; ++h)
-                cells.push_back(MakeCell(record, odds::WinFieldOffset(h), table, h, 0));
-            break;
-        case odds::OddsTable::BracketQuinella:
-            for (int a = 1; a <= odds::kBrackets; ++a)
-                for (int b = a; b <= odds::kBrackets; ++b)
-                    cells.push_back(MakeCell(record, odds::BracketFieldOffset(a, b), table, a, b));
-            break;
-        case odds::OddsTable::Quinella:
-            for (int i = 1; i < odds::kHorses; ++i)
-                for (int j = i + 1; j <= odds::kHorses; ++j)
-                    cells.push_back(MakeCell(record, odds::QuinellaFieldOffset(i, j), table, i, j));
-            break;
-    }
+    for (const odds::TablePlace& p : odds::TablePlaces(table))
+        cells.push_back(MakeCell(record, p.offset, table, p.first, p.second));
     return cells;
 }
 

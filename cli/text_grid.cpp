@@ -61,13 +61,13 @@ std::vector<GridLine> TextGridDC::Lines(int minX) const {
     return lines;
 }
 
-std::vector<GridLine> GridText(const odds::RaceRecord& record, int kind, int minX) {
+std::vector<GridLine> GridText(const odds::RaceRecord& record, odds::OddsTable shown, int minX) {
     TextGridDC dc;
     odds::GridView view;
     view.records = &record;
     view.raceCount = 1;
     view.curRace = 0;
-    view.shownKind = kind;
+    view.shownTable = shown;
     odds::DrawGrid(&dc, view);
     return dc.Lines(minX);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "odds/record.h"
+#include "odds/table.h"
 #include "winplat/base/gdi.h"
 
 namespace qodds {
@@ -41,8 +42,8 @@ private:
     std::vector<Item> items_;
 };
 
-// The grid of a race: the win column and the triangle of the kind (0 bracket
-// quinella, 1 quinella, another value none), as the viewer draws it.
-std::vector<GridLine> GridText(const odds::RaceRecord& record, int kind, int minX = 0);
+// The grid of a race: the win column and the triangle of the pair table
+// shown (the column alone for the win table), as the viewer draws it.
+std::vector<GridLine> GridText(const odds::RaceRecord& record, odds::OddsTable shown, int minX = 0);
 
 }  // namespace qodds

@@ -49,20 +49,18 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
     if (size < 6) return;
     const odds::OddsTable tables[] = {odds::OddsTable::Win, odds::OddsTable::BracketQuinella,
                                       odds::OddsTable::Quinella};
-    const oracle::Table models[] = {oracle::Table::Win, oracle::Table::Bracket,
-                                    oracle::Table::Quinella};
     const int t = data[0] % 3;
     std::int32_t row;
     std::memcpy(&row, data + 1, sizeof row);
     const std::uint8_t* f = data + 5;
     const std::size_t rest = size - 5;
     const bool marker = f[0] == '*' || f[0] == '-' || f[0] == '/';
-    const std::size_t width = marker ? 1 : std::size_t(oracle::Width(models[t]));
+    const std::size_t width = marker ? 1 : std::size_t(oracle::Width(tables[t]));
     if (rest < width) return;
     const std::vector<unsigned char> field(f, f + width);
 
     const odds::OddsCell cell = odds::DecodeOddsCell(field.data(), tables[t]);
-    const oracle::Cell want = oracle::OddsCell(field.data(), models[t]);
+    const oracle::Cell want = oracle::OddsCell(field.data(), tables[t]);
     FUZZ_CHECK(cell.length >= 0 && std::size_t(cell.length) < sizeof cell.text, "length %d",
                cell.length);
     FUZZ_CHECK(cell.text[cell.length] == '\0', "text not ended at its length");

@@ -1,8 +1,7 @@
-// The whole grid drawn into a checking drawing context. Byte 0 picks the kind
-// shown (0 and 1 the triangles, others none), byte 1 the number of races
-// loaded, byte 2 the race shown; the rest is that race's record. Every other
-// slot of the store holds bytes that would show if the wrong record were
-// drawn.
+// The whole grid drawn into a checking drawing context. Byte 0 picks the bet
+// kind as the window's buttons give it (0 and 1 the triangles, others none), byte 1 the number of
+// races loaded, byte 2 the race shown; the rest is that race's record. Every other slot of the
+// store holds bytes that would show if the wrong record were drawn.
 #include "odds/grid.h"
 
 #include <cstring>
@@ -69,7 +68,7 @@ private:
 
 int RowY(int r) { return 32 + 14 * (r - 1); }
 
-void Cell(std::vector<Text>& out, int x, int row, const unsigned char* field, oracle::Table t) {
+void Cell(std::vector<Text>& out, int x, int row, const unsigned char* field, odds::OddsTable t) {
     const oracle::Cell c = oracle::OddsCell(field, t);
     out.push_back({x, RowY(row), c.text, oracle::Colour(c.value), oracle::Shade(row), kCell});
 }
@@ -84,7 +83,7 @@ std::vector<Text> Layout(const unsigned char* rec, int kind) {
     out.push_back({4, 4, oracle::Sjis("単勝ｵｯｽﾞ"), kGreen, kWhite, kTitle});
     for (int h = 1; h <= 18; ++h) {
         Label(out, 4, RowY(h), "%2d", h);
-        Cell(out, 18, h, rec + 29 + 5 * (h - 1), oracle::Table::Win);
+        Cell(out, 18, h, rec + 29 + 5 * (h - 1), odds::OddsTable::Win);
     }
     if (kind == 0) {
         out.push_back({67, 4, oracle::Sjis("枠連ｵｯｽﾞ"), kGreen, kWhite, kTitle});
@@ -93,7 +92,8 @@ std::vector<Text> Layout(const unsigned char* rec, int kind) {
             const int x = 81 + 35 * (a - 1);
             Label(out, x, 18, "  %-2d ", a);
             Label(out, 67, RowY(a), "%2d", a);
-            for (int b = a; b <= 8; ++b, f += 5) Cell(out, x, b, f, oracle::Table::Bracket);
+            for (int b = a; b <= 8; ++b, f += 5)
+                Cell(out, x, b, f, odds::OddsTable::BracketQuinella);
         }
     } else if (kind == 1) {
         out.push_back({67, 4, oracle::Sjis("馬連ｵｯｽﾞ"), kGreen, kWhite, kTitle});
@@ -104,7 +104,7 @@ std::vector<Text> Layout(const unsigned char* rec, int kind) {
             Label(out, 67, RowY(i), "%2d", i);
             Label(out, 361, RowY(i), "%2d", i);
             for (int j = i + 1; j <= 18 && i <= 17; ++j, f += 6)
-                Cell(out, x, j, f, oracle::Table::Quinella);
+                Cell(out, x, j, f, odds::OddsTable::Quinella);
         }
     }
     return out;
@@ -127,7 +127,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
     view.records = store;
     view.raceCount = count;
     view.curRace = cur;
-    view.shownKind = kind;
+    view.shownTable = odds::TableOfBetKind(kind);
     view.titleFont = kTitle;
     view.cellFont = kCell;
     view.client = CRect{0, 0, 690, 290};

@@ -14,6 +14,7 @@
 
 namespace {
 
+using odds::OddsTable;
 using testsupport::RecordBuilder;
 using testsupport::sjis;
 
@@ -267,7 +268,7 @@ private:
 
 const CRect kClient{0, 0, 720, 300};
 
-std::vector<Op> ExpectedDrawing(int kind) {
+std::vector<Op> ExpectedDrawing(OddsTable shown) {
     ExpectedLog e;
     e.fill(kClient);
     // The win heading leaves the cell font selected through the column.
@@ -280,7 +281,7 @@ std::vector<Op> ExpectedDrawing(int kind) {
         e.label(4, kRowY[h - 1], "%2d", h);
         e.cell(18, h, h - 1, true);
     }
-    if (kind == 0) {
+    if (shown == OddsTable::BracketQuinella) {
         e.heading(67, "枠連ｵｯｽﾞ");
         for (int a = 1; a <= 8; ++a) {
             e.colours(kWhite, kBlack);
@@ -288,7 +289,7 @@ std::vector<Op> ExpectedDrawing(int kind) {
             e.label(67, kRowY[a - 1], "%2d", a);
             for (int b = a; b <= 8; ++b) e.cell(kBracketX[a - 1], b, BracketK(a, b), false);
         }
-    } else if (kind == 1) {
+    } else if (shown == OddsTable::Quinella) {
         e.heading(67, "馬連ｵｯｽﾞ");
         for (int i = 1; i <= 18; ++i) {
             e.colours(kWhite, kBlack);
@@ -303,7 +304,7 @@ std::vector<Op> ExpectedDrawing(int kind) {
     return e.ops;
 }
 
-class GridDrawing : public ::testing::TestWithParam<int> {
+class GridDrawing : public ::testing::TestWithParam<OddsTable> {
 protected:
     void SetUp() override {
         records_[0] = OtherRace();
@@ -312,7 +313,7 @@ protected:
         view.records = records_;
         view.raceCount = 2;
         view.curRace = 1;
-        view.shownKind = GetParam();
+        view.shownTable = GetParam();
         view.titleFont = kTitle;
         view.cellFont = kCell;
         view.client = kClient;
@@ -359,18 +360,22 @@ TEST_P(GridDrawing, HeadingsInTitleFontEverythingElseInCellFont) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, GridDrawing, ::testing::Values(0, 1, 2), [](const auto& info) {
-    return info.param == 0   ? std::string("Bracket")
-           : info.param == 1 ? std::string("Quinella")
-                             : std::string("NoTriangle");
-});
+std::string TableName(const ::testing::TestParamInfo<OddsTable>& info) {
+    return info.param == OddsTable::BracketQuinella ? std::string("Bracket")
+           : info.param == OddsTable::Quinella      ? std::string("Quinella")
+                                                    : std::string("NoTriangle");
+}
 
-RecordingDC Draw(int kind, int raceCount = 1) {
+const OddsTable kShown[] = {OddsTable::BracketQuinella, OddsTable::Quinella, OddsTable::Win};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GridDrawing, ::testing::ValuesIn(kShown), TableName);
+
+RecordingDC Draw(OddsTable shown, int raceCount = 1) {
     static const odds::RaceRecord rec = TestRace();
     odds::GridView view;
     view.records = &rec;
     view.raceCount = raceCount;
-    view.shownKind = kind;
+    view.shownTable = shown;
     view.titleFont = kTitle;
     view.cellFont = kCell;
     view.client = kClient;
@@ -381,7 +386,7 @@ RecordingDC Draw(int kind, int raceCount = 1) {
 
 struct PairSpot {
     const char* name;
-    int kind;
+    OddsTable table;
     int first;
     int second;
     int x;
@@ -389,11 +394,15 @@ struct PairSpot {
 };
 
 const PairSpot kSpots[] = {
-    {"BracketOneOne", 0, 1, 1, 81, 32},         {"BracketEightEight", 0, 8, 8, 326, 130},
-    {"BracketOneEight", 0, 1, 8, 81, 130},      {"BracketTwoTwo", 0, 2, 2, 116, 46},
-    {"QuinellaOneTwo", 1, 1, 2, 81, 46},        {"QuinellaSeventeenEighteen", 1, 17, 18, 655, 270},
-    {"QuinellaEightNine", 1, 8, 9, 326, 144},   {"QuinellaNineTen", 1, 9, 10, 375, 158},
-    {"QuinellaOneEighteen", 1, 1, 18, 81, 270},
+    {"BracketOneOne", OddsTable::BracketQuinella, 1, 1, 81, 32},
+    {"BracketEightEight", OddsTable::BracketQuinella, 8, 8, 326, 130},
+    {"BracketOneEight", OddsTable::BracketQuinella, 1, 8, 81, 130},
+    {"BracketTwoTwo", OddsTable::BracketQuinella, 2, 2, 116, 46},
+    {"QuinellaOneTwo", OddsTable::Quinella, 1, 2, 81, 46},
+    {"QuinellaSeventeenEighteen", OddsTable::Quinella, 17, 18, 655, 270},
+    {"QuinellaEightNine", OddsTable::Quinella, 8, 9, 326, 144},
+    {"QuinellaNineTen", OddsTable::Quinella, 9, 10, 375, 158},
+    {"QuinellaOneEighteen", OddsTable::Quinella, 1, 18, 81, 270},
 };
 
 void PrintTo(const PairSpot& s, std::ostream* os) { *os << s.name; }
@@ -402,8 +411,9 @@ class PairPosition : public ::testing::TestWithParam<PairSpot> {};
 
 TEST_P(PairPosition, CellOfThePairStandsThere) {
     const PairSpot& s = GetParam();
-    const RecordingDC dc = Draw(s.kind);
-    const int k = s.kind == 0 ? BracketK(s.first, s.second) : QuinellaK(s.first, s.second);
+    const RecordingDC dc = Draw(s.table);
+    const int k = s.table == OddsTable::BracketQuinella ? BracketK(s.first, s.second)
+                                                        : QuinellaK(s.first, s.second);
     const Op* t = dc.textAt(s.x, s.y);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->text, FieldText(k, false));
@@ -415,21 +425,22 @@ INSTANTIATE_TEST_SUITE_P(Spots, PairPosition, ::testing::ValuesIn(kSpots),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GridShading, RowTwoGreyRowThreeWhiteAcrossTheGrid) {
-    for (int kind : {0, 1}) {
+    for (OddsTable kind : {OddsTable::BracketQuinella, OddsTable::Quinella}) {
         int seen = 0;
         for (const Op& t : Draw(kind).texts()) {
             const bool cell = t.x == 18 || (t.x >= 81 && t.y >= 32 && t.x != 361);
             if (!cell || (t.y != 46 && t.y != 60)) continue;
-            EXPECT_EQ(t.bg, t.y == 46 ? kGrey : kWhite) << "kind " << kind << " " << t;
+            EXPECT_EQ(t.bg, t.y == 46 ? kGrey : kWhite) << "kind " << int(kind) << " " << t;
             ++seen;
         }
         // Win cells of rows 2 and 3 plus the triangle's cells in those rows.
-        EXPECT_EQ(seen, kind == 0 ? 2 + 2 + 3 : 2 + 1 + 2) << "kind " << kind;
+        EXPECT_EQ(seen, kind == OddsTable::BracketQuinella ? 2 + 2 + 3 : 2 + 1 + 2)
+            << "kind " << int(kind);
     }
 }
 
 TEST(GridLabels, QuinellaRowNumbersOnBothSidesAndColumnsToSeventeen) {
-    const RecordingDC dc = Draw(1);
+    const RecordingDC dc = Draw(OddsTable::Quinella);
     for (int r = 1; r <= 18; ++r) {
         char want[4];
         std::snprintf(want, sizeof want, "%2d", r);
@@ -452,14 +463,14 @@ TEST(GridLabels, QuinellaRowNumbersOnBothSidesAndColumnsToSeventeen) {
 }
 
 TEST(GridLabels, BracketHasNoSecondRowLabels) {
-    const RecordingDC dc = Draw(0);
+    const RecordingDC dc = Draw(OddsTable::BracketQuinella);
     for (const Op& t : dc.texts()) EXPECT_NE(t.x, 361) << t;
     EXPECT_EQ(dc.textAt(326, 18)->text, "  8  ");
     EXPECT_EQ(dc.textAt(67, 130)->text, " 8");
     EXPECT_EQ(dc.textAt(67, 144), nullptr);
 }
 
-class EmptyGrid : public ::testing::TestWithParam<int> {};
+class EmptyGrid : public ::testing::TestWithParam<OddsTable> {};
 
 TEST_P(EmptyGrid, OnlyAWhiteFillWhenNothingIsLoaded) {
     const RecordingDC dc = Draw(GetParam(), 0);
@@ -469,10 +480,10 @@ TEST_P(EmptyGrid, OnlyAWhiteFillWhenNothingIsLoaded) {
     EXPECT_EQ(dc.ops[0].colour, kWhite);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EmptyGrid, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Kinds, EmptyGrid, ::testing::ValuesIn(kShown), TableName);
 
 TEST(GridDrawingWithRecords, FillIsTheOnlyFillAndComesFirst) {
-    const RecordingDC dc = Draw(1);
+    const RecordingDC dc = Draw(OddsTable::Quinella);
     ASSERT_FALSE(dc.ops.empty());
     EXPECT_EQ(dc.ops[0].kind, Op::Fill);
     EXPECT_EQ(dc.ops[0].rect, kClient);

@@ -213,12 +213,12 @@ TEST_F(MainWindow, BetKindButtonsSwitchTheShownKind) {
     EXPECT_TRUE(static_cast<QPushButton*>(Control(dlg, IDC_HORSE))->isChecked());
     EXPECT_FALSE(static_cast<QPushButton*>(Control(dlg, IDC_BRACKET))->isChecked());
     EXPECT_EQ(dlg.m_nBetKind, 1);
-    EXPECT_EQ(dlg.m_nShownKind, 1);
+    EXPECT_EQ(dlg.m_nShownKind, odds::OddsTable::Quinella);
     QTest::mouseClick(Control(dlg, IDC_HORSE), Qt::LeftButton);
     EXPECT_TRUE(static_cast<QPushButton*>(Control(dlg, IDC_HORSE))->isChecked());
-    EXPECT_EQ(dlg.m_nShownKind, 1);
+    EXPECT_EQ(dlg.m_nShownKind, odds::OddsTable::Quinella);
     QTest::mouseClick(Control(dlg, IDC_BRACKET), Qt::LeftButton);
-    EXPECT_EQ(dlg.m_nShownKind, 0);
+    EXPECT_EQ(dlg.m_nShownKind, odds::OddsTable::BracketQuinella);
 }
 
 struct BetArrowCase {
@@ -244,7 +244,8 @@ TEST_P(BetKindArrows, MoveToTheOtherButtonPressItAndSwitchTheGrid) {
     EXPECT_FALSE(static_cast<QPushButton*>(Control(dlg, c.from))->isChecked());
     const int kind = c.to == IDC_HORSE ? 1 : 0;
     EXPECT_EQ(dlg.m_nBetKind, kind);
-    EXPECT_EQ(dlg.m_nShownKind, kind);
+    EXPECT_EQ(dlg.m_nShownKind,
+              kind ? odds::OddsTable::Quinella : odds::OddsTable::BracketQuinella);
     // The label of quinella column 17 at (655, 18) shows only with the quinella triangle.
     EXPECT_EQ(GridOnScreen().pixelColor(656, 19), kind ? QColor(Qt::black) : QColor(Qt::white));
 }
@@ -320,7 +321,7 @@ TEST_F(MainWindow, ArrowsNeverLeaveTheBetKindGroup) {
     // A Space then presses the bet-kind button and leaves the window open.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(Widget(dlg)->isVisible());
-    EXPECT_EQ(dlg.m_nShownKind, 1);
+    EXPECT_EQ(dlg.m_nShownKind, odds::OddsTable::Quinella);
 }
 
 TEST_F(MainWindow,
