@@ -10,34 +10,6 @@
 namespace bench {
 namespace {
 
-class RecordingDC : public CStateDC {
-public:
-    explicit RecordingDC(std::vector<GridOp>& ops)
-        : CStateDC(RGB(0, 0, 0), RGB(0, 0, 0)), ops_(ops) {}
-    void FillSolidRect(const CRect& rect, COLORREF clr) override {
-        GridOp op;
-        op.rect = rect;
-        op.bk = clr;
-        m_crBk = clr;
-        ops_.push_back(op);
-    }
-    BOOL TextOut(int x, int y, LPCTSTR s, int n) override {
-        if (!s || n <= 0) return TRUE;
-        GridOp op;
-        op.text = true;
-        op.x = x;
-        op.y = y;
-        op.bytes.assign(s, std::size_t(n));
-        op.fg = m_crText;
-        op.bk = m_crBk;
-        ops_.push_back(std::move(op));
-        return TRUE;
-    }
-
-private:
-    std::vector<GridOp>& ops_;
-};
-
 QString ToUnicode(const std::string& bytes) {
     bool ascii = true;
     for (unsigned char c : bytes) ascii = ascii && c < 0x80;
@@ -51,8 +23,7 @@ QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValu
 
 std::vector<GridOp> RecordGrid(const odds::RaceRecord* records, int raceCount, int curRace,
                                odds::OddsTable shown, const CRect& client) {
-    std::vector<GridOp> ops;
-    RecordingDC dc(ops);
+    CRecordingDC dc(RGB(0, 0, 0), RGB(0, 0, 0));
     odds::GridView view;
     view.records = records;
     view.raceCount = raceCount;
@@ -60,12 +31,16 @@ std::vector<GridOp> RecordGrid(const odds::RaceRecord* records, int raceCount, i
     view.shownTable = shown;
     view.client = client;
     odds::DrawGrid(&dc, view);
+    std::vector<GridOp> ops;
+    for (GridOp& op : dc.calls)
+        if (op.kind == GridOp::Fill || (op.kind == GridOp::Text && !op.text.empty()))
+            ops.push_back(std::move(op));
     return ops;
 }
 
 int CountTexts(const std::vector<GridOp>& ops) {
     int n = 0;
-    for (const GridOp& op : ops) n += op.text;
+    for (const GridOp& op : ops) n += op.kind == GridOp::Text;
     return n;
 }
 
@@ -73,19 +48,19 @@ void PaintOps(QPainter& p, const QFont& font, const std::vector<GridOp>& ops, Te
     p.setFont(font);
     const QFontMetrics fm(font);
     for (const GridOp& op : ops) {
-        if (!op.text) {
+        if (op.kind == GridOp::Fill) {
             p.fillRect(QRect(op.rect.left, op.rect.top, op.rect.Width(), op.rect.Height()),
-                       ToQColor(op.bk));
+                       ToQColor(op.colour));
             continue;
         }
-        const QString s = ToUnicode(op.bytes);
+        const QString s = ToUnicode(op.text);
         p.setPen(ToQColor(op.fg));
         if (style == TextBoxes::Measured) {
-            p.fillRect(QRect(op.x, op.y, fm.horizontalAdvance(s), fm.height()), ToQColor(op.bk));
+            p.fillRect(QRect(op.x, op.y, fm.horizontalAdvance(s), fm.height()), ToQColor(op.bg));
             p.drawText(QPoint(op.x, op.y + fm.ascent()), s);
         } else {
             p.setBackgroundMode(Qt::OpaqueMode);
-            p.setBackground(ToQColor(op.bk));
+            p.setBackground(ToQColor(op.bg));
             p.drawText(QPoint(op.x, op.y + fm.ascent()), s);
         }
     }

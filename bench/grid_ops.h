@@ -8,7 +8,7 @@
 
 #include "odds/record.h"
 #include "odds/table.h"
-#include "winplat/base/gdi.h"
+#include "winplat/base/recording_dc.h"
 
 class QPainter;
 class QFont;
@@ -16,14 +16,8 @@ class QString;
 
 namespace bench {
 
-struct GridOp {
-    bool text = false;
-    CRect rect;         // a fill
-    int x = 0, y = 0;   // a text's top left
-    std::string bytes;  // a text, CP932
-    COLORREF fg = 0;
-    COLORREF bk = 0;
-};
+// A fill or a text of the grid, with the colours it is drawn in.
+using GridOp = CRecordingDC::Call;
 
 std::vector<GridOp> RecordGrid(const odds::RaceRecord* records, int raceCount, int curRace,
                                odds::OddsTable shown, const CRect& client);

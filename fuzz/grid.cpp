@@ -10,13 +10,16 @@
 
 #include "fuzz/fuzz_target.h"
 #include "fuzz/oracle.h"
+#include "winplat/base/recording_dc.h"
 
 namespace {
 
-// Fonts stand in by address only: the drawing selects them, never uses them.
-alignas(CFont) unsigned char gFonts[2][sizeof(CFont)];
-CFont* const kTitle = reinterpret_cast<CFont*>(gFonts[0]);
-CFont* const kCell = reinterpret_cast<CFont*>(gFonts[1]);
+// The window's two fonts as handles that are never created: the drawing
+// selects them and reads nothing of them.
+CFont gTitleFont;
+CFont gCellFont;
+CFont* const kTitle = &gTitleFont;
+CFont* const kCell = &gCellFont;
 
 constexpr COLORREF kBlack = RGB(0, 0, 0), kWhite = RGB(255, 255, 255), kGreen = RGB(0, 128, 0);
 
@@ -28,39 +31,47 @@ struct Text {
     bool operator==(const Text&) const = default;
 };
 
-// Checks each call as it comes and keeps the texts for the comparison with
-// the layout: no text outside the grid, no count beyond the text given, a
-// fill of the whole grid in white before anything else.
-class CheckingDC : public CStateDC {
+// Checks each call as it comes and keeps them for the comparison with the
+// layout: no text outside the grid, no count beyond the text given, a fill of
+// the whole grid in white before anything else.
+class CheckingDC : public CRecordingDC {
 public:
     explicit CheckingDC(const CRect& client)
-        : CStateDC(RGB(9, 9, 9), RGB(8, 8, 8)), client_(client) {}
+        : CRecordingDC(RGB(9, 9, 9), RGB(8, 8, 8)), client_(client) {}
 
     void FillSolidRect(const CRect& r, COLORREF c) override {
-        FUZZ_CHECK(fills == 0 && texts.empty(), "a fill after drawing began");
+        FUZZ_CHECK(calls.empty(), "a fill after drawing began");
         FUZZ_CHECK(r.left == client_.left && r.top == client_.top && r.right == client_.right &&
                        r.bottom == client_.bottom && c == kWhite,
                    "the fill is not the whole grid in white");
-        ++fills;
-        m_crBk = c;
+        CRecordingDC::FillSolidRect(r, c);
     }
     CFont* SelectObject(CFont* f) override {
         FUZZ_CHECK(f == kTitle || f == kCell, "a font that is not the window's");
-        return CStateDC::SelectObject(f);
+        return CRecordingDC::SelectObject(f);
     }
     BOOL TextOut(int x, int y, LPCTSTR s, int n) override {
-        FUZZ_CHECK(fills == 1, "text drawn before the grid was cleared");
+        // The fill can only have come first: any later one failed above.
+        FUZZ_CHECK(!calls.empty() && calls.front().kind == Call::Fill,
+                   "text drawn before the grid was cleared");
         FUZZ_CHECK(s != nullptr && n > 0 && std::size_t(n) <= std::strlen(s),
                    "count %d beyond its text", n);
         FUZZ_CHECK(x >= client_.left && x < client_.right && y >= client_.top && y < client_.bottom,
                    "text at (%d, %d) outside the grid", x, y);
         FUZZ_CHECK(m_pFont != nullptr, "text without a font");
-        texts.push_back({x, y, std::string(s, std::size_t(n)), m_crText, m_crBk, m_pFont});
-        return TRUE;
+        return CRecordingDC::TextOut(x, y, s, n);
     }
 
-    int fills = 0;
-    std::vector<Text> texts;
+    int Fills() const {
+        int n = 0;
+        for (const Call& c : calls) n += c.kind == Call::Fill;
+        return n;
+    }
+    std::vector<Text> DrawnTexts() const {
+        std::vector<Text> out;
+        for (const Call& c : Texts()) out.push_back({c.x, c.y, c.text, c.fg, c.bg, c.textFont});
+        return out;
+    }
 
 private:
     CRect client_;
@@ -134,11 +145,12 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
 
     CheckingDC dc(view.client);
     odds::DrawGrid(&dc, view);
-    FUZZ_CHECK(dc.fills == 1, "%d fills", dc.fills);
+    FUZZ_CHECK(dc.Fills() == 1, "%d fills", dc.Fills());
+    const std::vector<Text> texts = dc.DrawnTexts();
     const std::vector<Text> want = count == 0 ? std::vector<Text>{} : Layout(rec.bytes, kind);
-    FUZZ_CHECK(dc.texts.size() == want.size(), "%zu texts, want %zu", dc.texts.size(), want.size());
+    FUZZ_CHECK(texts.size() == want.size(), "%zu texts, want %zu", texts.size(), want.size());
     for (std::size_t k = 0; k < want.size(); ++k) {
-        const Text& g = dc.texts[k];
+        const Text& g = texts[k];
         const Text& w = want[k];
         FUZZ_CHECK(
             g == w,

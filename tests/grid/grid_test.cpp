@@ -11,6 +11,7 @@
 
 #include "tests/support/record_builder.h"
 #include "tests/support/sjis.h"
+#include "winplat/base/recording_dc.h"
 
 namespace {
 
@@ -26,27 +27,14 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kMaroon = RGB(128, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
-// The drawing never touches a font, so two distinct addresses stand in for
-// the window's fonts; nothing here constructs or dereferences them.
-alignas(CFont) unsigned char gFontStorage[2][sizeof(CFont)];
-CFont* const kTitle = reinterpret_cast<CFont*>(gFontStorage[0]);
-CFont* const kCell = reinterpret_cast<CFont*>(gFontStorage[1]);
+// The window's two fonts as handles that are never created: the drawing
+// selects them and reads nothing of them.
+CFont gTitleFont;
+CFont gCellFont;
+CFont* const kTitle = &gTitleFont;
+CFont* const kCell = &gCellFont;
 
-struct Op {
-    enum Kind { Fill, TextColor, BkColor, Select, Text } kind;
-    COLORREF colour = 0;
-    CRect rect{};
-    CFont* font = nullptr;
-    int x = 0;
-    int y = 0;
-    std::string text;
-    // Context state when a text is drawn.
-    COLORREF fg = 0;
-    COLORREF bg = 0;
-    CFont* textFont = nullptr;
-
-    friend bool operator==(const Op&, const Op&) = default;
-};
+using Op = CRecordingDC::Call;
 
 Op MakeOp(Op::Kind kind, COLORREF colour = 0) {
     Op op{};
@@ -55,7 +43,10 @@ Op MakeOp(Op::Kind kind, COLORREF colour = 0) {
     return op;
 }
 
-std::ostream& operator<<(std::ostream& os, const Op& op) {
+}  // namespace
+
+// Beside the call's type, where the test's failures find it.
+static std::ostream& operator<<(std::ostream& os, const CRecordingDC::Call& op) {
     switch (op.kind) {
         case Op::Fill:
             return os << "Fill(" << op.rect.left << "," << op.rect.top << "," << op.rect.right
@@ -74,73 +65,19 @@ std::ostream& operator<<(std::ostream& os, const Op& op) {
     return os;
 }
 
-class RecordingDC : public CDC {
-public:
-    void FillSolidRect(const CRect& rect, COLORREF clr) override {
-        Op op = MakeOp(Op::Fill);
-        op.rect = rect;
-        op.colour = clr;
-        ops.push_back(op);
-        // A solid fill leaves its colour as the background, as the
-        // platform's fills do.
-        bk_ = clr;
-    }
-    COLORREF SetTextColor(COLORREF clr) override {
-        Op op = MakeOp(Op::TextColor);
-        op.colour = clr;
-        ops.push_back(op);
-        const COLORREF old = fg_;
-        fg_ = clr;
-        return old;
-    }
-    COLORREF SetBkColor(COLORREF clr) override {
-        Op op = MakeOp(Op::BkColor);
-        op.colour = clr;
-        ops.push_back(op);
-        const COLORREF old = bk_;
-        bk_ = clr;
-        return old;
-    }
-    COLORREF GetTextColor() const override { return fg_; }
-    COLORREF GetBkColor() const override { return bk_; }
-    CFont* SelectObject(CFont* font) override {
-        Op op = MakeOp(Op::Select);
-        op.font = font;
-        ops.push_back(op);
-        CFont* old = font_;
-        font_ = font;
-        return old;
-    }
-    BOOL TextOut(int x, int y, LPCTSTR s, int n) override {
-        Op op = MakeOp(Op::Text);
-        op.x = x;
-        op.y = y;
-        op.text.assign(s, std::size_t(n));
-        op.fg = fg_;
-        op.bg = bk_;
-        op.textFont = font_;
-        ops.push_back(op);
-        return TRUE;
-    }
+namespace {
 
-    std::vector<Op> texts() const {
-        std::vector<Op> out;
-        for (const Op& op : ops)
-            if (op.kind == Op::Text) out.push_back(op);
-        return out;
-    }
+// Starts from colours the drawing never sets, so that a text drawn before
+// its colours are set shows.
+class RecordingDC : public CRecordingDC {
+public:
+    RecordingDC() : CRecordingDC(RGB(9, 9, 9), RGB(9, 9, 9)) {}
+
     const Op* textAt(int x, int y) const {
-        for (const Op& op : ops)
+        for (const Op& op : calls)
             if (op.kind == Op::Text && op.x == x && op.y == y) return &op;
         return nullptr;
     }
-
-    std::vector<Op> ops;
-
-private:
-    COLORREF fg_ = RGB(9, 9, 9);
-    COLORREF bk_ = RGB(9, 9, 9);
-    CFont* font_ = nullptr;
 };
 
 // Every odds field of the test race gets a value of its own, running through
@@ -326,7 +263,7 @@ protected:
 
 TEST_P(GridDrawing, MakesExactlyTheCallsOfTheLayout) {
     const std::vector<Op> want = ExpectedDrawing(GetParam());
-    const std::vector<Op>& got = dc_.ops;
+    const std::vector<Op>& got = dc_.calls;
     const std::size_t common = std::min(want.size(), got.size());
     for (std::size_t i = 0; i < common; ++i) {
         ASSERT_EQ(got[i], want[i]) << "call " << i;
@@ -337,7 +274,7 @@ TEST_P(GridDrawing, MakesExactlyTheCallsOfTheLayout) {
 TEST_P(GridDrawing, WinColumnHasEighteenRowsAboveTheLastLine) {
     int numbers = 0;
     int cells = 0;
-    for (const Op& t : dc_.texts()) {
+    for (const Op& t : dc_.Texts()) {
         if (t.x != 4 && t.x != 18) continue;
         if (t.y == 4) continue;
         EXPECT_LT(t.y, 284) << t;
@@ -351,7 +288,7 @@ TEST_P(GridDrawing, WinColumnHasEighteenRowsAboveTheLastLine) {
 }
 
 TEST_P(GridDrawing, HeadingsInTitleFontEverythingElseInCellFont) {
-    for (const Op& t : dc_.texts()) {
+    for (const Op& t : dc_.Texts()) {
         EXPECT_EQ(t.textFont, t.y == 4 ? kTitle : kCell) << t;
         if (t.y == 4) {
             EXPECT_EQ(t.fg, kGreen) << t;
@@ -427,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(Spots, PairPosition, ::testing::ValuesIn(kSpots),
 TEST(GridShading, RowTwoGreyRowThreeWhiteAcrossTheGrid) {
     for (OddsTable kind : {OddsTable::BracketQuinella, OddsTable::Quinella}) {
         int seen = 0;
-        for (const Op& t : Draw(kind).texts()) {
+        for (const Op& t : Draw(kind).Texts()) {
             const bool cell = t.x == 18 || (t.x >= 81 && t.y >= 32 && t.x != 361);
             if (!cell || (t.y != 46 && t.y != 60)) continue;
             EXPECT_EQ(t.bg, t.y == 46 ? kGrey : kWhite) << "kind " << int(kind) << " " << t;
@@ -453,7 +390,7 @@ TEST(GridLabels, QuinellaRowNumbersOnBothSidesAndColumnsToSeventeen) {
         }
     }
     std::vector<std::string> columns;
-    for (const Op& t : dc.texts())
+    for (const Op& t : dc.Texts())
         if (t.y == 18) columns.push_back(t.text);
     ASSERT_EQ(columns.size(), 17u);
     EXPECT_EQ(columns.front(), "  1  ");
@@ -464,7 +401,7 @@ TEST(GridLabels, QuinellaRowNumbersOnBothSidesAndColumnsToSeventeen) {
 
 TEST(GridLabels, BracketHasNoSecondRowLabels) {
     const RecordingDC dc = Draw(OddsTable::BracketQuinella);
-    for (const Op& t : dc.texts()) EXPECT_NE(t.x, 361) << t;
+    for (const Op& t : dc.Texts()) EXPECT_NE(t.x, 361) << t;
     EXPECT_EQ(dc.textAt(326, 18)->text, "  8  ");
     EXPECT_EQ(dc.textAt(67, 130)->text, " 8");
     EXPECT_EQ(dc.textAt(67, 144), nullptr);
@@ -474,20 +411,20 @@ class EmptyGrid : public ::testing::TestWithParam<OddsTable> {};
 
 TEST_P(EmptyGrid, OnlyAWhiteFillWhenNothingIsLoaded) {
     const RecordingDC dc = Draw(GetParam(), 0);
-    ASSERT_EQ(dc.ops.size(), 1u);
-    EXPECT_EQ(dc.ops[0].kind, Op::Fill);
-    EXPECT_EQ(dc.ops[0].rect, kClient);
-    EXPECT_EQ(dc.ops[0].colour, kWhite);
+    ASSERT_EQ(dc.calls.size(), 1u);
+    EXPECT_EQ(dc.calls[0].kind, Op::Fill);
+    EXPECT_EQ(dc.calls[0].rect, kClient);
+    EXPECT_EQ(dc.calls[0].colour, kWhite);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EmptyGrid, ::testing::ValuesIn(kShown), TableName);
 
 TEST(GridDrawingWithRecords, FillIsTheOnlyFillAndComesFirst) {
     const RecordingDC dc = Draw(OddsTable::Quinella);
-    ASSERT_FALSE(dc.ops.empty());
-    EXPECT_EQ(dc.ops[0].kind, Op::Fill);
-    EXPECT_EQ(dc.ops[0].rect, kClient);
-    for (std::size_t i = 1; i < dc.ops.size(); ++i) EXPECT_NE(dc.ops[i].kind, Op::Fill) << i;
+    ASSERT_FALSE(dc.calls.empty());
+    EXPECT_EQ(dc.calls[0].kind, Op::Fill);
+    EXPECT_EQ(dc.calls[0].rect, kClient);
+    for (std::size_t i = 1; i < dc.calls.size(); ++i) EXPECT_NE(dc.calls[i].kind, Op::Fill) << i;
 }
 
 }  // namespace

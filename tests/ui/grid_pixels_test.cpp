@@ -27,7 +27,7 @@ public:
     PlainDC(QImage* img, QRegion clip) : img_(img), clip_(std::move(clip)) {}
 
     void FillSolidRect(const CRect& rect, COLORREF clr) override {
-        m_crBk = clr;
+        CStateDC::FillSolidRect(rect, clr);
         const QRect r(rect.left, rect.top, rect.Width(), rect.Height());
         QPainter p(img_);
         p.setClipRegion(clip_ & r);

@@ -10,9 +10,6 @@
 
 #include "winplat/qt/qt_private.h"
 
-CFont::CFont() = default;
-CFont::~CFont() = default;
-
 BOOL CFont::CreatePointFont(int nPointSize, LPCTSTR lpszFaceName, CDC* /*pDC*/) {
     const std::string_view face = lpszFaceName ? lpszFaceName : "";
     QFont font(winplat::mapFaceName(face));
@@ -20,18 +17,13 @@ BOOL CFont::CreatePointFont(int nPointSize, LPCTSTR lpszFaceName, CDC* /*pDC*/) 
     font.setPixelSize(std::max(1, winplat::screenDpi() * nPointSize / 720));
     font.setStyleStrategy(QFont::NoAntialias);
     font.setHintingPreference(QFont::PreferFullHinting);
-    m_impl = std::make_unique<Impl>();
-    m_impl->font = font;
+    auto made = std::make_unique<Impl>();
+    made->font = font;
+    m_impl = std::move(made);
     return TRUE;
 }
 
-BOOL CFont::DeleteObject() {
-    const bool had = m_impl != nullptr;
-    m_impl.reset();
-    return had;
-}
-
-bool CFont::IsCreated() const { return m_impl != nullptr; }
+CFont::Impl* CFont::impl() const { return static_cast<Impl*>(m_impl.get()); }
 
 namespace winplat {
 

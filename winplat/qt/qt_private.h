@@ -32,7 +32,7 @@ struct HDROP__ {
     std::vector<std::string> names;  // file-system bytes
 };
 
-struct CFont::Impl {
+struct CFont::Impl : CFont::ImplBase {
     QFont font;
 };
 
