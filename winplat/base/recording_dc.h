@@ -29,44 +29,29 @@ public:
     using CStateDC::CStateDC;
 
     void FillSolidRect(const CRect& rect, COLORREF clr) override {
-        Call c;
-        c.kind = Call::Fill;
-        c.colour = clr;
-        c.rect = rect;
-        calls.push_back(std::move(c));
+        Note(Call::Fill, clr).rect = rect;
         CStateDC::FillSolidRect(rect, clr);
     }
     COLORREF SetTextColor(COLORREF clr) override {
-        Call c;
-        c.kind = Call::TextColor;
-        c.colour = clr;
-        calls.push_back(std::move(c));
+        Note(Call::TextColor, clr);
         return CStateDC::SetTextColor(clr);
     }
     COLORREF SetBkColor(COLORREF clr) override {
-        Call c;
-        c.kind = Call::BkColor;
-        c.colour = clr;
-        calls.push_back(std::move(c));
+        Note(Call::BkColor, clr);
         return CStateDC::SetBkColor(clr);
     }
     CFont* SelectObject(CFont* pFont) override {
-        Call c;
-        c.kind = Call::Select;
-        c.font = pFont;
-        calls.push_back(std::move(c));
+        Note(Call::Select).font = pFont;
         return CStateDC::SelectObject(pFont);
     }
     BOOL TextOut(int x, int y, LPCTSTR lpszString, int nCount) override {
-        Call c;
-        c.kind = Call::Text;
+        Call& c = Note(Call::Text);
         c.x = x;
         c.y = y;
         if (lpszString && nCount > 0) c.text.assign(lpszString, std::size_t(nCount));
         c.fg = m_crText;
         c.bg = m_crBk;
         c.textFont = m_pFont;
-        calls.push_back(std::move(c));
         return TRUE;
     }
     using CDC::FillSolidRect;
@@ -81,4 +66,12 @@ public:
     }
 
     std::vector<Call> calls;
+
+private:
+    Call& Note(Call::Kind kind, COLORREF colour = 0) {
+        Call& c = calls.emplace_back();
+        c.kind = kind;
+        c.colour = colour;
+        return c;
+    }
 };
