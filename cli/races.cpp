@@ -2,13 +2,12 @@
 
 #include "odds/colours.h"
 #include "ui/race_text.h"
-#include "winplat/base/sorted_list.h"
 
 namespace qodds {
 
 std::vector<Race> ListOrder(const odds::RaceRecord* store, int count) {
     std::vector<Race> races;
-    for (int j = 0; j < count; ++j) {
+    for (int j : RaceListOrder(store, count)) {
         Race race;
         race.index = j;
         race.record = &store[j];
@@ -19,10 +18,7 @@ std::vector<Race> ListOrder(const odds::RaceRecord* store, int count) {
         race.entries = static_cast<LPCTSTR>(s.entries);
         race.scratched = static_cast<LPCTSTR>(s.scratched);
         race.created = static_cast<LPCTSTR>(s.created);
-        const auto pos = winplat::SortedInsertPosition(
-            races.begin(), races.end(), race.label,
-            [](const Race& r) -> std::string_view { return r.label; });
-        races.insert(pos, std::move(race));
+        races.push_back(std::move(race));
     }
     return races;
 }

@@ -18,6 +18,7 @@
 #include "tests/support/sjis.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/QuilloraDlg.h"
+#include "ui/race_text.h"
 
 using testdrive::Control;
 using testdrive::Widget;
@@ -165,6 +166,24 @@ TEST_F(MainWindow, DropOfLocalFilesFillsTheStoreAndSelectsTheFirstLabel) {
     EXPECT_EQ(first.str().substr(0, 4), sjis("京都"));
     QApplication::processEvents();
     EXPECT_GT(CountNot(GridClient(), Qt::white), 0);
+}
+
+// The window's list and the tool take their order from the same rule.
+TEST_F(MainWindow, RaceListShowsTheStoreInRaceListOrder) {
+    testsupport::RecordBuilder tokyo, kyoto, twelfth, unnamed;
+    tokyo.course(4).meeting(3);
+    kyoto.course(0).meeting(3);
+    twelfth.course(0).meeting(12);
+    unnamed.course(10).meeting(3);
+    const QString a = WriteRecords("a.odds", {tokyo, kyoto, twelfth, tokyo});
+    const QString b = WriteRecords("b.odds", {unnamed, kyoto});
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {a, b}));
+    ASSERT_EQ(dlg.m_nRaceCount, 6);
+    std::vector<int> shown;
+    for (int p = 0; p < dlg.m_cbRace.GetCount(); ++p)
+        shown.push_back(int(dlg.m_cbRace.GetItemData(p)));
+    EXPECT_EQ(shown, RaceListOrder(dlg.m_aRecords, dlg.m_nRaceCount));
+    EXPECT_EQ(shown, (std::vector<int>{4, 2, 1, 5, 0, 3}));
 }
 
 TEST_F(MainWindow, DropOnAControlReachesTheWindow) {
