@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "winplat/base/uri_list.h"
 #include "winplat/qt/qt_private.h"
 
 namespace winplat {
