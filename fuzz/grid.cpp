@@ -1,7 +1,8 @@
 // The whole grid drawn into a checking drawing context. Byte 0 picks the bet
-// kind as the window's buttons give it (0 and 1 the triangles, others none), byte 1 the number of
-// races loaded, byte 2 the race shown; the rest is that race's record. Every other slot of the
-// store holds bytes that would show if the wrong record were drawn.
+// kind as the window's buttons give it (0 and 1 the triangles, others none),
+// byte 1 the number of races loaded, byte 2 the race shown; the rest is that
+// race's record. Every other slot of the store holds bytes that would show if
+// the wrong record were drawn.
 #include "odds/grid.h"
 
 #include <cstring>
