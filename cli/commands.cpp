@@ -92,8 +92,8 @@ int Show(const Request& r) {
     std::vector<const Race*> chosen;
     if (!Chosen(r, races, loaded->count, chosen)) return loaded->anyFailed ? 1 : 2;
     const bool ok = Emit(
-        r, {[&] { return ShowText(chosen, r.kinds, r.colour); },
-            [&] { return ShowCsv(chosen, r.kinds); }, [&] { return ShowJson(chosen, r.kinds); }});
+        r, {[&] { return ShowText(chosen, r.table, r.colour); },
+            [&] { return ShowCsv(chosen, r.table); }, [&] { return ShowJson(chosen, r.table); }});
     return Finish(loaded->anyFailed, ok);
 }
 
@@ -103,8 +103,8 @@ int Rank(const Request& r) {
     std::vector<const Race*> chosen;
     if (!Chosen(r, races, loaded->count, chosen)) return loaded->anyFailed ? 1 : 2;
     const bool ok = Emit(
-        r, {[&] { return RankText(chosen, r.kinds, r.colour); },
-            [&] { return RankCsv(chosen, r.kinds); }, [&] { return RankJson(chosen, r.kinds); }});
+        r, {[&] { return RankText(chosen, r.table, r.colour); },
+            [&] { return RankCsv(chosen, r.table); }, [&] { return RankJson(chosen, r.table); }});
     return Finish(loaded->anyFailed, ok);
 }
 
@@ -115,9 +115,9 @@ int Diff(const Request& r) {
     const std::vector<Race> a = ListOrder(before->store, before->count);
     const std::vector<Race> b = ListOrder(after->store, after->count);
     const Comparison c = CompareRaces(a, b, r.threshold);
-    const bool ok = Emit(r, {[&] { return DiffText(c, r.kinds, r.threshold, r.colour); },
-                             [&] { return DiffCsv(c, r.kinds); },
-                             [&] { return DiffJson(c, r.kinds, r.threshold); }});
+    const bool ok = Emit(r, {[&] { return DiffText(c, r.table, r.threshold, r.colour); },
+                             [&] { return DiffCsv(c, r.table); },
+                             [&] { return DiffJson(c, r.table, r.threshold); }});
     return Finish(before->anyFailed || after->anyFailed, ok);
 }
 

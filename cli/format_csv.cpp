@@ -30,12 +30,12 @@ Csv ListCsv(const std::vector<Race>& races) {
     return csv;
 }
 
-Csv ShowCsv(const std::vector<const Race*>& races, Kinds kinds) {
+Csv ShowCsv(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table) {
     Csv csv;
     csv.rows.push_back(
         {"index", "label", "table", "first", "second", "text", "value", "colour", "marker"});
     for (const Race* r : races)
-        for (odds::OddsTable t : TablesOf(kinds))
+        for (odds::OddsTable t : TablesOf(table))
             for (const Cell& c : TableCells(*r->record, t))
                 csv.rows.push_back({std::to_string(r->index), Utf8(r->label), TableKey(t),
                                     std::to_string(c.first), SecondText(c), CellText(c),
@@ -43,12 +43,12 @@ Csv ShowCsv(const std::vector<const Race*>& races, Kinds kinds) {
     return csv;
 }
 
-Csv RankCsv(const std::vector<const Race*>& races, Kinds kinds) {
+Csv RankCsv(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table) {
     Csv csv;
     csv.rows.push_back({"index", "label", "table", "rank", "first", "second", "text", "value",
                         "share", "meaning"});
     for (const Race* r : races)
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             const Ranking k = RankTable(*r->record, t);
             for (const Ranked& e : k.ranked)
                 csv.rows.push_back({std::to_string(r->index), Utf8(r->label), TableKey(t),
@@ -65,12 +65,12 @@ Csv RankCsv(const std::vector<const Race*>& races, Kinds kinds) {
     return csv;
 }
 
-Csv DiffCsv(const Comparison& c, Kinds kinds) {
+Csv DiffCsv(const Comparison& c, std::optional<odds::OddsTable> table) {
     Csv csv;
     csv.rows.push_back({"status", "old_index", "new_index", "label", "table", "first", "second",
                         "old_text", "old_value", "new_text", "new_value", "change_pct", "fell"});
     for (const RaceMovement& m : c.matched)
-        for (odds::OddsTable t : TablesOf(kinds))
+        for (odds::OddsTable t : TablesOf(table))
             for (const Movement& mv : m.tables[int(t)])
                 csv.rows.push_back({"both", std::to_string(m.before->index),
                                     std::to_string(m.after->index), Utf8(m.after->label),

@@ -65,7 +65,8 @@ std::string ListText(const std::vector<Race>& races) {
     return s;
 }
 
-std::string ShowText(const std::vector<const Race*>& races, Kinds kinds, bool colour) {
+std::string ShowText(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table,
+                     bool colour) {
     std::string s;
     for (const Race* r : races) {
         if (!s.empty()) s += "\n";
@@ -73,31 +74,23 @@ std::string ShowText(const std::vector<const Race*>& races, Kinds kinds, bool co
         s += "odds kind " + Utf8(r->oddsKind) + "   announced " + Utf8(r->oddsTime) +
              "   entered " + Utf8(r->entries) + "   scratched " + Utf8(r->scratched) +
              "   created " + Utf8(r->created) + "\n\n";
-        switch (kinds) {
-            case Kinds::Win:
-                s += GridLines(GridText(*r->record, -1), colour);
-                break;
-            case Kinds::Bracket:
-                s += GridLines(GridText(*r->record, odds::kKindBracket), colour);
-                break;
-            case Kinds::Quinella:
-                s += GridLines(GridText(*r->record, odds::kKindQuinella), colour);
-                break;
-            case Kinds::All:
-                s += GridLines(GridText(*r->record, odds::kKindBracket), colour);
-                s += "\n";
-                // The win column stands above already: the triangle alone.
-                s += GridLines(GridText(*r->record, odds::kKindQuinella, 67), colour);
-                break;
+        if (table) {
+            s += GridLines(GridText(*r->record, *table), colour);
+        } else {
+            s += GridLines(GridText(*r->record, odds::OddsTable::BracketQuinella), colour);
+            s += "\n";
+            // The win column stands above already: the triangle alone.
+            s += GridLines(GridText(*r->record, odds::OddsTable::Quinella, 67), colour);
         }
     }
     return s;
 }
 
-std::string RankText(const std::vector<const Race*>& races, Kinds kinds, bool colour) {
+std::string RankText(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table,
+                     bool colour) {
     std::string s;
     for (const Race* r : races) {
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             if (!s.empty()) s += "\n";
             s += Heading(*r) + Utf8(TableTitle(t)) + "\n";
             s += " rank  " + std::string(t == odds::OddsTable::Win ? "horse" : " pair") +
@@ -118,14 +111,15 @@ std::string RankText(const std::vector<const Race*>& races, Kinds kinds, bool co
     return s;
 }
 
-std::string DiffText(const Comparison& c, Kinds kinds, double threshold, bool colour) {
+std::string DiffText(const Comparison& c, std::optional<odds::OddsTable> table, double threshold,
+                     bool colour) {
     std::string s;
     for (const RaceMovement& m : c.matched) {
         if (!s.empty()) s += "\n";
         s += "[" + std::to_string(m.before->index) + " -> " + std::to_string(m.after->index) +
              "] " + Utf8(m.after->label) + "   " + Utf8(m.before->oddsTime) + " -> " +
              Utf8(m.after->oddsTime) + "\n";
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             s += Utf8(TableTitle(t)) + "\n";
             s += std::string(t == odds::OddsTable::Win ? "horse" : " pair") +
                  "     old     new   change\n";

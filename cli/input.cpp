@@ -1,7 +1,6 @@
 #include "cli/input.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,44 +11,10 @@
 
 #include "cli/archive.h"
 #include "odds/intake.h"
+#include "winplat/base/codec.h"
 
 namespace qodds {
 namespace {
-
-bool IsUtf8(const std::string& s) {
-    iconv_t cd = iconv_open("UTF-8", "UTF-8");
-    if (cd == iconv_t(-1)) return true;
-    std::string out(s.size() + 4, '\0');
-    char* in = const_cast<char*>(s.data());
-    std::size_t inLeft = s.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != std::size_t(-1);
-    iconv_close(cd);
-    return ok;
-}
-
-std::string FromCp932(const std::string& s) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == iconv_t(-1)) return s;
-    std::string out;
-    char buf[256];
-    char* in = const_cast<char*>(s.data());
-    std::size_t inLeft = s.size();
-    while (inLeft > 0) {
-        char* o = buf;
-        std::size_t outLeft = sizeof buf;
-        const std::size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
-        out.append(buf, sizeof buf - outLeft);
-        if (rc == std::size_t(-1) && errno != E2BIG) {
-            out += "\xEF\xBF\xBD";
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
 
 // Reads the FILE's first bytes, as many as a record has: at offset 0 without
 // moving when it seeks, else from the stream. False on a read error (errno).
@@ -260,10 +225,10 @@ std::size_t Utf8Length(std::string_view s, std::size_t k) {
 
 std::string DisplayName(const std::string& bytes) {
     std::string text = bytes;
-    if (!IsUtf8(bytes)) {
+    if (!winplat::IsUtf8(bytes)) {
         // The codec puts U+FFFD for what is no CP932, which no CP932
         // character converts to.
-        std::string sjis = FromCp932(bytes);
+        std::string sjis = winplat::Cp932ToUtf8(bytes);
         if (sjis.find("\xEF\xBF\xBD") == std::string::npos) text = std::move(sjis);
     }
     static const char kHex[] = "0123456789abcdef";

@@ -6,19 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "odds/table.h"
+
 namespace qodds {
 
 enum class Command { List, Show, Rank, Diff, Png };
 enum class Format { Text, Csv, Json };
-enum class Kinds { Win, Bracket, Quinella, All };
 
 struct Request {
     Command command = Command::List;
     Format format = Format::Text;
     bool cp932 = false;
     bool colour = false;
-    std::optional<int> race;  // store index
-    Kinds kinds = Kinds::All;
+    std::optional<int> race;               // store index
+    std::optional<odds::OddsTable> table;  // --kind: one table, or none for all three
     double threshold = 20.0;
     std::uint64_t maxDecoded = 0;    // bytes one archive may decode; 0 the default
     std::string output;              // png: file-system bytes
