@@ -12,6 +12,11 @@
 
 namespace qodds {
 
+// A cell's state as data: "odds", "no_odds", "capped", "scratched", "void";
+// and in words, for the rank's cells without odds.
+const char* StateKey(CellState s);
+const char* StateMeaning(CellState s);
+
 // The tables a request names, in the order win, bracket quinella, quinella.
 std::vector<odds::OddsTable> TablesOf(Kinds kinds);
 
@@ -19,7 +24,7 @@ std::string ListText(const std::vector<Race>& races);
 Csv ListCsv(const std::vector<Race>& races);
 QJsonDocument ListJson(const std::vector<Race>& races);
 
-std::string ShowText(const std::vector<const Race*>& races, Kinds kinds, bool colour);
+std::string ShowText(const std::vector<const Race*>& races, Kinds kinds, bool colour, int width);
 Csv ShowCsv(const std::vector<const Race*>& races, Kinds kinds);
 QJsonDocument ShowJson(const std::vector<const Race*>& races, Kinds kinds);
 

@@ -1,15 +1,35 @@
 #include "cli/output.h"
 
 #include <iconv.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "cli/l10n.h"
 #include "odds/colours.h"
 #include "winplat/qt/qt_private.h"
 
 namespace qodds {
 
 std::string Utf8(std::string_view cp932) { return winplat::cp932ToUnicode(cp932).toStdString(); }
+
+void Report(const std::string& text) { std::fprintf(stderr, "quillora-odds: %s\n", text.c_str()); }
+
+bool WriteOut(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            Report(L10n::tr("standard output") + ": " + std::strerror(n < 0 ? errno : EIO));
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    return true;
+}
 
 bool ToCp932(const std::string& utf8, std::string& out) {
     iconv_t cd = iconv_open("CP932", "UTF-8");

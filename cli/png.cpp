@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/output.h"
 #include "res/quillora_res.h"
 #include "res/resource.h"
 #include "ui/QuilloraDlg.h"
@@ -77,11 +78,6 @@ int RenderPng(const Request& request, const Loaded& loaded,
         report("no race to draw");
         return 1;
     }
-    if (request.race && *request.race >= loaded.count) {
-        report("--race " + std::to_string(*request.race) + ": no such race; " +
-               std::to_string(loaded.count) + " loaded, 0 to " + std::to_string(loaded.count - 1));
-        return 2;
-    }
     // The platform is chosen before the application exists; a user's own
     // choice stands.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -146,6 +142,9 @@ int RenderPng(const Request& request, const Loaded& loaded,
         report("the picture could not be encoded");
         return 1;
     }
+    // "-o -" writes standard output, as "-" reads standard input.
+    if (request.output == "-")
+        return WriteOut(std::string_view(png.constData(), std::size_t(png.size()))) ? 0 : 1;
     std::string why;
     if (!WriteAll(request.output, png, why)) {
         report(DisplayName(request.output) + ": " + why);
