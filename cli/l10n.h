@@ -26,9 +26,9 @@ using Translation = std::string (*)(const char* context, const char* source);
 void SetTranslation(Translation lookup);
 
 // The texts of the tool. Static tables mark theirs with
-// QT_TRANSLATE_NOOP("QuilloraOdds", ...) and pass them through L10n::tr.
+// QT_TRANSLATE_NOOP("L10n", ...) and pass them through L10n::tr.
 class L10n {
-    QODDS_TR_FUNCTIONS(QuilloraOdds)
+    QODDS_TR_FUNCTIONS(L10n)
 };
 
 // text with %1, %2, ... replaced by the values.

@@ -26,7 +26,13 @@ std::string Wrap(const std::string& text, std::size_t indent, std::size_t start,
         const std::string ch = text.substr(k, len);
         k += len;
         const bool wide = Columns(ch) == 2;
-        if (ch == " " || wide || tokens.empty() || tokens.back() == " " || lastWide)
+        // No line begins with a closing mark, none ends with an opening one.
+        const bool closing = ch == ")" || ch == "、" || ch == "。" || ch == "」" || ch == ",";
+        const bool afterOpening =
+            !tokens.empty() && (tokens.back().back() == '(' || tokens.back().ends_with("「"));
+        if (!tokens.empty() && tokens.back() != " " && ch != " " && (closing || afterOpening))
+            tokens.back() += ch;
+        else if (ch == " " || wide || tokens.empty() || tokens.back() == " " || lastWide)
             tokens.push_back(ch);
         else
             tokens.back() += ch;
@@ -332,7 +338,9 @@ Parsed ParseCommandLine(int argc, char** argv, const Environment& env) {
     if (!info) {
         if (!first.empty() && first[0] == '-')
             return Usage(
-                Arg(L10n::tr("%1: give the command first, as in 'quillora-odds list %1'"), {first}),
+                Arg(L10n::tr(
+                        "%1: the command comes first: quillora-odds COMMAND [OPTIONS] FILE..."),
+                    {first}),
                 nullptr);
         return Usage(Arg(L10n::tr("%1 is not a command"), {Quoted(first)}), nullptr);
     }
