@@ -13,7 +13,7 @@ CMAKE_QUIET := -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_INSTALL_MESSAGE=NEVER
 deps = $(if $(SKIP_DEPS),@true,@tools/install-deps.sh $(1))
 
 .PHONY: deps deps-tool deps-test deps-deb configure configure-run build build-run run tool test \
-	test-sanitize fuzz bench soak install uninstall deb format clean
+	test-sanitize fuzz bench soak install install-built uninstall deb format clean
 
 deps:
 	$(call deps,run)
@@ -101,15 +101,22 @@ bench: build
 soak: build
 	$(BUILD)/bench/quillora_userbench --soak 10000
 
-# Stripped binaries; what was put in place is listed in
-# $(BUILD)/install_manifest.txt, which `make uninstall` reads.
+# Stripped binaries.
 install: deps-tool configure-run
 	@cmake --build $(BUILD) -j $(JOBS)
+	@$(MAKE) install-built
+
+# The install alone, of what $(BUILD) holds. The list of what it put in
+# place stays with the install, for `make uninstall` with the same PREFIX and
+# DESTDIR.
+MANIFEST = $(DESTDIR)$(PREFIX)/share/quillora/install_manifest.txt
+install-built:
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+	@install -D -m 644 $(BUILD)/install_manifest.txt "$(MANIFEST)"
 	@echo "Installed under $(DESTDIR)$(PREFIX)"
 
 uninstall:
-	@cmake -P cmake/Uninstall.cmake $(BUILD)/install_manifest.txt
+	@DESTDIR="$(DESTDIR)" cmake -P cmake/Uninstall.cmake "$(MANIFEST)"
 
 # A Debian package of the viewer and the tool: $(BUILD)/quillora_VERSION_ARCH.deb.
 deb: deps-deb configure-run

@@ -212,9 +212,12 @@ std::string DiffText(const Comparison& c, Kinds kinds, double threshold, bool co
                     change = Fixed(*mv.changePct, 1) + "%";
                     if (*mv.changePct > 0) change.insert(0, "+");
                 }
-                line += PadLeft(change, 7);
-                if (mv.fell) line += "  " + L10n::tr("fell");
-                if (mv.stateChanged) line += "  " + ChangeText(StateOf(mv.after));
+                if (mv.changePct) {
+                    line += PadLeft(change, 7);
+                    if (mv.fell) line += "  " + L10n::tr("fell");
+                } else if (mv.stateChanged) {
+                    line += ChangeText(StateOf(mv.after));
+                }
                 TrimLine(line);
                 s += line;
             }

@@ -704,11 +704,11 @@ class RankAndDiff(unittest.TestCase):
                 self.assertEqual(rows[h]["fell"], change == -20.0)
         code, text, _ = run("diff", "--kind", "win", o, n)
         lines = {l.split()[0]: l for l in text.decode().splitlines() if l[:5].strip().isdigit()}
-        self.assertTrue(lines["1"].endswith("13.4    0.0  now without odds"), lines["1"])
+        self.assertTrue(lines["1"].endswith("13.4     0.0  now without odds"), lines["1"])
         self.assertTrue(lines["3"].endswith("now scratched"), lines["3"])
         self.assertTrue(lines["4"].endswith("now has odds"), lines["4"])
         self.assertTrue(lines["5"].endswith("now capped"), lines["5"])
-        self.assertTrue(lines["6"].endswith("---    ---"), lines["6"])
+        self.assertTrue(lines["6"].endswith("---     ---"), lines["6"])
         self.assertTrue(lines["7"].endswith("-20.0%  fell"), lines["7"])
         self.assertNotIn("-100.0%", text.decode())
         # rank sees the same cells without odds.
