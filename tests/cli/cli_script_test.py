@@ -898,6 +898,174 @@ class Examples(unittest.TestCase):
                     self.assertEqual(p.stderr, b"")
 
 
+class Japanese(unittest.TestCase):
+    """The tool under a ja_JP.UTF-8 locale generated for the test."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        p = subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8",
+                            os.path.join(cls.tmp.name, "ja_JP.UTF-8")], capture_output=True)
+        if p.returncode not in (0, 1):  # 1: warnings only
+            raise unittest.SkipTest("localedef cannot make ja_JP.UTF-8 (Debian package "
+                                    f"locales): {p.stderr.decode()}")
+        cls.env = {"LOCPATH": cls.tmp.name, "LANG": "ja_JP.UTF-8", "LC_ALL": "", "LANGUAGE": "",
+                   "LC_MESSAGES": ""}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def ja(self, *args):
+        return run(*args, env=self.env)
+
+    def test_the_locale_is_real(self):
+        p = subprocess.run(["locale"], capture_output=True, env=dict(os.environ, **self.env))
+        self.assertEqual(p.stderr, b"")
+        self.assertIn(b'LC_CTYPE="ja_JP.UTF-8"', p.stdout)
+
+    def test_help_and_messages_are_japanese(self):
+        code, general, err = self.ja("--help")
+        self.assertEqual((code, err), (0, b""))
+        text = general.decode()
+        self.assertTrue(text.startswith("使い方: quillora-odds COMMAND"), text)
+        self.assertTrue(all(columns(l) <= 80 for l in text.splitlines()), text)
+        for cmd in ("list", "show", "rank", "diff", "png"):
+            with self.subTest(cmd):
+                code, out, err = self.ja(cmd, "--help")
+                self.assertEqual((code, err), (0, b""))
+                lines = out.decode().splitlines()
+                self.assertTrue(lines[0].startswith("使い方: "), lines[0])
+                self.assertTrue(all(columns(l) <= 80 for l in lines), out.decode())
+                self.assertIn(f"  {cmd:<7}{lines[1]}\n", text)
+                self.assertIn("オプション:", lines)
+        cases = [
+            (["list", "--kind", "win", TOKYO],
+             "quillora-odds: --kind: list にはないオプションです\n"
+             "詳しくは 'quillora-odds list --help' を見てください。\n"),
+            (["show", "--race", "12", TOKYO],
+             "quillora-odds: --race 12: そのレースはありません: 読み込んだのは 12 レース、"
+             "番号 0 から 11 です\n"),
+            (["list", "/nonexistent/x.odds"],
+             "quillora-odds: /nonexistent/x.odds: No such file or directory\n"),
+            (["list", DAMAGED], f"quillora-odds: {DAMAGED}: レコード 7 が CR LF で終わっていません。"
+                                "それ以降は読みません\n"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.ja(*args)[2].decode(), message)
+
+    def test_text_headings_are_japanese_and_data_keys_stay(self):
+        _, out, _ = self.ja("show", "--race", "0", "--kind", "win", TOKYO)
+        self.assertIn("オッズ種別 前売りｵｯｽﾞ   発表  9:47   出走 18頭", out.decode())
+        _, out, _ = self.ja("rank", "--race", "0", TOKYO)
+        self.assertIn(" 人気   馬番  オッズ  支持率\n", out.decode())
+        _, out, _ = self.ja("list", TOKYO)
+        self.assertTrue(out.decode().startswith(" 番号  レース"), out.decode())
+        for args in (["show", "--format", "json", TOKYO], ["rank", "--format", "csv", TOKYO],
+                     ["diff", "--format", "json", TOKYO, KYOTO], ["list", "--format", "csv",
+                                                                   TOKYO]):
+            with self.subTest(args=args):
+                self.assertEqual(self.ja(*args)[1], run(*args, env={"LANG": "C"})[1])
+
+    def test_english_elsewhere(self):
+        for lang in ("C", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"):
+            with self.subTest(lang=lang):
+                out = run("--help", env={"LANG": lang, "LC_ALL": "", "LANGUAGE": ""})[1]
+                self.assertTrue(out.startswith(b"Usage: quillora-odds"), out)
+
+    def test_every_text_is_translated(self):
+        import xml.etree.ElementTree as ET
+        ts = os.path.join(SRC, "cli", "translations", "quillora-odds_ja.ts")
+        messages = list(ET.parse(ts).getroot().iter("message"))
+        self.assertGreater(len(messages), 50)
+        for m in messages:
+            t = m.find("translation")
+            self.assertNotIn(t.get("type"), ("unfinished", "vanished", "obsolete"),
+                             m.find("source").text)
+            self.assertTrue(t.text, m.find("source").text)
+        # What lupdate finds in the sources today is all in the file.
+        lupdate = os.environ.get("QUILLORA_LUPDATE")
+        if not lupdate:
+            self.skipTest("QUILLORA_LUPDATE not given")
+        with tempfile.TemporaryDirectory() as d:
+            fresh = os.path.join(d, "fresh.ts")
+            sources = [os.path.join(SRC, "cli", f) for f in sorted(os.listdir(
+                os.path.join(SRC, "cli"))) if f.endswith((".cpp", ".h"))]
+            p = subprocess.run([lupdate, "-silent", "-no-obsolete", "-locations", "none",
+                                "-tr-function-alias", "Q_DECLARE_TR_FUNCTIONS+=QODDS_TR_FUNCTIONS",
+                                *sources, "-ts", fresh], capture_output=True)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            found = {m.find("source").text for m in ET.parse(fresh).getroot().iter("message")}
+        have = {m.find("source").text for m in messages}
+        self.assertEqual(found - have, set(), "run the quillora-odds_lupdate target")
+        self.assertEqual(have - found, set(), "texts no longer in the sources")
+
+    def test_japanese_manual_page(self):
+        page = os.path.join(SRC, "doc", "man", "ja", "quillora-odds.1")
+        env = dict(os.environ, MANWIDTH="80", **self.env)
+        p = subprocess.run(["man", "--warnings", "-l", page], capture_output=True, env=env)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        import re
+        text = re.sub(rb".\x08", b"", p.stdout).decode()
+        self.assertIn("名前", text)
+        self.assertIn("終了ステータス", text)
+
+
+class Completion(unittest.TestCase):
+    BASH = os.path.join(os.path.dirname(TOOL), "completions", "quillora-odds")
+    ZSH = os.path.join(os.path.dirname(TOOL), "completions", "_quillora-odds")
+
+    def complete(self, *words):
+        """What bash offers for the last of words, as COMP_WORDBREAKS splits
+        them (an = stands alone)."""
+        script = (f"source {self.BASH}\nCOMP_WORDS=({' '.join(repr(w) for w in words)})\n"
+                  f"COMP_CWORD={len(words) - 1}\n_quillora_odds\nprintf '%s\\n' \"${{COMPREPLY[@]}}\"")
+        p = subprocess.run(["bash", "-c", script], capture_output=True, timeout=30)
+        self.assertEqual(p.stderr, b"")
+        return set(p.stdout.decode().split())
+
+    def test_the_installed_scripts_are_what_the_tool_makes(self):
+        for path, shell in ((self.BASH, "bash"), (self.ZSH, "zsh")):
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), run("--completion", shell, env={"LANG": "C"})[1])
+
+    def test_bash_offers_what_the_help_shows(self):
+        import re
+        self.assertEqual(self.complete("quillora-odds", ""),
+                         {"list", "show", "rank", "diff", "png", "help", "--help", "--version"})
+        for cmd in ("list", "show", "rank", "diff", "png"):
+            with self.subTest(cmd):
+                out = run(cmd, "--help")[1].decode()
+                shown = set(re.findall(r"^\s+(?:(-\w), )?(--[a-z]+)", out, re.M))
+                options = {o for pair in shown for o in pair if o}
+                self.assertEqual(self.complete("quillora-odds", cmd, "-"), options)
+        self.assertEqual(self.complete("quillora-odds", "show", "--format", ""),
+                         {"text", "csv", "json"})
+        self.assertEqual(self.complete("quillora-odds", "show", "--format", "=", "c"), {"csv"})
+        self.assertEqual(self.complete("quillora-odds", "diff", "--color", "="),
+                         {"auto", "always", "never"})
+        self.assertEqual(self.complete("quillora-odds", "png", "--kind", ""),
+                         {"bracket_quinella", "quinella", "枠連", "馬連"})
+        self.assertEqual(self.complete("quillora-odds", "help", "s"), {"show"})
+        files = self.complete("quillora-odds", "png", "-o", os.path.join(SAMPLES, "tokyo-20261107"))
+        self.assertEqual(files, {TOKYO})
+
+    def test_zsh_script(self):
+        if not shutil.which("zsh"):
+            self.fail("zsh is not installed (packages/debian-test.txt names it)")
+        p = subprocess.run(["zsh", "-n", self.ZSH], capture_output=True)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        with open(self.ZSH, encoding="utf-8") as f:
+            script = f.read()
+        for cmd in ("list", "show", "rank", "diff", "png"):
+            block = script.split(f"\n    {cmd})\n", 1)[1].split(";;", 1)[0]
+            out = run(cmd, "--help", env={"LANG": "C"})[1].decode()
+            import re
+            for option in re.findall(r"^\s+(?:-\w, )?(--[a-z]+)", out, re.M):
+                self.assertIn(option, block, cmd)
+
+
 class Manual(unittest.TestCase):
     def test_manual_page_has_no_warnings(self):
         page = os.path.join(SRC, "doc", "man", "quillora-odds.1")
