@@ -3,7 +3,7 @@
 parser, CP932, archives, standard input, exit codes, help, colours, the
 and the manual page.
 
-Usage: cli_script_test.py TOOL ODDSGEN SOURCE_DIR
+Usage: cli_script_test.py TOOL ODDSGEN SOURCE_DIR [TEST...]
 Set QUILLORA_UPDATE_GOLDEN=1 to write the golden files anew."""
 
 import csv
@@ -1079,6 +1079,6 @@ class Manual(unittest.TestCase):
 
 if __name__ == "__main__":
     try:
-        unittest.main(argv=[sys.argv[0], "-v"])
+        unittest.main(argv=[sys.argv[0], "-v", *sys.argv[4:]])
     finally:
         shutil.rmtree(RUNTIME_DIR, ignore_errors=True)
