@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/csv.h"
 #include "cli/l10n.h"
 #include "odds/colours.h"
 #include "winplat/qt/qt_private.h"
@@ -50,18 +51,7 @@ std::string Csv::Serialize() const {
     for (const auto& row : rows) {
         for (std::size_t k = 0; k < row.size(); ++k) {
             if (k) s += ',';
-            const std::string& f = row[k];
-            if (f.find_first_of(",\"\r\n") != std::string::npos ||
-                (!f.empty() && (f.front() == ' ' || f.back() == ' '))) {
-                s += '"';
-                for (char c : f) {
-                    if (c == '"') s += '"';
-                    s += c;
-                }
-                s += '"';
-            } else {
-                s += f;
-            }
+            s += CsvField(row[k]);
         }
         s += "\r\n";
     }

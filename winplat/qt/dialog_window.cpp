@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "winplat/base/uri_list.h"
 #include "winplat/qt/qt_private.h"
 
 namespace winplat {
