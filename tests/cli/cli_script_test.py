@@ -858,7 +858,8 @@ def examples():
     as written."""
     found = []
     with open(os.path.join(SRC, "README.md"), encoding="utf-8") as f:
-        found += [("README", l.strip()) for l in f if l.startswith("    quillora-odds ")]
+        found += [("README", l.strip()) for l in f
+                  if l.startswith(("    quillora-odds ", "    quillora-oddsgen "))]
     with open(os.path.join(SRC, "doc", "man", "quillora-odds.1"), encoding="utf-8") as f:
         page = f.read()
     block = page.split(".SH EXAMPLES", 1)[1].split(".nf", 1)[1].split(".fi", 1)[0]
@@ -887,7 +888,9 @@ class Examples(unittest.TestCase):
                 subprocess.run([ODDSGEN, "--course", "4", "--date", "20261107", "--meeting",
                                 "5", "--day", "1", "--seed", seed, "--advance", "-o",
                                 os.path.join(d, name)], check=True)
-            env = dict(os.environ, PATH=os.path.dirname(TOOL) + os.pathsep + os.environ["PATH"],
+            env = dict(os.environ, PATH=os.pathsep.join([os.path.dirname(TOOL),
+                                                         os.path.dirname(ODDSGEN),
+                                                         os.environ["PATH"]]),
                        QT_QPA_PLATFORM="offscreen")
             env.pop("NO_COLOR", None)
             for where, line in found:

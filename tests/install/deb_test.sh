@@ -13,6 +13,8 @@ skip() {
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
 command -v apt-get >/dev/null && command -v dpkg-query >/dev/null || skip "no apt-get here"
 command -v cpack >/dev/null || skip "no cpack"
+grep -q '^QUILLORA_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null &&
+  skip "a sanitizer build is no package to install"
 if dpkg-query -W -f='${Status}' quillora 2>/dev/null | grep -q 'install ok installed'; then
   skip "a quillora package is installed already; it is left alone"
 fi
