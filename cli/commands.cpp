@@ -77,9 +77,9 @@ int Show(const Request& r) {
     const std::vector<Race> races = ListOrder(loaded->store, loaded->count);
     const std::vector<const Race*> chosen = Chosen(r, races);
     const bool ok = Emit(
-        r, r.format == Format::Text ? ShowText(chosen, r.kinds, r.colour, r.width) : std::string(),
-        r.format == Format::Csv ? ShowCsv(chosen, r.kinds) : Csv{},
-        r.format == Format::Json ? ShowJson(chosen, r.kinds) : QJsonDocument());
+        r, r.format == Format::Text ? ShowText(chosen, r.table, r.colour, r.width) : std::string(),
+        r.format == Format::Csv ? ShowCsv(chosen, r.table) : Csv{},
+        r.format == Format::Json ? ShowJson(chosen, r.table) : QJsonDocument());
     return Finish(loaded->anyFailed, ok);
 }
 
@@ -89,9 +89,9 @@ int Rank(const Request& r) {
     const std::vector<Race> races = ListOrder(loaded->store, loaded->count);
     const std::vector<const Race*> chosen = Chosen(r, races);
     const bool ok =
-        Emit(r, r.format == Format::Text ? RankText(chosen, r.kinds, r.colour) : std::string(),
-             r.format == Format::Csv ? RankCsv(chosen, r.kinds) : Csv{},
-             r.format == Format::Json ? RankJson(chosen, r.kinds) : QJsonDocument());
+        Emit(r, r.format == Format::Text ? RankText(chosen, r.table, r.colour) : std::string(),
+             r.format == Format::Csv ? RankCsv(chosen, r.table) : Csv{},
+             r.format == Format::Json ? RankJson(chosen, r.table) : QJsonDocument());
     return Finish(loaded->anyFailed, ok);
 }
 
@@ -103,9 +103,9 @@ int Diff(const Request& r) {
     const std::vector<Race> b = ListOrder(after->store, after->count);
     const Comparison c = CompareRaces(a, b, r.threshold);
     const bool ok = Emit(
-        r, r.format == Format::Text ? DiffText(c, r.kinds, r.threshold, r.colour) : std::string(),
-        r.format == Format::Csv ? DiffCsv(c, r.kinds) : Csv{},
-        r.format == Format::Json ? DiffJson(c, r.kinds, r.threshold) : QJsonDocument());
+        r, r.format == Format::Text ? DiffText(c, r.table, r.threshold, r.colour) : std::string(),
+        r.format == Format::Csv ? DiffCsv(c, r.table) : Csv{},
+        r.format == Format::Json ? DiffJson(c, r.table, r.threshold) : QJsonDocument());
     return Finish(before->anyFailed || after->anyFailed, ok);
 }
 

@@ -52,17 +52,8 @@ const char* StateMeaning(CellState s) {
     return "";
 }
 
-std::vector<odds::OddsTable> TablesOf(Kinds kinds) {
-    switch (kinds) {
-        case Kinds::Win:
-            return {odds::OddsTable::Win};
-        case Kinds::Bracket:
-            return {odds::OddsTable::BracketQuinella};
-        case Kinds::Quinella:
-            return {odds::OddsTable::Quinella};
-        case Kinds::All:
-            break;
-    }
+std::vector<odds::OddsTable> TablesOf(std::optional<odds::OddsTable> table) {
+    if (table) return {*table};
     return {odds::OddsTable::Win, odds::OddsTable::BracketQuinella, odds::OddsTable::Quinella};
 }
 
@@ -76,12 +67,12 @@ Csv ListCsv(const std::vector<Race>& races) {
     return csv;
 }
 
-Csv ShowCsv(const std::vector<const Race*>& races, Kinds kinds) {
+Csv ShowCsv(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table) {
     Csv csv;
     csv.rows.push_back(
         {"index", "label", "table", "first", "second", "text", "value", "colour", "marker"});
     for (const Race* r : races)
-        for (odds::OddsTable t : TablesOf(kinds))
+        for (odds::OddsTable t : TablesOf(table))
             for (const Cell& c : TableCells(*r->record, t))
                 csv.rows.push_back({std::to_string(r->index), Utf8(r->label), TableKey(t),
                                     std::to_string(c.first), SecondText(c), CellText(c),
@@ -89,12 +80,12 @@ Csv ShowCsv(const std::vector<const Race*>& races, Kinds kinds) {
     return csv;
 }
 
-Csv RankCsv(const std::vector<const Race*>& races, Kinds kinds) {
+Csv RankCsv(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table) {
     Csv csv;
     csv.rows.push_back({"index", "label", "table", "rank", "first", "second", "text", "value",
                         "share_pct", "meaning"});
     for (const Race* r : races)
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             const Ranking k = RankTable(*r->record, t);
             for (const Ranked& e : k.ranked)
                 csv.rows.push_back({std::to_string(r->index), Utf8(r->label), TableKey(t),
@@ -109,13 +100,13 @@ Csv RankCsv(const std::vector<const Race*>& races, Kinds kinds) {
     return csv;
 }
 
-Csv DiffCsv(const Comparison& c, Kinds kinds) {
+Csv DiffCsv(const Comparison& c, std::optional<odds::OddsTable> table) {
     Csv csv;
     csv.rows.push_back({"status", "old_index", "new_index", "label", "table", "first", "second",
                         "old_text", "old_value", "new_text", "new_value", "change_pct", "fell",
                         "state_change"});
     for (const RaceMovement& m : c.matched)
-        for (odds::OddsTable t : TablesOf(kinds))
+        for (odds::OddsTable t : TablesOf(table))
             for (const Movement& mv : m.tables[int(t)])
                 csv.rows.push_back(
                     {"both", std::to_string(m.before->index), std::to_string(m.after->index),

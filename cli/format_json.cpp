@@ -58,11 +58,12 @@ QJsonDocument ListJson(const std::vector<Race>& races) {
     return QJsonDocument(Doc("races", a));
 }
 
-QJsonDocument ShowJson(const std::vector<const Race*>& races, Kinds kinds) {
+QJsonDocument ShowJson(const std::vector<const Race*>& races,
+                       std::optional<odds::OddsTable> table) {
     QJsonArray a;
     for (const Race* r : races) {
         QJsonObject o = RaceHead(*r);
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             QJsonArray cells;
             for (const Cell& c : TableCells(*r->record, t)) cells.append(CellObject(c, t));
             o[TableKey(t)] = cells;
@@ -72,13 +73,14 @@ QJsonDocument ShowJson(const std::vector<const Race*>& races, Kinds kinds) {
     return QJsonDocument(Doc("races", a));
 }
 
-QJsonDocument RankJson(const std::vector<const Race*>& races, Kinds kinds) {
+QJsonDocument RankJson(const std::vector<const Race*>& races,
+                       std::optional<odds::OddsTable> table) {
     QJsonArray a;
     for (const Race* r : races) {
         QJsonObject o;
         o["index"] = r->index;
         o["label"] = Q(r->label);
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             const Ranking k = RankTable(*r->record, t);
             QJsonArray ranked;
             for (const Ranked& e : k.ranked) {
@@ -103,14 +105,15 @@ QJsonDocument RankJson(const std::vector<const Race*>& races, Kinds kinds) {
     return QJsonDocument(Doc("races", a));
 }
 
-QJsonDocument DiffJson(const Comparison& c, Kinds kinds, double threshold) {
+QJsonDocument DiffJson(const Comparison& c, std::optional<odds::OddsTable> table,
+                       double threshold) {
     QJsonArray matched;
     for (const RaceMovement& m : c.matched) {
         QJsonObject o;
         o["old_index"] = m.before->index;
         o["new_index"] = m.after->index;
         o["label"] = Q(m.after->label);
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             QJsonArray rows;
             for (const Movement& mv : m.tables[int(t)]) {
                 QJsonObject row;

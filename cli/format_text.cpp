@@ -131,10 +131,11 @@ std::string ListText(const std::vector<Race>& races) {
     return s;
 }
 
-std::string ShowText(const std::vector<const Race*>& races, Kinds kinds, bool colour, int width) {
+std::string ShowText(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table,
+                     bool colour, int width) {
     std::string s;
-    const auto grid = [&](const odds::RaceRecord& record, int kind, int minX = 0) {
-        return GridLines(FitWidth(GridText(record, kind, minX), width), colour);
+    const auto grid = [&](const odds::RaceRecord& record, odds::OddsTable shown, int minX = 0) {
+        return GridLines(FitWidth(GridText(record, shown, minX), width), colour);
     };
     for (const Race* r : races) {
         if (!s.empty()) s += "\n";
@@ -143,31 +144,23 @@ std::string ShowText(const std::vector<const Race*>& races, Kinds kinds, bool co
                  {Utf8(r->oddsKind), Utf8(r->oddsTime), Utf8(r->entries), Utf8(r->scratched),
                   Utf8(r->created)}) +
              "\n\n";
-        switch (kinds) {
-            case Kinds::Win:
-                s += grid(*r->record, -1);
-                break;
-            case Kinds::Bracket:
-                s += grid(*r->record, odds::kKindBracket);
-                break;
-            case Kinds::Quinella:
-                s += grid(*r->record, odds::kKindQuinella);
-                break;
-            case Kinds::All:
-                s += grid(*r->record, odds::kKindBracket);
-                s += "\n";
-                // The win column stands above already: the triangle alone.
-                s += grid(*r->record, odds::kKindQuinella, 67);
-                break;
+        if (table) {
+            s += grid(*r->record, *table);
+        } else {
+            s += grid(*r->record, odds::OddsTable::BracketQuinella);
+            s += "\n";
+            // The win column stands above already: the triangle alone.
+            s += grid(*r->record, odds::OddsTable::Quinella, 67);
         }
     }
     return s;
 }
 
-std::string RankText(const std::vector<const Race*>& races, Kinds kinds, bool colour) {
+std::string RankText(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table,
+                     bool colour) {
     std::string s;
     for (const Race* r : races) {
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             if (!s.empty()) s += "\n";
             s += Heading(*r) + Title(t) + "\n";
             std::string head =
@@ -189,14 +182,15 @@ std::string RankText(const std::vector<const Race*>& races, Kinds kinds, bool co
     return s;
 }
 
-std::string DiffText(const Comparison& c, Kinds kinds, double threshold, bool colour) {
+std::string DiffText(const Comparison& c, std::optional<odds::OddsTable> table, double threshold,
+                     bool colour) {
     std::string s;
     for (const RaceMovement& m : c.matched) {
         if (!s.empty()) s += "\n";
         s += "[" + std::to_string(m.before->index) + " -> " + std::to_string(m.after->index) +
              "] " + Utf8(m.after->label) + "   " + Utf8(m.before->oddsTime) + " -> " +
              Utf8(m.after->oddsTime) + "\n";
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             s += Title(t) + "\n";
             std::string head =
                 PadBefore(t == odds::OddsTable::Win ? L10n::tr("horse") : L10n::tr("pair"), 5) +

@@ -3,7 +3,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,44 +12,10 @@
 
 #include "cli/l10n.h"
 #include "odds/intake.h"
+#include "winplat/base/codec.h"
 
 namespace qodds {
 namespace {
-
-bool IsUtf8(const std::string& s) {
-    iconv_t cd = iconv_open("UTF-8", "UTF-8");
-    if (cd == iconv_t(-1)) return true;
-    std::string out(s.size() + 4, '\0');
-    char* in = const_cast<char*>(s.data());
-    std::size_t inLeft = s.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != std::size_t(-1);
-    iconv_close(cd);
-    return ok;
-}
-
-std::string FromCp932(const std::string& s) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == iconv_t(-1)) return s;
-    std::string out;
-    char buf[256];
-    char* in = const_cast<char*>(s.data());
-    std::size_t inLeft = s.size();
-    while (inLeft > 0) {
-        char* o = buf;
-        std::size_t outLeft = sizeof buf;
-        const std::size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
-        out.append(buf, sizeof buf - outLeft);
-        if (rc == std::size_t(-1) && errno != E2BIG) {
-            out += "\xEF\xBF\xBD";
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
 
 // The bytes of one FILE: what was looked at to tell records from an archive
 // comes first, then the rest of the descriptor. Optionally keeps a copy of
@@ -345,7 +310,7 @@ private:
 }  // namespace
 
 std::string DisplayName(const std::string& bytes) {
-    return IsUtf8(bytes) ? bytes : FromCp932(bytes);
+    return winplat::IsUtf8(bytes) ? bytes : winplat::Cp932ToUtf8(bytes);
 }
 
 void LoadFiles(const std::vector<std::string>& files, Loaded& out, const LoadOptions& options) {

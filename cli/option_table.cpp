@@ -75,16 +75,16 @@ std::string ApplyAll(Request& r, std::string_view) {
 
 // The tables by the words of the JSON keys, and by their Japanese names in
 // UTF-8 or in Shift_JIS bytes.
-bool KindOf(std::string_view v, Kinds& k) {
+bool KindOf(std::string_view v, std::optional<odds::OddsTable>& table) {
     if (v == "win" || v == "単勝" || v == "\x92\x50\x8f\x9f") {
-        k = Kinds::Win;
+        table = odds::OddsTable::Win;
     } else if (v == "bracket_quinella" || v == "bracket" || v == "枠連" ||
                v == "\x98\x67\x98\x41") {
-        k = Kinds::Bracket;
+        table = odds::OddsTable::BracketQuinella;
     } else if (v == "quinella" || v == "馬連" || v == "\x94\x6e\x98\x41") {
-        k = Kinds::Quinella;
+        table = odds::OddsTable::Quinella;
     } else if (v == "all") {
-        k = Kinds::All;
+        table = std::nullopt;
     } else {
         return false;
     }
@@ -92,7 +92,7 @@ bool KindOf(std::string_view v, Kinds& k) {
 }
 
 std::string ApplyKind(Request& r, std::string_view v) {
-    if (!KindOf(v, r.kinds))
+    if (!KindOf(v, r.table))
         return Arg(
             L10n::tr("--kind: %1 is not a table: use win, bracket_quinella, quinella or all"),
             {Quoted(v)});
@@ -100,7 +100,7 @@ std::string ApplyKind(Request& r, std::string_view v) {
 }
 
 std::string ApplyTriangle(Request& r, std::string_view v) {
-    if (!KindOf(v, r.kinds) || r.kinds == Kinds::Win || r.kinds == Kinds::All)
+    if (!KindOf(v, r.table) || !r.table || *r.table == odds::OddsTable::Win)
         return Arg(L10n::tr("--kind: %1 is not a triangle: use bracket_quinella or quinella"),
                    {Quoted(v)});
     return {};

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "odds/table.h"
+
 namespace qodds {
 
 enum class Command { List, Show, Rank, Diff, Png };
 enum class Format { Text, Csv, Json };
-enum class Kinds { Win, Bracket, Quinella, All };
 enum class When { Auto, Always, Never };
 
 struct Request {
@@ -22,7 +23,7 @@ struct Request {
     bool colour = false;      // decided from colourWhen and the environment
     std::optional<int> race;  // store index
     bool all = false;
-    Kinds kinds = Kinds::All;
+    std::optional<odds::OddsTable> table;  // --kind: one table, or none for all three
     double threshold = 20.0;
     std::string output;              // png: file-system bytes, "-" standard output
     std::vector<std::string> files;  // file-system bytes, "-" standard input

@@ -1,6 +1,5 @@
 #include "cli/output.h"
 
-#include <iconv.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,11 +9,11 @@
 #include "cli/csv.h"
 #include "cli/l10n.h"
 #include "odds/colours.h"
-#include "winplat/qt/qt_private.h"
+#include "winplat/base/codec.h"
 
 namespace qodds {
 
-std::string Utf8(std::string_view cp932) { return winplat::cp932ToUnicode(cp932).toStdString(); }
+std::string Utf8(std::string_view cp932) { return winplat::Cp932ToUtf8(cp932); }
 
 void Report(const std::string& text) { std::fprintf(stderr, "quillora-odds: %s\n", text.c_str()); }
 
@@ -32,19 +31,7 @@ bool WriteOut(std::string_view bytes) {
     return true;
 }
 
-bool ToCp932(const std::string& utf8, std::string& out) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == iconv_t(-1)) return false;
-    out.assign(utf8.size() + 4, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != std::size_t(-1);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return ok;
-}
+bool ToCp932(const std::string& utf8, std::string& out) { return winplat::Utf8ToCp932(utf8, out); }
 
 std::string Csv::Serialize() const {
     std::string s;
