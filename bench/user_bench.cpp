@@ -13,16 +13,11 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QFontInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
-#include <QPushButton>
-#include <QStyleFactory>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -48,9 +43,8 @@
 #include "tests/support/record_builder.h"
 #include "tools/oddsgen/oddsgen.h"
 #include "ui/QuilloraDlg.h"
-#include "winplat/qt/qt_private.h"
-
-extern char** environ;
+#include "winplat/qt/driver.h"
+#include "winplat/qt/start.h"
 
 namespace {
 
@@ -168,21 +162,9 @@ public:
     std::vector<std::string> many;
 };
 
+// The test desktop's private environment, with the paint probe.
 std::vector<std::string> BaseEnv(const std::string& workDir) {
-    static const char* kDropped[] = {
-        "DISPLAY",         "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY",
-        "SESSION_MANAGER", "LD_PRELOAD",      "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string kv = *e;
-        const std::string key = kv.substr(0, kv.find('='));
-        bool drop = false;
-        for (const char* d : kDropped) drop = drop || key == d;
-        if (!drop) env.push_back(kv);
-    }
-    fs::create_directories(workDir + "/run");
-    ::chmod((workDir + "/run").c_str(), 0700);
-    env.push_back("XDG_RUNTIME_DIR=" + workDir + "/run");
+    std::vector<std::string> env = e2e::PrivateEnvironment(workDir);
     env.push_back("LD_PRELOAD=" QUILLORA_PAINT_PROBE);
     env.push_back("QUILLORA_PROBE_FD=3");
     return env;
@@ -313,24 +295,17 @@ void DropOn(QWidget* target, const std::vector<std::string>& names) {
     for (const auto& n : names) urls << QUrl::fromLocalFile(QFile::decodeName(n.c_str()));
     QMimeData mime;
     mime.setUrls(urls);
-    const QPoint at(target->width() / 2, target->height() / 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
+    winplat::dragAndDrop(target, mime);
 }
-
-QWidget* ControlOf(CWnd& dlg, int id) { return dlg.impl()->child(id)->widget; }
 
 void DropRows(Files& files, int reps, int* shownRecord) {
     CQuilloraDlg dlg;
     if (!dlg.Create(IDD_MAIN)) throw std::runtime_error("no main window");
-    QWidget* window = dlg.impl()->widget;
+    QWidget* window = winplat::widgetOf(dlg);
+    winplat::DialogDriver driver(dlg);
     QApplication::processEvents();
     for (int kind : {odds::kKindQuinella, odds::kKindBracket}) {
-        static_cast<QPushButton*>(
-            ControlOf(dlg, kind == odds::kKindQuinella ? IDC_HORSE : IDC_BRACKET))
-            ->click();
+        driver.click(kind == odds::kKindQuinella ? IDC_HORSE : IDC_BRACKET);
         DropOn(window, files.twoDays);
         QApplication::processEvents();
         if (dlg.m_nShownKind != kind || dlg.m_nRaceCount != 36)
@@ -340,7 +315,7 @@ void DropRows(Files& files, int reps, int* shownRecord) {
         dlg.m_stGrid.GetClientRect(&client);
         const auto ops =
             bench::RecordGrid(dlg.m_aRecords, dlg.m_nRaceCount, dlg.m_nCurRace, kind, client);
-        const QFont font = dlg.m_fontCell.impl()->font;
+        const QFont font = winplat::qtFont(dlg.m_fontCell);
         QImage image(client.Width(), client.Height(), QImage::Format_RGB32);
         const std::string name = kind == odds::kKindQuinella ? "quinella" : "bracket quinella";
         const std::string floorName =
@@ -381,7 +356,7 @@ void DropRows(Files& files, int reps, int* shownRecord) {
         std::fprintf(stderr, "  grid %d x %d pixels, %d texts\n", client.Width(), client.Height(),
                      bench::CountTexts(ops));
         // Both floors draw the window's own grid, pixel for pixel.
-        const QImage& grid = dlg.impl()->child(IDC_ODDS_GRID)->surface;
+        const QImage grid = winplat::retainedImage(dlg.m_stGrid);
         for (auto style : {bench::TextBoxes::Measured, bench::TextBoxes::Opaque}) {
             floor(style);
             int differ = 0;
@@ -640,10 +615,8 @@ int Soak(Files& files, int drops) {
 
     CQuilloraDlg dlg;
     if (!dlg.Create(IDD_MAIN)) throw std::runtime_error("no main window");
-    QWidget* window = dlg.impl()->widget;
-    auto* combo = static_cast<QComboBox*>(ControlOf(dlg, IDC_RACE_LIST));
-    auto* bracket = static_cast<QPushButton*>(ControlOf(dlg, IDC_BRACKET));
-    auto* horse = static_cast<QPushButton*>(ControlOf(dlg, IDC_HORSE));
+    QWidget* window = winplat::widgetOf(dlg);
+    winplat::DialogDriver driver(dlg);
     QApplication::processEvents();
 
     const int warm = std::min(1000, drops / 10);
@@ -664,12 +637,9 @@ int Soak(Files& files, int drops) {
         loaded += dlg.m_nRaceCount;
         QApplication::processEvents();
         // Between drops: the other bet kind, and another race when there is one.
-        (i % 3 == 0 ? horse : bracket)->click();
-        if (combo->count() > 1) {
-            const int to = (i * 7) % combo->count();
-            combo->setCurrentIndex(to);
-            emit combo->activated(to);
-        }
+        driver.click(i % 3 == 0 ? IDC_HORSE : IDC_BRACKET);
+        if (dlg.m_cbRace.GetCount() > 1)
+            driver.choose(IDC_RACE_LIST, (i * 7) % dlg.m_cbRace.GetCount());
         QApplication::processEvents();
     }
     const double secs = double(NowNs() - t0) / 1e9;
@@ -694,7 +664,6 @@ long Cores() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     int reps = 21;
     int soak = 0;
     const char* out = nullptr;
@@ -711,18 +680,13 @@ int main(int argc, char** argv) {
     }
     try {
         Files files;
-        const std::string runtime = files.dir + "/run";
-        ::mkdir(runtime.c_str(), 0700);
-        if (!std::getenv("XDG_RUNTIME_DIR")) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        QApplication app(argc, argv);
-        if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-            QApplication::setStyle(style);
         winplat::RegisterResources(&quillora::ProgramResources());
+        const winplat::Toolkit toolkit({argv[0], winplat::Screen::Offscreen, true});
         if (soak > 0) return Soak(files, soak);
         {
             CQuilloraDlg probe;
             if (!probe.Create(IDD_MAIN)) throw std::runtime_error("no main window");
-            const QFont font = probe.impl()->widget->font();
+            const QFont font = winplat::widgetOf(probe)->font();
             g_face = font.family().toStdString();
             g_drawnWith = QFontInfo(font).family().toStdString();
         }

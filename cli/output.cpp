@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "odds/colours.h"
-#include "winplat/qt/qt_private.h"
+#include "winplat/qt/window.h"
 
 namespace qodds {
 
-std::string Utf8(std::string_view cp932) { return winplat::cp932ToUnicode(cp932).toStdString(); }
+std::string Utf8(std::string_view cp932) { return winplat::cp932ToUtf8(cp932); }
 
 bool ToCp932(const std::string& utf8, std::string& out) {
     iconv_t cd = iconv_open("CP932", "UTF-8");

@@ -672,5 +672,61 @@ TEST_F(CommandLine, QtsOwnOptionsHaveNoEffect) {
     EXPECT_TRUE(same) << "the window looks different with Qt's options";
 }
 
+// Without a display the window cannot show: the program says so in one line
+// of its own and ends with status 1, whatever its command line holds, as it
+// ignores its command line.
+struct NoDisplayCase {
+    const char* name;
+    // On top of a private environment that names no display; a name alone
+    // is unset.
+    std::vector<std::string> env;
+    std::vector<std::string> args;
+    std::string says;
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class WithoutADisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(WithoutADisplay, TheProgramSaysSoInOneLineAndEnds) {
+    const NoDisplayCase& c = GetParam();
+    fs::create_directories(QUILLORA_E2E_WORK);
+    std::string tmpl = std::string(QUILLORA_E2E_WORK) + "/" + TestName() + "-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    std::vector<std::string> env = PrivateEnvironment(tmpl);
+    for (const std::string& kv : c.env) {
+        const std::string key = kv.substr(0, kv.find('='));
+        std::erase_if(env, [&](const std::string& e) { return e.rfind(key + "=", 0) == 0; });
+        if (kv != key) env.push_back(kv);
+    }
+    std::vector<std::string> argv{QUILLORA_BIN};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const std::string log = tmpl + "/quillora.log";
+    Child program(argv, env, log);
+    const auto status = program.WaitExit(kExitTimeout);
+    ASSERT_TRUE(status.has_value()) << "the program is still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    std::ifstream in(log);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said, "quillora: no display to show the window on (" + c.says + ")\n");
+    if (!HasFailure()) fs::remove_all(tmpl);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WithoutADisplay,
+    ::testing::Values(
+        NoDisplayCase{"NothingNamed", {}, {"--help"}, "DISPLAY and WAYLAND_DISPLAY are unset"},
+        NoDisplayCase{"DisplayGone", {"DISPLAY=:4711"}, {}, "DISPLAY=:4711"},
+        NoDisplayCase{"WaylandWithoutACompositor",
+                      {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-none"},
+                      {"--help", "race.odds"},
+                      "QT_QPA_PLATFORM=wayland"},
+        NoDisplayCase{"WaylandWithoutARuntimeFolder",
+                      {"QT_QPA_PLATFORM=wayland", "XDG_RUNTIME_DIR"},
+                      {},
+                      "QT_QPA_PLATFORM=wayland"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace e2e

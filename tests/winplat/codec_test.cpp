@@ -3,8 +3,8 @@
 #include <QString>
 #include <string>
 
+#include "qt_private.h"
 #include "tests/support/sjis.h"
-#include "winplat/qt/qt_private.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "winplat/qt/qt_private.h"
+#include "qt_private.h"
 
 namespace winplat {
 
@@ -45,6 +45,8 @@ QString cp932ToUnicode(std::string_view text) {
     }
     return out;
 }
+
+std::string cp932ToUtf8(std::string_view text) { return cp932ToUnicode(text).toStdString(); }
 
 namespace {
 

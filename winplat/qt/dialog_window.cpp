@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "winplat/qt/qt_private.h"
+#include "qt_private.h"
 
 namespace winplat {
 

@@ -1,4 +1,4 @@
-#include "winplat/qt/qt_private.h"
+#include "qt_private.h"
 
 CFont::CFont() = default;
 CFont::~CFont() = default;

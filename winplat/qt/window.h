@@ -3,6 +3,8 @@
 // implementation.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "winplat/base/cstring.h"
@@ -316,6 +318,11 @@ HANDLE LoadImage(HINSTANCE hInst, LPCTSTR name, UINT type, int cx, int cy, UINT 
 int GetSystemMetrics(int nIndex);
 // Size in pixels of an icon handle's image; 0 x 0 for none.
 CSize GetIconSize(HICON hIcon);
+
+namespace winplat {
+// CP932 text as UTF-8; a byte that is no CP932 shows as U+FFFD.
+std::string cp932ToUtf8(std::string_view text);
+}  // namespace winplat
 
 // Names of a drop: the count with index 0xFFFFFFFF, the length of name iFile
 // without the zero when the buffer is null, else the name copied (cut to
