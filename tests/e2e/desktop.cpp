@@ -296,6 +296,23 @@ std::vector<std::string> Lines(const std::string& s) {
 }
 }  // namespace
 
+std::string Desktop::WaitForWindow(pid_t pid, const std::string& title, milliseconds timeout) {
+    // The title as a regular expression matching it alone.
+    std::string exact = "^";
+    for (char c : title) {
+        if (std::strchr(".[]{}()\\*+?|^$", c)) exact += '\\';
+        exact += c;
+    }
+    exact += '$';
+    std::string id;
+    WaitUntil(timeout, [&] {
+        const auto ids = FindWindows(pid, exact);
+        if (ids.size() == 1) id = ids[0];
+        return ids.size() == 1;
+    });
+    return id;
+}
+
 std::vector<std::string> Desktop::FindWindows(pid_t pid, const std::string& nameRegex) {
     auto out = Xdotool(
         {"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", nameRegex});

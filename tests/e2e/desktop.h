@@ -77,6 +77,9 @@ public:
 
     // xdotool with the given arguments; its standard output when it succeeded.
     std::optional<std::string> Xdotool(const std::vector<std::string>& args);
+    // The one visible window of the process titled exactly so, once it shows;
+    // empty when none did in time.
+    std::string WaitForWindow(pid_t pid, const std::string& title, milliseconds timeout);
     // Visible windows of a process whose name matches the regular expression.
     std::vector<std::string> FindWindows(pid_t pid, const std::string& nameRegex);
     std::vector<std::string> VisibleWindowsOf(pid_t pid);
