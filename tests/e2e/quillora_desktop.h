@@ -12,21 +12,13 @@
 
 #include "desktop.h"
 #include "grid_view.h"
+#include "main_window.h"
 
 namespace e2e {
 
 constexpr milliseconds kWindowTimeout(15000);
 constexpr milliseconds kShowTimeout(8000);
 constexpr milliseconds kExitTimeout(5000);
-
-inline const char* const kMainTitle = "Nurvo Quillora";
-inline const char* const kAboutTitle = "ﾊﾞｰｼﾞｮﾝ情報 Quillora";
-
-// Button and list centres in the window template, in dialog units.
-constexpr double kBracketX = 336, kHorseX = 371, kKindY = 27.5;
-constexpr double kCloseX = 440, kCloseY = 27.5;
-// A place of the window where no control is: right of the hint line.
-constexpr double kBareX = 420, kBareY = 250;
 
 // The running test as a file name: suite and name, '/' as '-'.
 std::string TestName();
