@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cli/csv.h"
 #include "odds/colours.h"
 #include "winplat/qt/window.h"
 
@@ -30,18 +31,7 @@ std::string Csv::Serialize() const {
     for (const auto& row : rows) {
         for (std::size_t k = 0; k < row.size(); ++k) {
             if (k) s += ',';
-            const std::string& f = row[k];
-            if (f.find_first_of(",\"\r\n") != std::string::npos ||
-                (!f.empty() && (f.front() == ' ' || f.back() == ' '))) {
-                s += '"';
-                for (char c : f) {
-                    if (c == '"') s += '"';
-                    s += c;
-                }
-                s += '"';
-            } else {
-                s += f;
-            }
+            s += CsvField(row[k]);
         }
         s += "\r\n";
     }

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "qt_private.h"
+#include "winplat/base/uri_list.h"
 
 namespace winplat {
 

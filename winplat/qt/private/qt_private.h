@@ -142,10 +142,6 @@ void paintSurface(WndImpl* impl, QPainter& painter, const QRegion& region);
 void dispatchPaint(WndImpl* dialog);
 QPixmap iconPixmap(UINT id, int size);
 bool isLiveDrop(HDROP h);
-// Names of the local files a text/uri-list carries, as the file system's
-// bytes, in the list's order; and whether it carries any.
-std::vector<std::string> localNamesOfUriList(std::string_view list);
-bool uriListHasLocalName(std::string_view list);
 // Lets assistive technology see the control as what it is to the program.
 void attachAccessible(WndImpl* impl);
 // A text drawn into a window's retained surface, with its opaque box.
