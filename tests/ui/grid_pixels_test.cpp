@@ -13,8 +13,8 @@
 #include "res/quillora_res.h"
 #include "tests/support/record_builder.h"
 #include "tests/ui/dialog_driver.h"
-#include "winplat/base/codec.h"
 #include "ui/QuilloraDlg.h"
+#include "winplat/base/codec.h"
 
 using testdrive::Control;
 using testdrive::Widget;
