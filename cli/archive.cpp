@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/l10n.h"
 #include "odds/record.h"
 
 namespace qodds {
@@ -94,16 +95,22 @@ bool ReadToTheEnd(int format) {
 
 // Formats the library reads by seeking, which standard input cannot do: why
 // one of them may have failed there.
-const char* NeedsSeeking(int format) {
+std::string NeedsSeeking(int format) {
     switch (Base(format)) {
         case ARCHIVE_FORMAT_7ZIP:
-            return "a 7z archive is read by seeking";
+            return L10n::tr(
+                "a 7z archive is read by seeking, which standard input cannot do; name the file "
+                "instead");
         case ARCHIVE_FORMAT_XAR:
-            return "a xar archive may need seeking";
+            return L10n::tr(
+                "a xar archive may need seeking, which standard input cannot do; name the file "
+                "instead");
         case ARCHIVE_FORMAT_ZIP:
-            return "a zip archive may need seeking";
+            return L10n::tr(
+                "a zip archive may need seeking, which standard input cannot do; name the file "
+                "instead");
         default:
-            return nullptr;
+            return {};
     }
 }
 
@@ -307,8 +314,10 @@ public:
 
     ArchiveEnd Run() {
         if (const Filter* f = RefusedFilter(in_.head))
-            return {false, std::string(f->name) +
-                               " compression is not supported: it would need an outside program"};
+            return {
+                false,
+                Arg(L10n::tr("%1 compression is not supported: it would need an outside program"),
+                    {f->name})};
         // The library reads ahead while it tells the formats apart, and once
         // it has met the end of the input it no longer gives the last bytes to
         // a header that asks for more than there are: a tar cut inside a
@@ -503,18 +512,21 @@ private:
 
     std::string Why() const {
         if (limitReached_)
-            return "stopped after decoding " + SizeText(max_) +
-                   " of the archive, the most one archive may decode; --max-decoded raises it";
+            return Arg(
+                L10n::tr("stopped after decoding %1 of the archive, the most one archive may "
+                         "decode; --max-decoded raises it"),
+                {SizeText(max_)});
+        const std::string damaged = L10n::tr("damaged or unreadable archive");
         if (cutShort_)
-            return "damaged or unreadable archive: it ends inside a member, or other bytes follow "
-                   "its end";
+            return damaged + ": " +
+                   L10n::tr("it ends inside a member, or other bytes follow its end");
         const char* error = archive_error_string(a_);
-        std::string why = plain_ ? "read failed" : "damaged or unreadable archive";
+        std::string why = plain_ ? L10n::tr("read failed") : damaged;
         if (error) why += std::string(": ") + error;
-        if (!in_.seekable && !plain_)
-            if (const char* needs = NeedsSeeking(archive_format(a_)))
-                why += std::string(" (") + needs +
-                       ", which standard input cannot do; name the file instead)";
+        if (!in_.seekable && !plain_) {
+            const std::string needs = NeedsSeeking(archive_format(a_));
+            if (!needs.empty()) why += " (" + needs + ")";
+        }
         return why;
     }
 
@@ -547,8 +559,8 @@ std::string SizeText(std::uint64_t bytes) {
         n /= 1024;
         unit = u;
     }
-    return unit ? std::to_string(n) + " " + unit
-                : std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    if (unit) return std::to_string(n) + " " + unit;
+    return Arg(bytes == 1 ? L10n::tr("%1 byte") : L10n::tr("%1 bytes"), {std::to_string(bytes)});
 }
 
 }  // namespace qodds

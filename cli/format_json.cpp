@@ -86,14 +86,13 @@ QJsonDocument RankJson(const std::vector<const Race*>& races,
             for (const Ranked& e : k.ranked) {
                 QJsonObject c = CellObject(e.cell, t);
                 c["rank"] = e.rank;
-                c["share"] = e.share;
+                c["share_pct"] = std::round(e.share * 1e6) / 1e4;
                 ranked.append(c);
             }
             QJsonArray unranked;
             for (const Cell& e : k.unranked) {
                 QJsonObject c = CellObject(e, t);
-                c["meaning"] = e.marker == odds::OddsMarker::None ? "no odds above 0"
-                                                                  : MarkerMeaning(e.marker);
+                c["meaning"] = StateMeaning(StateOf(e));
                 unranked.append(c);
             }
             QJsonObject table;
@@ -126,6 +125,8 @@ QJsonDocument DiffJson(const Comparison& c, std::optional<odds::OddsTable> table
                 row["change_pct"] = mv.changePct ? QJsonValue(std::round(*mv.changePct * 10) / 10)
                                                  : QJsonValue(QJsonValue::Null);
                 row["fell"] = mv.fell;
+                row["state_change"] = mv.stateChanged ? QJsonValue(StateKey(StateOf(mv.after)))
+                                                      : QJsonValue(QJsonValue::Null);
                 rows.append(row);
             }
             o[TableKey(t)] = rows;
@@ -142,8 +143,22 @@ QJsonDocument DiffJson(const Comparison& c, std::optional<odds::OddsTable> table
         }
         return a;
     };
+    const auto duplicates = [](const std::vector<Duplicate>& ds) {
+        QJsonArray a;
+        for (const Duplicate& d : ds)
+            for (const Race* r : d.others) {
+                QJsonObject o;
+                o["index"] = r->index;
+                o["label"] = Q(r->label);
+                o["compared_index"] = d.compared->index;
+                a.append(o);
+            }
+        return a;
+    };
     QJsonObject doc;
     doc["threshold_pct"] = threshold;
+    doc["duplicates_in_old"] = duplicates(c.duplicatesBefore);
+    doc["duplicates_in_new"] = duplicates(c.duplicatesAfter);
     doc["races"] = matched;
     doc["only_in_old"] = named(c.onlyBefore);
     doc["only_in_new"] = named(c.onlyAfter);

@@ -12,6 +12,11 @@
 
 namespace qodds {
 
+// A cell's state as data: "odds", "no_odds", "capped", "scratched", "void";
+// and in words, for the rank's cells without odds.
+const char* StateKey(CellState s);
+const char* StateMeaning(CellState s);
+
 // The tables a request names, in the order win, bracket quinella, quinella;
 // the three formats share it.
 inline std::vector<odds::OddsTable> TablesOf(std::optional<odds::OddsTable> table) {
@@ -24,7 +29,7 @@ Csv ListCsv(const std::vector<Race>& races);
 QJsonDocument ListJson(const std::vector<Race>& races);
 
 std::string ShowText(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table,
-                     bool colour);
+                     bool colour, int width);
 Csv ShowCsv(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table);
 QJsonDocument ShowJson(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table);
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/archive.h"
+#include "cli/l10n.h"
 #include "odds/intake.h"
 #include "winplat/base/codec.h"
 
@@ -37,15 +38,14 @@ bool StartsWithRecord(const std::string& head) {
            head[odds::field::kTerminator + 1] == '\n';
 }
 
-std::string Races(int n) { return std::to_string(n) + (n == 1 ? " race" : " races"); }
-
-const std::string kStoreLimit = "the limit of " + std::to_string(odds::kStoreSlots) + " races";
+// The store's size, as messages give it.
+const std::string kStoreSlots = std::to_string(odds::kStoreSlots);
 
 class FileReader {
 public:
     FileReader(const std::string& file, Loaded& out, const LoadOptions& options)
         : file_(file),
-          shown_(file == "-" ? std::string("(standard input)") : DisplayName(file)),
+          shown_(file == "-" ? L10n::tr("standard input") : DisplayName(file)),
           out_(out),
           options_(options) {}
 
@@ -61,11 +61,13 @@ public:
         }
         if (out_.count == start) {
             if (full_)
-                Report(shown_ + ": not read: " + kStoreLimit + " was already reached");
+                Report(shown_ + ": " +
+                       Arg(L10n::tr("not read: the %1 races one drop holds were already loaded"),
+                           {kStoreSlots}));
             else if (members_ == 0)
-                Report(shown_ + ": no race record in it");
+                Report(shown_ + ": " + L10n::tr("no race record in it"));
             else
-                Report(shown_ + ": no valid race record in it");
+                Report(shown_ + ": " + L10n::tr("no valid race record in it"));
             return false;
         }
         return true;
@@ -112,16 +114,22 @@ private:
         if (StartsWithRecord(in.head)) return ReadRecordFile(in);
         const ArchiveEnd end = ReadArchive(
             in, options_.maxDecoded, [&](const ArchiveMember& m, const odds::ByteSource& data) {
-                if (out_.count >= int(odds::kStoreSlots)) {
-                    full_ = true;
-                    return Taken::Stop;
-                }
                 const bool member = m.kind == ArchiveMember::Member;
                 const std::string shown = member ? shown_ + ": " + DisplayName(m.name) : shown_;
+                if (out_.count >= int(odds::kStoreSlots)) {
+                    full_ = true;
+                    Report(shown + ": " +
+                           Arg(L10n::tr("not read, nor the members after it: the %1 races one "
+                                        "drop holds are loaded"),
+                               {kStoreSlots}));
+                    return Taken::Stop;
+                }
                 const bool plainFile = m.kind == ArchiveMember::Plain && in.seekable;
                 if (!ReadMember(shown, plainFile ? file_ : std::string(), data))
                     return Taken::Failed;
-                return full_ ? Taken::Stop : Taken::Next;
+                // A store that filled with the member's last record goes on to
+                // name the next member it cannot take.
+                return Taken::Next;
             });
         if (!end.ok) Report(shown_ + ": " + DisplayName(end.why));
         return end.ok;
@@ -167,21 +175,32 @@ private:
         const odds::RecordsRead r = odds::ReadRecords(counted, out_.count, out_.store);
         out_.count = r.count;
         const int taken = r.count - before;
-        const std::string at = "record " + std::to_string(taken + 1);
+        const std::string at = std::to_string(taken + 1);
         switch (r.end) {
             case odds::RecordsEnd::Clean:
                 break;
             case odds::RecordsEnd::ShortRecord:
-                Report(shown + ": " + at + " is incomplete; it is left out");
+                Report(shown + ": " +
+                       Arg(L10n::tr("record %1 is incomplete; it is left out"), {at}));
                 break;
             case odds::RecordsEnd::NoTerminator:
-                Report(shown + ": " + at + " does not end in CR LF; it and the rest are left out");
+                Report(
+                    shown + ": " +
+                    Arg(L10n::tr("record %1 does not end in CR LF; it and the rest are left out"),
+                        {at}));
                 break;
-            case odds::RecordsEnd::StoreFull:
+            case odds::RecordsEnd::StoreFull: {
                 full_ = true;
-                Report(shown + ": " + kStoreLimit + " was reached after " + Races(taken) +
-                       " of it");
+                // The store filled with this source's last record: nothing
+                // of it was left out.
+                unsigned char probe;
+                if (counted(&probe, 1) == 0) break;
+                Report(shown + ": " +
+                       Arg(L10n::tr("record %1 and the rest are left out: the %2 races one drop "
+                                    "holds are loaded"),
+                           {at, kStoreSlots}));
                 break;
+            }
             case odds::RecordsEnd::ReadFailed:
                 return false;
         }

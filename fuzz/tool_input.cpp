@@ -109,7 +109,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
         if (!f) std::abort();
     }
     const std::string file = onStdin ? "-" : path;
-    const std::string shown = onStdin ? "(standard input)" : path;
+    const std::string shown = onStdin ? "standard input" : path;
     // Standard input can be read once; the second reading of it is by name.
     const std::vector<std::string> files =
         twice ? std::vector<std::string>{file, path} : std::vector<std::string>{file};
