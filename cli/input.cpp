@@ -39,7 +39,7 @@ bool StartsWithRecord(const std::string& head) {
 }
 
 // The store's size, as messages give it.
-const std::string kStoreSlots = std::to_string(odds::kStoreSlots);
+const std::string kStoreSize = std::to_string(odds::kStoreSlots);
 
 class FileReader {
 public:
@@ -63,7 +63,7 @@ public:
             if (full_)
                 Report(shown_ + ": " +
                        Arg(L10n::tr("not read: the %1 races one drop holds were already loaded"),
-                           {kStoreSlots}));
+                           {kStoreSize}));
             else if (members_ == 0)
                 Report(shown_ + ": " + L10n::tr("no race record in it"));
             else
@@ -121,7 +121,7 @@ private:
                     Report(shown + ": " +
                            Arg(L10n::tr("not read, nor the members after it: the %1 races one "
                                         "drop holds are loaded"),
-                               {kStoreSlots}));
+                               {kStoreSize}));
                     return Taken::Stop;
                 }
                 const bool plainFile = m.kind == ArchiveMember::Plain && in.seekable;
@@ -198,7 +198,7 @@ private:
                 Report(shown + ": " +
                        Arg(L10n::tr("record %1 and the rest are left out: the %2 races one drop "
                                     "holds are loaded"),
-                           {at, kStoreSlots}));
+                           {at, kStoreSize}));
                 break;
             }
             case odds::RecordsEnd::ReadFailed:
