@@ -37,6 +37,7 @@ const char* const kAboutTitle = "ﾊﾞｰｼﾞｮﾝ情報 Quillora";
 // Button and list centres in the window template, in dialog units.
 constexpr double kBracketX = 336, kHorseX = 371, kKindY = 27.5;
 constexpr double kCloseX = 440, kCloseY = 27.5;
+constexpr double kListX = 110, kListY = 10;
 // A place of the window where no control is: right of the hint line.
 constexpr double kBareX = 420, kBareY = 250;
 
@@ -249,6 +250,22 @@ TEST_F(QuilloraDesktop, ArrowKeysInTheClosedRaceListChooseAnotherRace) {
     ASSERT_NO_FATAL_FAILURE(ExpectGrid(2, Triangle::kBracket));
     ASSERT_NO_FATAL_FAILURE(Keys({"Up"}));
     ExpectGrid(1, Triangle::kBracket);
+}
+
+// The keys that choose or cancel in the open list are the list's: the
+// program goes on with its races, and the closed list lets Enter end it.
+TEST_F(QuilloraDesktop, EnterInTheOpenRaceListChoosesTheRaceAndTheProgramRuns) {
+    ASSERT_NO_FATAL_FAILURE(DropBothRaces());
+    ASSERT_NO_FATAL_FAILURE(Click(kListX, kListY));
+    ASSERT_NO_FATAL_FAILURE(Keys({"Down", "Return"}));
+    ASSERT_NO_FATAL_FAILURE(ExpectGrid(2, Triangle::kBracket));
+    EXPECT_TRUE(app_.Running());
+    ASSERT_NO_FATAL_FAILURE(Click(kListX, kListY));
+    ASSERT_NO_FATAL_FAILURE(Keys({"Escape"}));
+    ASSERT_NO_FATAL_FAILURE(ExpectGrid(2, Triangle::kBracket));
+    EXPECT_TRUE(app_.Running());
+    ASSERT_NO_FATAL_FAILURE(Keys({"Return"}));
+    ExpectExit();
 }
 
 class Exposes : public QuilloraDesktop {
