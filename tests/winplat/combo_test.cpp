@@ -206,6 +206,35 @@ TEST_F(LayerTest, RepeatsOfTheKeyThatClosedTheListStayTheLists) {
     EXPECT_EQ(dlg.impl()->result, IDOK);
 }
 
+// A dropped list shows whole rows: its height is cut to its frame and a
+// whole number of rows within the template's; a list with the style that
+// asks for no such cut takes the template's height.
+TEST_F(LayerTest, DroppedListShowsWholeRowsUnlessItsStyleSaysOtherwise) {
+    for (int id : {kSorted, kUnsorted}) {
+        SCOPED_TRACE(id == kSorted ? "whole rows" : "no integral height");
+        auto* box = static_cast<QComboBox*>(Control(id));
+        for (int k = 0; k < 40; ++k)
+            dlg.impl()->child(id)->cwnd()->SendMessage(
+                CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(k).c_str()));
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        QWidget* popup = list->window();
+        ASSERT_TRUE(popup->isVisible());
+        const int dropped = dlg.impl()->child(id)->droppedHeight - box->height();
+        const int row = list->visualRect(list->model()->index(0, 0)).height();
+        ASSERT_GT(row, 0);
+        const int inPart = list->viewport()->height() % row;
+        if (id == kSorted) {
+            EXPECT_EQ(inPart, 0) << "a row shows in part";
+            EXPECT_LE(popup->height(), dropped);
+            EXPECT_GT(popup->height() + row, dropped) << "another row would fit";
+        } else {
+            EXPECT_EQ(popup->height(), dropped);
+        }
+        box->hidePopup();
+    }
+}
+
 TEST_F(LayerTest, WheelChoosesOnlyOnTheListWithTheFocus) {
     CComboBox& combo = dlg.m_cbSorted;
     combo.AddString("a");

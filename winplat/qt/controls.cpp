@@ -1,6 +1,7 @@
 #include <QAbstractItemView>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -105,7 +106,8 @@ protected:
         const int wanted = impl_->droppedHeight - height();
         if (wanted <= 0) return;
         QRect g = popup->geometry();
-        const int h = std::min(g.height(), wanted);
+        int h = std::min(g.height(), wanted);
+        if (!(impl_->style & CBS_NOINTEGRALHEIGHT)) h = wholeRows(h);
         const QRect box(mapToGlobal(QPoint(0, 0)), size());
         const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
         // Below the box where the screen has room, else above it.
@@ -114,6 +116,18 @@ protected:
         g.setTop(below ? box.bottom() + 1 : box.top() - h);
         g.setHeight(h);
         popup->setGeometry(g);
+    }
+
+    // The tallest list of at most h pixels that shows whole rows: its frame
+    // and a whole number of rows, at least one.
+    int wholeRows(int h) const {
+        QAbstractItemView* list = view();
+        QWidget* popup = list->window();
+        if (popup->layout()) popup->layout()->activate();
+        const int row = list->sizeHintForRow(0);
+        const int frame = popup->height() - list->viewport()->height();
+        if (row <= 0 || frame < 0) return h;
+        return frame + std::max(1, (h - frame) / row) * row;
     }
 
     void wheelEvent(QWheelEvent* e) override {
