@@ -22,9 +22,9 @@ struct FontMetrics {
     int ascent = 0;
     int height = 0;
     int widest = 0;  // no character (a tab at its default stop either) is wider
-    // The box of the text's cell is the font's own line: the painter's opaque
-    // background mode fills exactly it.
-    bool boxIsLine = false;
+    // The advance every plain character shares in a fixed-pitch font, 0 in a
+    // proportional one: a text of them is that many advances wide unshaped.
+    qreal plainAdvance = 0;
 };
 
 }  // namespace
@@ -76,8 +76,11 @@ struct CClientDC::Impl {
             metrics.height = cell.height;
             metrics.widest = std::max(
                 {2 * fm.maxWidth(), 2 * fm.height(), qCeil(QTextOption().tabStopDistance())});
-            metrics.boxIsLine =
-                cell.height == fm.ascent() + fm.descent() && cell.ascent == fm.ascent();
+            const QFontMetricsF fmf(f);
+            metrics.plainAdvance = fmf.horizontalAdvance(QLatin1Char(' '));
+            for (char c = 0x21; c <= 0x7E && metrics.plainAdvance > 0; ++c)
+                if (fmf.horizontalAdvance(QLatin1Char(c)) != metrics.plainAdvance)
+                    metrics.plainAdvance = 0;
         }
         return metrics;
     }
@@ -121,6 +124,15 @@ struct CClientDC::Impl {
             p.setPen(fg);
             painterPen = fg;
         }
+    }
+
+    // A text's opaque box, the cell rectangle in whole logical pixels, in the
+    // background colour; then the painter is ready for the text over it. The
+    // colour is opaque, so drawing it over what lies there replaces it.
+    void fillBox(QPainter& p, const QRect& box, const QFont& f) {
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.fillRect(box, toQColor(bk));
+        usePen(p, f);
     }
 
     void show() {
@@ -215,19 +227,17 @@ BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
     if (!QRect(x, y, reach, m.height).intersects(d->clipRect)) return TRUE;
 
     const QString text = winplat::cp932ToUnicode(std::string_view(lpszString, std::size_t(nCount)));
-    if (m.boxIsLine && printable(lpszString, nCount) && !winplat::accessibilityListening()) {
-        // The painter shapes the text once and fills its box in the background
-        // colour before the glyphs: the same pixels, without a layout of ours.
-        // Only for plain characters: a tab or a glyph from another font would
-        // make its fill differ from the box.
+    if (m.plainAdvance > 0 && printable(lpszString, nCount) && !winplat::accessibilityListening()) {
+        // Plain characters of a fixed-pitch font: the box's width needs no
+        // shaping, and the painter shapes the text once as it draws it. Only
+        // for plain characters: a tab or a glyph from another font would make
+        // the text's width differ from its count of advances.
+        const QRect box(x, y, qRound(nCount * m.plainAdvance), m.height);
+        if (!box.intersects(d->clipRect)) return TRUE;
         QPainter& p = d->painter();
         d->clipTo(p, d->clipRect, d->clip);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setBackgroundMode(Qt::OpaqueMode);
-        p.setBackground(toQColor(d->bk));
-        d->usePen(p, font);
+        d->fillBox(p, box, font);
         p.drawText(QPoint(x, y + m.ascent), text);
-        p.setBackgroundMode(Qt::TransparentMode);
         return TRUE;
     }
     // Shaped once: the same line gives the box its width and is drawn.
@@ -248,10 +258,7 @@ BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
 
     QPainter& p = d->painter();
     d->clipTo(p, rc, rg);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(box, toQColor(d->bk));
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    d->usePen(p, font);
+    d->fillBox(p, box, font);
     // The line's baseline lies at the cell's ascent below the box's top.
     line.draw(&p, QPointF(x, y + m.ascent - line.ascent()));
     winplat::noteDrawnText(d->wnd, box, text, d->text, d->bk);
