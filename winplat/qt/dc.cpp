@@ -1,3 +1,4 @@
+#include <QHash>
 #include <QPointer>
 #include <QTextLayout>
 #include <QtMath>
@@ -26,6 +27,20 @@ struct FontMetrics {
     // proportional one: a text of them is that many advances wide unshaped.
     qreal plainAdvance = 0;
 };
+
+// The advance every plain character (space to tilde) of the font shares, or 0
+// when they differ. Measured once per font: every context asks again.
+qreal plainAdvanceOf(const QFont& font) {
+    static QHash<QString, qreal> known;
+    const QString key = font.key();
+    if (auto it = known.constFind(key); it != known.cend()) return *it;
+    const QFontMetricsF fm(font);
+    qreal advance = fm.horizontalAdvance(QLatin1Char(' '));
+    for (char c = 0x21; c <= 0x7E && advance > 0; ++c)
+        if (fm.horizontalAdvance(QLatin1Char(c)) != advance) advance = 0;
+    known.insert(key, advance);
+    return advance;
+}
 
 }  // namespace
 
@@ -56,6 +71,7 @@ struct CClientDC::Impl {
     // Painter state, valid while the painter is this context's own.
     std::optional<QFont> painterFont;
     QColor painterPen;
+    bool painterClipIsWhole = false;  // clipped to all this context may draw on
 
     const QFont& currentFont() {
         if (font && font->impl()) return font->impl()->font;
@@ -76,11 +92,7 @@ struct CClientDC::Impl {
             metrics.height = cell.height;
             metrics.widest = std::max(
                 {2 * fm.maxWidth(), 2 * fm.height(), qCeil(QTextOption().tabStopDistance())});
-            const QFontMetricsF fmf(f);
-            metrics.plainAdvance = fmf.horizontalAdvance(QLatin1Char(' '));
-            for (char c = 0x21; c <= 0x7E && metrics.plainAdvance > 0; ++c)
-                if (fmf.horizontalAdvance(QLatin1Char(c)) != metrics.plainAdvance)
-                    metrics.plainAdvance = 0;
+            metrics.plainAdvance = plainAdvanceOf(f);
         }
         return metrics;
     }
@@ -93,6 +105,7 @@ struct CClientDC::Impl {
             wnd->painterOwner = this;
             painterFont.reset();
             painterPen = QColor();
+            painterClipIsWhole = false;
         }
         return *wnd->painter;
     }
@@ -111,6 +124,14 @@ struct CClientDC::Impl {
             p.setClipRect(rect);
         else
             p.setClipRegion(region);
+        painterClipIsWhole = false;
+    }
+
+    // Clipped to all this context may draw on, set only when it changes.
+    void clipToWhole(QPainter& p) {
+        if (painterClipIsWhole) return;
+        clipTo(p, clipRect, clip);
+        painterClipIsWhole = true;
     }
 
     // The font and the text colour on the painter, set only when they change.
@@ -235,7 +256,7 @@ BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
         const QRect box(x, y, qRound(nCount * m.plainAdvance), m.height);
         if (!box.intersects(d->clipRect)) return TRUE;
         QPainter& p = d->painter();
-        d->clipTo(p, d->clipRect, d->clip);
+        d->clipToWhole(p);
         d->fillBox(p, box, font);
         p.drawText(QPoint(x, y + m.ascent), text);
         return TRUE;
