@@ -292,5 +292,19 @@ TEST(ReadmeShows, OnlyPicturesTheseTestsTake) {
         EXPECT_TRUE(kTaken.count((*it)[1].str())) << "no test takes " << (*it)[1].str();
 }
 
+// What the README says of the window's maximise: the window asks for none and
+// refuses one, but title bars may still show the button.
+TEST(ReadmeSays, AMaximiseIsRefusedWhateverTheTitleBarShows) {
+    std::string readme = ReadBytes(QUILLORA_SOURCE_DIR "/README.md");
+    for (char& c : readme)
+        if (c == '\n') c = ' ';
+    std::string flat;
+    for (char c : readme)
+        if (c != ' ' || flat.empty() || flat.back() != ' ') flat += c;
+    EXPECT_EQ(flat.find("no maximise box"), std::string::npos);
+    EXPECT_NE(flat.find("maximise asked of it all the same is refused"), std::string::npos);
+    EXPECT_NE(flat.find("still show a maximise button"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace e2e
