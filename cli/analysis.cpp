@@ -11,14 +11,27 @@ std::optional<double> OddsValue(const Cell& c) {
     return c.cell.value;
 }
 
+CellState StateOf(const Cell& c) {
+    switch (c.marker) {
+        case odds::OddsMarker::Capped:
+            return CellState::Capped;
+        case odds::OddsMarker::Scratched:
+            return CellState::Scratched;
+        case odds::OddsMarker::Void:
+            return CellState::Void;
+        case odds::OddsMarker::None:
+            break;
+    }
+    return c.cell.value > 0 ? CellState::Odds : CellState::NoOdds;
+}
+
 Ranking RankTable(const odds::RaceRecord& record, odds::OddsTable table) {
     Ranking r;
     double sum = 0;
     for (const Cell& c : TableCells(record, table)) {
-        const std::optional<double> v = OddsValue(c);
-        if (v && *v > 0) {
+        if (StateOf(c) == CellState::Odds) {
             r.ranked.push_back(Ranked{c, 0, 0});
-            sum += 1.0 / *v;
+            sum += 1.0 / c.cell.value;
         } else {
             r.unranked.push_back(c);
         }
@@ -36,45 +49,76 @@ Ranking RankTable(const odds::RaceRecord& record, odds::OddsTable table) {
     return r;
 }
 
+namespace {
+
+// The copy of each key that is compared (the last read, the highest store
+// index), and the keys held more than once.
+std::map<RaceKey, const Race*> Compared(const std::vector<Race>& races,
+                                        std::vector<Duplicate>& duplicates) {
+    std::map<RaceKey, std::vector<const Race*>> byKey;
+    for (const Race& r : races) byKey[KeyOf(*r.record)].push_back(&r);
+    std::map<RaceKey, const Race*> compared;
+    for (auto& [key, copies] : byKey) {
+        std::sort(copies.begin(), copies.end(),
+                  [](const Race* a, const Race* b) { return a->index < b->index; });
+        compared[key] = copies.back();
+        if (copies.size() > 1)
+            duplicates.push_back(Duplicate{
+                copies.back(), std::vector<const Race*>(copies.begin(), copies.end() - 1)});
+    }
+    std::sort(duplicates.begin(), duplicates.end(), [](const Duplicate& a, const Duplicate& b) {
+        return a.compared->index < b.compared->index;
+    });
+    return compared;
+}
+
+Movement Measure(const Cell& a, const Cell& b, double thresholdPct) {
+    Movement mv{a, b, std::nullopt, false, false};
+    const CellState sa = StateOf(a);
+    const CellState sb = StateOf(b);
+    if (sa == CellState::Odds && sb == CellState::Odds) {
+        mv.changePct = (b.cell.value - a.cell.value) / a.cell.value * 100.0;
+        // A hair of rounding must not keep a fall of exactly the threshold
+        // from counting.
+        mv.fell = *mv.changePct <= -thresholdPct + 1e-9;
+    } else {
+        mv.stateChanged = sa != sb;
+    }
+    return mv;
+}
+
+}  // namespace
+
 Comparison CompareRaces(const std::vector<Race>& before, const std::vector<Race>& after,
                         double thresholdPct) {
     Comparison out;
-    std::map<RaceKey, std::vector<const Race*>> pending;
-    for (const Race& r : before) pending[KeyOf(*r.record)].push_back(&r);
-    std::vector<const Race*> used;
+    const std::map<RaceKey, const Race*> old = Compared(before, out.duplicatesBefore);
+    const std::map<RaceKey, const Race*> now = Compared(after, out.duplicatesAfter);
+    const odds::OddsTable tables[3] = {odds::OddsTable::Win, odds::OddsTable::BracketQuinella,
+                                       odds::OddsTable::Quinella};
     for (const Race& r : after) {
-        auto it = pending.find(KeyOf(*r.record));
-        if (it == pending.end() || it->second.empty()) {
+        const RaceKey key = KeyOf(*r.record);
+        if (now.at(key) != &r) continue;  // a copy that is not compared
+        const auto it = old.find(key);
+        if (it == old.end()) {
             out.onlyAfter.push_back(&r);
             continue;
         }
         RaceMovement m;
-        m.before = it->second.front();
+        m.before = it->second;
         m.after = &r;
-        it->second.erase(it->second.begin());
-        used.push_back(m.before);
-        const odds::OddsTable tables[3] = {odds::OddsTable::Win, odds::OddsTable::BracketQuinella,
-                                           odds::OddsTable::Quinella};
         for (int t = 0; t < 3; ++t) {
             const std::vector<Cell> a = TableCells(*m.before->record, tables[t]);
             const std::vector<Cell> b = TableCells(*m.after->record, tables[t]);
-            for (std::size_t k = 0; k < a.size(); ++k) {
-                Movement mv{a[k], b[k], std::nullopt, false};
-                const std::optional<double> va = OddsValue(a[k]);
-                const std::optional<double> vb = OddsValue(b[k]);
-                if (va && vb && *va > 0) {
-                    mv.changePct = (*vb - *va) / *va * 100.0;
-                    // A hair of rounding must not keep a fall of exactly the
-                    // threshold from counting.
-                    mv.fell = *mv.changePct <= -thresholdPct + 1e-9;
-                }
-                m.tables[t].push_back(mv);
-            }
+            for (std::size_t k = 0; k < a.size(); ++k)
+                m.tables[t].push_back(Measure(a[k], b[k], thresholdPct));
         }
         out.matched.push_back(std::move(m));
     }
-    for (const Race& r : before)
-        if (std::find(used.begin(), used.end(), &r) == used.end()) out.onlyBefore.push_back(&r);
+    for (const Race& r : before) {
+        const RaceKey key = KeyOf(*r.record);
+        if (old.at(key) == &r && !now.count(key)) out.onlyBefore.push_back(&r);
+    }
     return out;
 }
 

@@ -1,39 +1,34 @@
 #include "cli/commands.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "cli/formats.h"
 #include "cli/input.h"
+#include "cli/l10n.h"
 #include "cli/png.h"
 
 namespace qodds {
 namespace {
 
-void Report(const std::string& text) { std::fprintf(stderr, "quillora-odds: %s\n", text.c_str()); }
-
-bool Write(const std::string& bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
-}
-
-// Writes one document in the request's format; false when stdout failed or
-// the CSV could not be made in CP932.
+// Writes one document in the request's format; false when standard output
+// failed or the CSV could not be made in CP932.
 bool Emit(const Request& r, const std::string& text, const Csv& csv, const QJsonDocument& json) {
     switch (r.format) {
         case Format::Text:
-            return Write(text);
+            return WriteOut(text);
         case Format::Csv: {
             const std::string utf8 = csv.Serialize();
-            if (!r.cp932) return Write(utf8);
+            if (!r.cp932) return WriteOut(utf8);
             std::string sjis;
             if (!ToCp932(utf8, sjis)) {
-                Report("the CSV holds characters that CP932 cannot show");
+                Report(
+                    L10n::tr("--encoding cp932: the CSV holds characters that CP932 cannot show"));
                 return false;
             }
-            return Write(sjis);
+            return WriteOut(sjis);
         }
         case Format::Json:
-            return Write(json.toJson(QJsonDocument::Indented).toStdString());
+            return WriteOut(json.toJson(QJsonDocument::Indented).toStdString());
     }
     return false;
 }
@@ -47,12 +42,24 @@ std::unique_ptr<Loaded> Load(const std::vector<std::string>& files, bool keepDro
     return loaded;
 }
 
-int Finish(bool failed, bool written) {
-    if (!written || std::fflush(stdout) != 0) {
-        Report("standard output: write failed");
-        return 1;
-    }
-    return failed ? 1 : 0;
+int Finish(bool failed, bool written) { return !written || failed ? 1 : 0; }
+
+// False, with the message, when --race names a race that is not loaded.
+bool RaceLoaded(const Request& r, int count) {
+    if (!r.race || *r.race < count) return true;
+    Report(count == 0
+               ? Arg(L10n::tr("--race %1: no such race: none is loaded"), {std::to_string(*r.race)})
+               : Arg(L10n::tr("--race %1: no such race: %2 loaded, store index 0 to %3"),
+                     {std::to_string(*r.race), std::to_string(count), std::to_string(count - 1)}));
+    return false;
+}
+
+// The races a request names, in list order.
+std::vector<const Race*> Chosen(const Request& r, const std::vector<Race>& races) {
+    std::vector<const Race*> out;
+    for (const Race& race : races)
+        if (!r.race || race.index == *r.race) out.push_back(&race);
+    return out;
 }
 
 int List(const Request& r) {
@@ -64,40 +71,27 @@ int List(const Request& r) {
     return Finish(loaded->anyFailed, ok);
 }
 
-// The races a request names, in list order; false when --race names none.
-bool Chosen(const Request& r, const std::vector<Race>& races, int count,
-            std::vector<const Race*>& out) {
-    for (const Race& race : races)
-        if (!r.race || race.index == *r.race) out.push_back(&race);
-    if (r.race && out.empty()) {
-        Report("--race " + std::to_string(*r.race) + ": no such race; " + std::to_string(count) +
-               (count == 1 ? " race is" : " races are") + " loaded");
-        return false;
-    }
-    return true;
-}
-
 int Show(const Request& r) {
     const auto loaded = Load(r.files, false);
+    if (!RaceLoaded(r, loaded->count)) return loaded->anyFailed ? 1 : 2;
     const std::vector<Race> races = ListOrder(loaded->store, loaded->count);
-    std::vector<const Race*> chosen;
-    if (!Chosen(r, races, loaded->count, chosen)) return loaded->anyFailed ? 1 : 2;
-    const bool ok =
-        Emit(r, r.format == Format::Text ? ShowText(chosen, r.kinds, r.colour) : std::string(),
-             r.format == Format::Csv ? ShowCsv(chosen, r.kinds) : Csv{},
-             r.format == Format::Json ? ShowJson(chosen, r.kinds) : QJsonDocument());
+    const std::vector<const Race*> chosen = Chosen(r, races);
+    const bool ok = Emit(
+        r, r.format == Format::Text ? ShowText(chosen, r.table, r.colour, r.width) : std::string(),
+        r.format == Format::Csv ? ShowCsv(chosen, r.table) : Csv{},
+        r.format == Format::Json ? ShowJson(chosen, r.table) : QJsonDocument());
     return Finish(loaded->anyFailed, ok);
 }
 
 int Rank(const Request& r) {
     const auto loaded = Load(r.files, false);
+    if (!RaceLoaded(r, loaded->count)) return loaded->anyFailed ? 1 : 2;
     const std::vector<Race> races = ListOrder(loaded->store, loaded->count);
-    std::vector<const Race*> chosen;
-    if (!Chosen(r, races, loaded->count, chosen)) return loaded->anyFailed ? 1 : 2;
+    const std::vector<const Race*> chosen = Chosen(r, races);
     const bool ok =
-        Emit(r, r.format == Format::Text ? RankText(chosen, r.kinds, r.colour) : std::string(),
-             r.format == Format::Csv ? RankCsv(chosen, r.kinds) : Csv{},
-             r.format == Format::Json ? RankJson(chosen, r.kinds) : QJsonDocument());
+        Emit(r, r.format == Format::Text ? RankText(chosen, r.table, r.colour) : std::string(),
+             r.format == Format::Csv ? RankCsv(chosen, r.table) : Csv{},
+             r.format == Format::Json ? RankJson(chosen, r.table) : QJsonDocument());
     return Finish(loaded->anyFailed, ok);
 }
 
@@ -109,14 +103,15 @@ int Diff(const Request& r) {
     const std::vector<Race> b = ListOrder(after->store, after->count);
     const Comparison c = CompareRaces(a, b, r.threshold);
     const bool ok = Emit(
-        r, r.format == Format::Text ? DiffText(c, r.kinds, r.threshold, r.colour) : std::string(),
-        r.format == Format::Csv ? DiffCsv(c, r.kinds) : Csv{},
-        r.format == Format::Json ? DiffJson(c, r.kinds, r.threshold) : QJsonDocument());
+        r, r.format == Format::Text ? DiffText(c, r.table, r.threshold, r.colour) : std::string(),
+        r.format == Format::Csv ? DiffCsv(c, r.table) : Csv{},
+        r.format == Format::Json ? DiffJson(c, r.table, r.threshold) : QJsonDocument());
     return Finish(before->anyFailed || after->anyFailed, ok);
 }
 
 int Png(const Request& r) {
     const auto loaded = Load(r.files, true);
+    if (loaded->count > 0 && !RaceLoaded(r, loaded->count)) return loaded->anyFailed ? 1 : 2;
     const int code = RenderPng(r, *loaded, Report);
     return code != 0 ? code : (loaded->anyFailed ? 1 : 0);
 }

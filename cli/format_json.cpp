@@ -58,11 +58,12 @@ QJsonDocument ListJson(const std::vector<Race>& races) {
     return QJsonDocument(Doc("races", a));
 }
 
-QJsonDocument ShowJson(const std::vector<const Race*>& races, Kinds kinds) {
+QJsonDocument ShowJson(const std::vector<const Race*>& races,
+                       std::optional<odds::OddsTable> table) {
     QJsonArray a;
     for (const Race* r : races) {
         QJsonObject o = RaceHead(*r);
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             QJsonArray cells;
             for (const Cell& c : TableCells(*r->record, t)) cells.append(CellObject(c, t));
             o[TableKey(t)] = cells;
@@ -72,26 +73,26 @@ QJsonDocument ShowJson(const std::vector<const Race*>& races, Kinds kinds) {
     return QJsonDocument(Doc("races", a));
 }
 
-QJsonDocument RankJson(const std::vector<const Race*>& races, Kinds kinds) {
+QJsonDocument RankJson(const std::vector<const Race*>& races,
+                       std::optional<odds::OddsTable> table) {
     QJsonArray a;
     for (const Race* r : races) {
         QJsonObject o;
         o["index"] = r->index;
         o["label"] = Q(r->label);
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             const Ranking k = RankTable(*r->record, t);
             QJsonArray ranked;
             for (const Ranked& e : k.ranked) {
                 QJsonObject c = CellObject(e.cell, t);
                 c["rank"] = e.rank;
-                c["share"] = e.share;
+                c["share_pct"] = std::round(e.share * 1e6) / 1e4;
                 ranked.append(c);
             }
             QJsonArray unranked;
             for (const Cell& e : k.unranked) {
                 QJsonObject c = CellObject(e, t);
-                c["meaning"] = e.marker == odds::OddsMarker::None ? "no odds above 0"
-                                                                  : MarkerMeaning(e.marker);
+                c["meaning"] = StateMeaning(StateOf(e));
                 unranked.append(c);
             }
             QJsonObject table;
@@ -104,14 +105,15 @@ QJsonDocument RankJson(const std::vector<const Race*>& races, Kinds kinds) {
     return QJsonDocument(Doc("races", a));
 }
 
-QJsonDocument DiffJson(const Comparison& c, Kinds kinds, double threshold) {
+QJsonDocument DiffJson(const Comparison& c, std::optional<odds::OddsTable> table,
+                       double threshold) {
     QJsonArray matched;
     for (const RaceMovement& m : c.matched) {
         QJsonObject o;
         o["old_index"] = m.before->index;
         o["new_index"] = m.after->index;
         o["label"] = Q(m.after->label);
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             QJsonArray rows;
             for (const Movement& mv : m.tables[int(t)]) {
                 QJsonObject row;
@@ -123,6 +125,8 @@ QJsonDocument DiffJson(const Comparison& c, Kinds kinds, double threshold) {
                 row["change_pct"] = mv.changePct ? QJsonValue(std::round(*mv.changePct * 10) / 10)
                                                  : QJsonValue(QJsonValue::Null);
                 row["fell"] = mv.fell;
+                row["state_change"] = mv.stateChanged ? QJsonValue(StateKey(StateOf(mv.after)))
+                                                      : QJsonValue(QJsonValue::Null);
                 rows.append(row);
             }
             o[TableKey(t)] = rows;
@@ -139,8 +143,22 @@ QJsonDocument DiffJson(const Comparison& c, Kinds kinds, double threshold) {
         }
         return a;
     };
+    const auto duplicates = [](const std::vector<Duplicate>& ds) {
+        QJsonArray a;
+        for (const Duplicate& d : ds)
+            for (const Race* r : d.others) {
+                QJsonObject o;
+                o["index"] = r->index;
+                o["label"] = Q(r->label);
+                o["compared_index"] = d.compared->index;
+                a.append(o);
+            }
+        return a;
+    };
     QJsonObject doc;
     doc["threshold_pct"] = threshold;
+    doc["duplicates_in_old"] = duplicates(c.duplicatesBefore);
+    doc["duplicates_in_new"] = duplicates(c.duplicatesAfter);
     doc["races"] = matched;
     doc["only_in_old"] = named(c.onlyBefore);
     doc["only_in_new"] = named(c.onlyAfter);

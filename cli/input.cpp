@@ -3,7 +3,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,45 +10,12 @@
 #include <cstring>
 #include <memory>
 
+#include "cli/l10n.h"
 #include "odds/intake.h"
+#include "winplat/base/codec.h"
 
 namespace qodds {
 namespace {
-
-bool IsUtf8(const std::string& s) {
-    iconv_t cd = iconv_open("UTF-8", "UTF-8");
-    if (cd == iconv_t(-1)) return true;
-    std::string out(s.size() + 4, '\0');
-    char* in = const_cast<char*>(s.data());
-    std::size_t inLeft = s.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != std::size_t(-1);
-    iconv_close(cd);
-    return ok;
-}
-
-std::string FromCp932(const std::string& s) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == iconv_t(-1)) return s;
-    std::string out;
-    char buf[256];
-    char* in = const_cast<char*>(s.data());
-    std::size_t inLeft = s.size();
-    while (inLeft > 0) {
-        char* o = buf;
-        std::size_t outLeft = sizeof buf;
-        const std::size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
-        out.append(buf, sizeof buf - outLeft);
-        if (rc == std::size_t(-1) && errno != E2BIG) {
-            out += "\xEF\xBF\xBD";
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
 
 // The bytes of one FILE: what was looked at to tell records from an archive
 // comes first, then the rest of the descriptor. Optionally keeps a copy of
@@ -126,7 +92,7 @@ class FileReader {
 public:
     FileReader(const std::string& file, Loaded& out, const LoadOptions& options)
         : file_(file),
-          shown_(file == "-" ? std::string("(standard input)") : DisplayName(file)),
+          shown_(file == "-" ? L10n::tr("standard input") : DisplayName(file)),
           out_(out),
           options_(options) {}
 
@@ -142,11 +108,12 @@ public:
         }
         if (out_.count == start) {
             if (full_)
-                Report(shown_ + ": not read: the limit of 36 races was already reached");
+                Report(shown_ + ": " +
+                       L10n::tr("not read: the 36 races one drop holds were already loaded"));
             else if (members_ == 0)
-                Report(shown_ + ": no race record in it");
+                Report(shown_ + ": " + L10n::tr("no race record in it"));
             else
-                Report(shown_ + ": no valid race record in it");
+                Report(shown_ + ": " + L10n::tr("no valid race record in it"));
             return false;
         }
         return true;
@@ -246,6 +213,9 @@ private:
             if (archive_entry_filetype(entry) != AE_IFREG) continue;
             if (out_.count >= int(odds::kStoreSlots)) {
                 full_ = true;
+                Report(shown_ + ": " + MemberName(entry) + ": " +
+                       L10n::tr("not read, nor the members after it: the 36 races one drop holds "
+                                "are loaded"));
                 break;
             }
             std::string shown = shown_;
@@ -257,7 +227,8 @@ private:
         }
         if (!ok) {
             const char* why = archive_error_string(a);
-            Report(shown_ + (plain ? ": read failed" : ": damaged or unreadable archive") +
+            Report(shown_ + ": " +
+                   (plain ? L10n::tr("read failed") : L10n::tr("damaged or unreadable archive")) +
                    (why ? std::string(": ") + why : ""));
         }
         archive_read_free(a);
@@ -294,21 +265,32 @@ private:
         const odds::RecordsRead r = odds::ReadRecords(counted, out_.count, out_.store);
         out_.count = r.count;
         const int taken = r.count - before;
-        const std::string at = "record " + std::to_string(taken + 1);
+        const std::string at = std::to_string(taken + 1);
         switch (r.end) {
             case odds::RecordsEnd::Clean:
                 break;
             case odds::RecordsEnd::ShortRecord:
-                Report(shown + ": " + at + " is incomplete; it is left out");
+                Report(shown + ": " +
+                       Arg(L10n::tr("record %1 is incomplete; it is left out"), {at}));
                 break;
             case odds::RecordsEnd::NoTerminator:
-                Report(shown + ": " + at + " does not end in CR LF; it and the rest are left out");
+                Report(
+                    shown + ": " +
+                    Arg(L10n::tr("record %1 does not end in CR LF; it and the rest are left out"),
+                        {at}));
                 break;
-            case odds::RecordsEnd::StoreFull:
+            case odds::RecordsEnd::StoreFull: {
                 full_ = true;
-                Report(shown + ": the limit of 36 races was reached after " +
-                       std::to_string(taken) + (taken == 1 ? " race" : " races") + " of it");
+                // The store filled with this source's last record: nothing
+                // of it was left out.
+                unsigned char probe;
+                if (counted(&probe, 1) == 0) break;
+                Report(shown + ": " +
+                       Arg(L10n::tr("record %1 and the rest are left out: the 36 races one drop "
+                                    "holds are loaded"),
+                           {at}));
                 break;
+            }
             case odds::RecordsEnd::ReadFailed:
                 return false;
         }
@@ -328,7 +310,7 @@ private:
 }  // namespace
 
 std::string DisplayName(const std::string& bytes) {
-    return IsUtf8(bytes) ? bytes : FromCp932(bytes);
+    return winplat::IsUtf8(bytes) ? bytes : winplat::Cp932ToUtf8(bytes);
 }
 
 void LoadFiles(const std::vector<std::string>& files, Loaded& out, const LoadOptions& options) {

@@ -2,13 +2,12 @@
 
 #include "odds/colours.h"
 #include "ui/race_text.h"
-#include "winplat/base/sorted_list.h"
 
 namespace qodds {
 
 std::vector<Race> ListOrder(const odds::RaceRecord* store, int count) {
     std::vector<Race> races;
-    for (int j = 0; j < count; ++j) {
+    for (int j : RaceListOrder(store, count)) {
         Race race;
         race.index = j;
         race.record = &store[j];
@@ -19,10 +18,7 @@ std::vector<Race> ListOrder(const odds::RaceRecord* store, int count) {
         race.entries = static_cast<LPCTSTR>(s.entries);
         race.scratched = static_cast<LPCTSTR>(s.scratched);
         race.created = static_cast<LPCTSTR>(s.created);
-        const auto pos = winplat::SortedInsertPosition(
-            races.begin(), races.end(), race.label,
-            [](const Race& r) -> std::string_view { return r.label; });
-        races.insert(pos, std::move(race));
+        races.push_back(std::move(race));
     }
     return races;
 }
@@ -44,22 +40,8 @@ Cell MakeCell(const odds::RaceRecord& record, std::size_t offset, odds::OddsTabl
 
 std::vector<Cell> TableCells(const odds::RaceRecord& record, odds::OddsTable table) {
     std::vector<Cell> cells;
-    switch (table) {
-        case odds::OddsTable::Win:
-            for (int h = 1; h <= odds::kHorses; ++h)
-                cells.push_back(MakeCell(record, odds::WinFieldOffset(h), table, h, 0));
-            break;
-        case odds::OddsTable::BracketQuinella:
-            for (int a = 1; a <= odds::kBrackets; ++a)
-                for (int b = a; b <= odds::kBrackets; ++b)
-                    cells.push_back(MakeCell(record, odds::BracketFieldOffset(a, b), table, a, b));
-            break;
-        case odds::OddsTable::Quinella:
-            for (int i = 1; i < odds::kHorses; ++i)
-                for (int j = i + 1; j <= odds::kHorses; ++j)
-                    cells.push_back(MakeCell(record, odds::QuinellaFieldOffset(i, j), table, i, j));
-            break;
-    }
+    for (const odds::TablePlace& p : odds::TablePlaces(table))
+        cells.push_back(MakeCell(record, p.offset, table, p.first, p.second));
     return cells;
 }
 

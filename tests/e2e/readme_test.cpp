@@ -1,10 +1,10 @@
-// The README against the program. Its pictures are what the program draws now. Each is taken again
-// here the way the README says it was made (the real program under Xvfb with
-// openbox, files dragged onto it; the command-line companion's png command)
-// and compared pixel for pixel with the committed one: the drawing is
-// deterministic for a given set of packages (the fonts included), so any
-// difference is a change of the program's look. `make pictures` takes them
-// all again into doc/images.
+// The README against the program. Its pictures are what the program draws
+// now: each is taken again here the way the README says it was made (the
+// real program under Xvfb with openbox, files dragged onto it; the
+// command-line companion's png command) and compared pixel for pixel with
+// the committed one. The drawing is deterministic for a given set of
+// packages (the fonts included), so any difference is a change of the
+// program's look. `make pictures` takes them all again into doc/images.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -18,8 +18,7 @@
 #include <set>
 #include <thread>
 
-#include "desktop.h"
-#include "grid_view.h"
+#include "quillora_desktop.h"
 #include "race_fixtures.h"
 #include "support/record_builder.h"
 
@@ -27,9 +26,6 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr milliseconds kWindowTimeout(15000);
-constexpr milliseconds kShowTimeout(8000);
 
 const char* const kRefreshCommand = "make pictures";
 const std::string kImages = std::string(QUILLORA_SOURCE_DIR) + "/doc/images/";
@@ -80,104 +76,74 @@ std::optional<Pixels> ParsePpm(const std::string& ppm) {
 const std::set<std::string> kTaken = {"bracket-quinella.png", "quinella.png", "e2e-quinella.png",
                                       "quillora-odds-png.png"};
 
-class ReadmePictures : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::create_directories(QUILLORA_E2E_WORK);
-        std::string tmpl = std::string(QUILLORA_E2E_WORK) + "/pictures-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        work_ = tmpl;
-        desktop_ = std::make_unique<Desktop>(work_);
-    }
+// What a program writes on its standard output, run through the shell; the
+// arguments are paths of the build and source trees, quoted.
+std::optional<std::string> Output(const std::string& command) {
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return std::nullopt;
+    std::string out;
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    return pclose(p) == 0 ? std::optional<std::string>(out) : std::nullopt;
+}
 
-    void TearDown() override {
-        app_.Stop();
-        desktop_.reset();
-        if (!HasFailure()) fs::remove_all(work_);
-    }
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
-    std::optional<Pixels> PixelsOf(const std::string& png) {
-        const RunResult r = desktop_->Run({"convert", "png:" + png, "-depth", "8", "ppm:-"});
-        if (r.exitCode != 0) return std::nullopt;
-        return ParsePpm(r.out);
-    }
+std::optional<Pixels> PixelsOf(const std::string& png) {
+    const auto ppm = Output("convert " + Quoted("png:" + png) + " -depth 8 ppm:-");
+    return ppm ? ParsePpm(*ppm) : std::nullopt;
+}
 
-    // Compares the picture just taken with the committed one; `make pictures`
-    // puts the new one in its place instead.
-    void Compare(const std::string& name, const std::string& taken) {
-        SCOPED_TRACE(name);
-        const std::string committed = kImages + name;
+// Compares the picture just taken with the committed one; `make pictures`
+// puts the new one in its place instead.
+void Compare(const std::string& name, const std::string& taken) {
+    SCOPED_TRACE(name);
+    const std::string committed = kImages + name;
+    if (Refreshing()) {
         // Written without the encoder's dates, so that a picture taken again
         // is the same file.
-        if (Refreshing()) {
-            ASSERT_EQ(
-                desktop_->Run({"convert", "png:" + taken, "-strip", "png:" + committed}).exitCode,
-                0);
-            std::printf("took %s\n", committed.c_str());
-            return;
-        }
-        const auto now = PixelsOf(taken);
-        ASSERT_TRUE(now.has_value()) << "cannot read " << taken;
-        const auto before = PixelsOf(committed);
-        std::string why;
-        if (!before) {
-            why = "cannot be read";
-        } else if (before->w != now->w || before->h != now->h) {
-            why = "is " + std::to_string(before->w) + "x" + std::to_string(before->h) +
-                  ", the program's window now " + std::to_string(now->w) + "x" +
-                  std::to_string(now->h);
-        } else {
-            long differ = 0, first = -1;
-            for (std::size_t k = 0; k < now->rgb.size(); k += 3)
-                if (now->rgb.compare(k, 3, before->rgb, k, 3) != 0 && differ++ == 0)
-                    first = long(k / 3);
-            if (differ)
-                why = "differs in " + std::to_string(differ) + " of " +
-                      std::to_string(long(now->w) * now->h) + " pixels, first at " +
-                      std::to_string(first % now->w) + "," + std::to_string(first / now->w);
-        }
-        if (why.empty()) return;
-        const std::string keep = std::string(QUILLORA_E2E_SHOTS) + "/readme/" + name;
-        fs::create_directories(fs::path(keep).parent_path());
-        fs::copy_file(taken, keep, fs::copy_options::overwrite_existing);
-        ADD_FAILURE() << "doc/images/" << name << " " << why
-                      << ": it is not what the program draws now (" << keep
-                      << "). Refresh the README's pictures with `" << kRefreshCommand << "`.";
+        ASSERT_TRUE(
+            Output("convert " + Quoted("png:" + taken) + " -strip " + Quoted("png:" + committed)));
+        std::printf("took %s\n", committed.c_str());
+        return;
     }
+    const auto now = PixelsOf(taken);
+    ASSERT_TRUE(now.has_value()) << "cannot read " << taken;
+    const auto before = PixelsOf(committed);
+    std::string why;
+    if (!before) {
+        why = "cannot be read";
+    } else if (before->w != now->w || before->h != now->h) {
+        why = "is " + std::to_string(before->w) + "x" + std::to_string(before->h) +
+              ", the program's window now " + std::to_string(now->w) + "x" + std::to_string(now->h);
+    } else {
+        long differ = 0, first = -1;
+        for (std::size_t k = 0; k < now->rgb.size(); k += 3)
+            if (now->rgb.compare(k, 3, before->rgb, k, 3) != 0 && differ++ == 0)
+                first = long(k / 3);
+        if (differ)
+            why = "differs in " + std::to_string(differ) + " of " +
+                  std::to_string(long(now->w) * now->h) + " pixels, first at " +
+                  std::to_string(first % now->w) + "," + std::to_string(first / now->w);
+    }
+    if (why.empty()) return;
+    const std::string keep = std::string(QUILLORA_E2E_SHOTS) + "/readme/" + name;
+    fs::create_directories(fs::path(keep).parent_path());
+    fs::copy_file(taken, keep, fs::copy_options::overwrite_existing);
+    ADD_FAILURE() << "doc/images/" << name << " " << why
+                  << ": it is not what the program draws now (" << keep
+                  << "). Refresh the README's pictures with `" << kRefreshCommand << "`.";
+}
 
-    // Starts the viewer and waits for its window with the empty grid.
-    void StartViewer() {
-        app_ = desktop_->Start({QUILLORA_BIN}, "quillora.log");
-        ASSERT_TRUE(WaitUntil(kWindowTimeout, [&] {
-            auto ids = desktop_->FindWindows(app_.pid(), "^Nurvo Quillora$");
-            if (ids.size() == 1) window_ = ids[0];
-            return ids.size() == 1;
-        })) << "no main window";
-        ASSERT_TRUE(desktop_->Activate(window_, kWindowTimeout));
-        std::string why;
-        ASSERT_TRUE(WaitUntil(kWindowTimeout, [&] {
-            auto view = LocateEmptyGrid(desktop_->Screenshot(), &why);
-            if (view) view_ = *view;
-            return view.has_value();
-        })) << why;
+class ReadmePictures : public QuilloraDesktop {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(QuilloraDesktop::SetUp());
         blank_ = PixelsOf(TakeWindow("blank.png")).value_or(Pixels{}).rgb;
         ASSERT_FALSE(blank_.empty());
     }
 
-    void Drop(const std::vector<std::string>& files) {
-        const int x = view_.client.x + view_.client.w / 2;
-        const int y = view_.client.y + view_.client.h / 2;
-        ASSERT_TRUE(desktop_->Xdotool({"mousemove", std::to_string(x), std::to_string(y)}));
-        std::vector<std::string> argv{QUILLORA_E2E_DRAG, std::to_string(x), std::to_string(y)};
-        argv.insert(argv.end(), files.begin(), files.end());
-        const RunResult r = desktop_->Run(argv, milliseconds(15000));
-        ASSERT_EQ(r.exitCode, 0) << "drag source: " << r.err;
-    }
-
-    void ClickQuinella() {
-        ASSERT_TRUE(desktop_->Xdotool({"mousemove", std::to_string(view_.DialogX(371)),
-                                       std::to_string(view_.DialogY(27.5)), "click", "1"}));
-    }
+    void ClickQuinella() { ASSERT_NO_FATAL_FAILURE(Click(kHorseX, kKindY)); }
 
     // The window with its frame, once it has changed from what it was and
     // holds still, with the pointer away from it and the window active: its
@@ -185,13 +151,13 @@ protected:
     // take the focus (a drag source's window may hold it for a moment).
     std::string TakeWindow(const std::string& name, const std::string& unlike = {}) {
         desktop_->Xdotool({"mousemove", "1020", "764"});
-        desktop_->Activate(window_, kShowTimeout);
+        desktop_->Activate(mainWindow_, kShowTimeout);
         const std::string png = work_ + "/" + name;
         std::string last;
         int same = 0;
         const bool still = WaitUntil(kShowTimeout, [&] {
             std::this_thread::sleep_for(milliseconds(100));
-            if (!HasFocus() || !desktop_->SaveWindowPng(window_, png)) return false;
+            if (!HasFocus() || !desktop_->SaveWindowPng(mainWindow_, png)) return false;
             const auto px = PixelsOf(png);
             if (!px || px->rgb == unlike) return false;
             const std::size_t titleBytes = std::size_t(px->w) * 3 * kTitleRows;
@@ -209,28 +175,21 @@ protected:
     // frame as the active one.
     bool HasFocus() {
         const auto focus = desktop_->Xdotool({"getwindowfocus"});
-        return focus && std::atol(focus->c_str()) == std::atol(window_.c_str());
+        return focus && std::atol(focus->c_str()) == std::atol(mainWindow_.c_str());
     }
 
     // Rows of the frame's title bar, which shows whether the window is active.
     static constexpr int kTitleRows = 16;
     std::string title_;
     std::string blank_;  // the window before anything was dropped
-
-    std::string work_;
-    std::unique_ptr<Desktop> desktop_;
-    Child app_;
-    std::string window_;
-    GridView view_;
 };
 
 // The first README pictures, and the metainfo's screenshots: the two Saturday
 // samples dropped together, 京都 race 1 shown with each triangle.
 TEST_F(ReadmePictures, SamplesWithEitherTriangle) {
-    ASSERT_NO_FATAL_FAILURE(StartViewer());
     ASSERT_NO_FATAL_FAILURE(
-        Drop({std::string(QUILLORA_SOURCE_DIR "/samples/tokyo-20261107.odds"),
-              std::string(QUILLORA_SOURCE_DIR "/samples/kyoto-20261107.odds")}));
+        DropFiles({std::string(QUILLORA_SOURCE_DIR "/samples/tokyo-20261107.odds"),
+                   std::string(QUILLORA_SOURCE_DIR "/samples/kyoto-20261107.odds")}));
     const std::string bracket = TakeWindow("bracket-quinella.png", blank_);
     Compare("bracket-quinella.png", bracket);
     ASSERT_NO_FATAL_FAILURE(ClickQuinella());
@@ -239,38 +198,25 @@ TEST_F(ReadmePictures, SamplesWithEitherTriangle) {
 
 // The picture of the end-to-end fixture, whose cells show every colour class.
 TEST_F(ReadmePictures, EndToEndFixtureWithTheQuinellaTriangle) {
-    ASSERT_NO_FATAL_FAILURE(StartViewer());
-    std::vector<std::string> files;
-    for (int race : {2, 1}) {
-        files.push_back(work_ + "/race" + std::to_string(race) + ".dat");
-        ASSERT_TRUE(testsupport::WriteFile(files.back(), RaceRecordBytes(race)));
-    }
-    ASSERT_NO_FATAL_FAILURE(Drop(files));
-    std::vector<std::string> problems;
-    ASSERT_TRUE(WaitUntil(kShowTimeout, [&] {
-        const Image shot = desktop_->Screenshot();
-        if (!view_.charW && !MeasureCellFont(shot, &view_)) return false;
-        return CompareGrid(shot, view_, 1, Triangle::kBracket).empty();
-    })) << "race 1 never shown";
+    ASSERT_NO_FATAL_FAILURE(DropBothRaces());
     const std::string bracket = PixelsOf(TakeWindow("shown.png")).value_or(Pixels{}).rgb;
     ASSERT_NO_FATAL_FAILURE(ClickQuinella());
-    ASSERT_TRUE(WaitUntil(kShowTimeout, [&] {
-        problems = CompareGrid(desktop_->Screenshot(), view_, 1, Triangle::kQuinella);
-        return problems.empty();
-    })) << (problems.empty() ? "" : problems[0]);
+    ASSERT_NO_FATAL_FAILURE(ExpectGrid(1, Triangle::kQuinella));
     Compare("e2e-quinella.png", TakeWindow("e2e-quinella.png", bracket));
 }
 
 #ifdef QUILLORA_ODDS_BIN
 // The command-line companion's picture, made by the README's own command.
-TEST_F(ReadmePictures, CompanionsPngCommand) {
-    const std::string png = work_ + "/quillora-odds-png.png";
-    const RunResult r = desktop_->Run(
-        {"env", "QT_QPA_PLATFORM=offscreen", QUILLORA_ODDS_BIN, "png", "-o", png, "--race", "3",
-         "--kind", "quinella", std::string(QUILLORA_SOURCE_DIR "/samples/tokyo-20261107.odds"),
-         std::string(QUILLORA_SOURCE_DIR "/samples/kyoto-20261107.odds")});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+TEST(ReadmePicture, OfTheCompanionsPngCommand) {
+    const std::string work = MakeWorkDir();
+    ASSERT_FALSE(work.empty());
+    const std::string png = work + "/quillora-odds-png.png";
+    ASSERT_TRUE(Output("QT_QPA_PLATFORM=offscreen " + Quoted(QUILLORA_ODDS_BIN) + " png -o " +
+                       Quoted(png) + " --race 3 --kind quinella " +
+                       Quoted(QUILLORA_SOURCE_DIR "/samples/tokyo-20261107.odds") + " " +
+                       Quoted(QUILLORA_SOURCE_DIR "/samples/kyoto-20261107.odds")));
     Compare("quillora-odds-png.png", png);
+    if (!::testing::Test::HasFailure()) fs::remove_all(work);
 }
 #endif
 

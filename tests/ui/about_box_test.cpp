@@ -12,6 +12,8 @@
 #include "tests/ui/dialog_driver.h"
 #include "ui/AboutDlg.h"
 #include "ui/QuilloraDlg.h"
+#include "winplat/base/codec.h"
+#include "winplat/base/resource.h"
 
 using testdrive::Control;
 using testdrive::Widget;
@@ -22,7 +24,7 @@ namespace {
 QString ContactLine() {
     const winplat::DialogTemplate* t = winplat::FindDialog(IDD_ABOUTBOX);
     if (!t || t->items.empty()) return {};
-    return winplat::cp932ToUnicode(t->items.back().text);
+    return QString::fromStdString(winplat::Cp932ToUtf8(t->items.back().text));
 }
 
 class AboutFromMenu : public ::testing::TestWithParam<UINT> {
@@ -86,8 +88,8 @@ TEST(AboutBox, ShowsIconNameVersionAndCredits) {
     bool iconShown = false;
     bool okHasFocus = false;
     const INT_PTR result = testdrive::RunModal(box, [&] {
-        for (auto& c : box.impl()->children) {
-            if (auto* l = dynamic_cast<QLabel*>(c->widget)) {
+        for (const winplat::ControlView& c : winplat::controlsOf(box)) {
+            if (auto* l = dynamic_cast<QLabel*>(c.widget)) {
                 if (!l->pixmap().isNull())
                     iconShown = l->pixmap().width() == 32;
                 else
@@ -134,8 +136,8 @@ TEST(AboutBox, ContactLineLeadsToTheBugTrackerOfTheMetainfo) {
 TEST(AboutBox, CreditLinesFitTheirRectangles) {
     CAboutDlg box;
     ASSERT_TRUE(box.Create(IDD_ABOUTBOX));
-    for (auto& c : box.impl()->children) {
-        auto* l = dynamic_cast<QLabel*>(c->widget);
+    for (const winplat::ControlView& c : winplat::controlsOf(box)) {
+        auto* l = dynamic_cast<QLabel*>(c.widget);
         if (!l || !l->pixmap().isNull()) continue;
         EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width())
             << l->text().toStdString();

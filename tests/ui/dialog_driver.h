@@ -1,51 +1,56 @@
-// Drives dialogs of the program through their widgets, as a user would.
+// Drives dialogs of the program through their widgets, as a user would, with
+// the layer's own driver.
 #pragma once
 
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <utility>
 
-#include "winplat/qt/qt_private.h"
+#include "winplat/qt/driver.h"
 
 namespace testdrive {
 
-inline QWidget* Widget(CWnd& wnd) { return wnd.impl() ? wnd.impl()->widget : nullptr; }
+inline QWidget* Widget(CWnd& wnd) { return winplat::widgetOf(wnd); }
 
-inline QWidget* Control(CWnd& dlg, int id) {
-    winplat::WndImpl* c = dlg.impl() ? dlg.impl()->child(id) : nullptr;
-    return c ? c->widget : nullptr;
-}
+inline QWidget* Control(CWnd& dlg, int id) { return winplat::controlWidget(dlg, id); }
 
 // Sends a drag entering and a drop of the URLs onto the widget; returns
 // whether the drag was accepted.
 inline bool DropUrls(QWidget* target, const QList<QUrl>& urls) {
     QMimeData mime;
     mime.setUrls(urls);
-    const QPoint at(target->width() / 2, target->height() / 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
+    return winplat::dragAndDrop(target, mime);
 }
+
+// A drag's data of one type, handed out exactly as given, as a drag from
+// another program delivers it. QMimeData's own setData would keep a
+// text/uri-list as URLs and give it back re-encoded (hex in upper case, every
+// line ended in CR LF).
+class RawMimeData : public QMimeData {
+public:
+    RawMimeData(QString type, QByteArray bytes)
+        : type_(std::move(type)), bytes_(std::move(bytes)) {}
+    QStringList formats() const override { return {type_}; }
+    bool hasFormat(const QString& type) const override { return type == type_; }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override {
+        return type == type_ ? QVariant(bytes_) : QVariant();
+    }
+
+private:
+    QString type_;
+    QByteArray bytes_;
+};
 
 // The same with the drag's data given as the raw bytes of a text/uri-list,
 // which is what a drag from another program carries.
 inline bool DropUriList(QWidget* target, const QByteArray& uriList) {
-    QMimeData mime;
-    mime.setData(QStringLiteral("text/uri-list"), uriList);
-    const QPoint at(target->width() / 2, target->height() / 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
+    RawMimeData mime(QStringLiteral("text/uri-list"), uriList);
+    return winplat::dragAndDrop(target, mime);
 }
 
 inline bool DropFiles(QWidget* target, const QStringList& paths) {

@@ -14,6 +14,7 @@
 #include "tests/support/record_builder.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/QuilloraDlg.h"
+#include "winplat/base/codec.h"
 
 using testdrive::Control;
 using testdrive::Widget;
@@ -27,7 +28,7 @@ public:
     PlainDC(QImage* img, QRegion clip) : img_(img), clip_(std::move(clip)) {}
 
     void FillSolidRect(const CRect& rect, COLORREF clr) override {
-        m_crBk = clr;
+        CStateDC::FillSolidRect(rect, clr);
         const QRect r(rect.left, rect.top, rect.Width(), rect.Height());
         QPainter p(img_);
         p.setClipRegion(clip_ & r);
@@ -35,8 +36,9 @@ public:
         p.fillRect(r, ToColor(clr));
     }
     BOOL TextOut(int x, int y, LPCTSTR s, int n) override {
-        const QString text = winplat::cp932ToUnicode(std::string_view(s, std::size_t(n)));
-        const QFont font = m_pFont->impl()->font;
+        const QString text =
+            QString::fromStdString(winplat::Cp932ToUtf8(std::string_view(s, std::size_t(n))));
+        const QFont font = winplat::qtFont(*m_pFont);
         const QFontMetrics fm(font);
         const winplat::CharCell cell = winplat::charCell(font);
         const QRect box(x, y, fm.horizontalAdvance(text), cell.height);
@@ -79,7 +81,7 @@ testsupport::RecordBuilder VariedRace() {
 
 struct ClipCase {
     const char* name;
-    int kind;
+    odds::OddsTable table;
     std::vector<QRect> repaint;  // empty: drawn whole after the choice
 };
 
@@ -89,7 +91,7 @@ class GridPixels : public ::testing::TestWithParam<ClipCase> {
 protected:
     void SetUp() override { ASSERT_TRUE(dlg.Create(IDD_MAIN)); }
 
-    QImage Surface() { return dlg.m_stGrid.impl()->surface; }
+    QImage Surface() { return winplat::retainedImage(dlg.m_stGrid); }
 
     QTemporaryDir dir;
     CQuilloraDlg dlg;
@@ -101,8 +103,9 @@ TEST_P(GridPixels, MatchThePlainDrawing) {
     ASSERT_TRUE(
         testsupport::WriteFile(QFile::encodeName(path).toStdString(), VariedRace().bytes()));
     ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {path}));
-    if (c.kind == odds::kKindQuinella) QTest::mouseClick(Control(dlg, IDC_HORSE), Qt::LeftButton);
-    ASSERT_EQ(dlg.m_nShownKind, c.kind);
+    if (c.table == odds::OddsTable::Quinella)
+        QTest::mouseClick(Control(dlg, IDC_HORSE), Qt::LeftButton);
+    ASSERT_EQ(dlg.m_nShownKind, c.table);
     QApplication::processEvents();
 
     QImage want(Surface().size(), QImage::Format_RGB32);
@@ -120,7 +123,7 @@ TEST_P(GridPixels, MatchThePlainDrawing) {
         want.fill(Qt::red);
         clip = QRegion();
         for (const QRect& r : c.repaint) clip |= r;
-        const QMargins in = dlg.m_stGrid.impl()->inset;
+        const QMargins in = winplat::clientInset(dlg.m_stGrid);
         Control(dlg, IDC_ODDS_GRID)->repaint(clip.translated(in.left(), in.top()));
     }
     PlainDC plain(&want, clip);
@@ -140,13 +143,13 @@ TEST_P(GridPixels, MatchThePlainDrawing) {
 
 // The bands cut through headings, labels and cells, inside and at the edge.
 const ClipCase kClips[] = {
-    {"WholeBracket", odds::kKindBracket, {}},
-    {"WholeQuinella", odds::kKindQuinella, {}},
+    {"WholeBracket", odds::OddsTable::BracketQuinella, {}},
+    {"WholeQuinella", odds::OddsTable::Quinella, {}},
     {"BandsThroughTexts",
-     odds::kKindQuinella,
+     odds::OddsTable::Quinella,
      {QRect(0, 7, 700, 5), QRect(30, 20, 211, 37), QRect(397, 100, 13, 150),
       QRect(650, 260, 100, 100)}},
-    {"OneCellCorner", odds::kKindBracket, {QRect(20, 35, 3, 3)}},
+    {"OneCellCorner", odds::OddsTable::BracketQuinella, {QRect(20, 35, 3, 3)}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drawings, GridPixels, ::testing::ValuesIn(kClips),
@@ -171,7 +174,7 @@ TEST(GridAtScreenScale, ImageHoldsDevicePixelsAndTextIsDrawnAtThem) {
     }
     CRect rc;
     dlg.m_stGrid.GetClientRect(&rc);
-    const QImage img = dlg.m_stGrid.impl()->surface;
+    const QImage img = winplat::retainedImage(dlg.m_stGrid);
     EXPECT_EQ(img.devicePixelRatio(), dpr);
     EXPECT_EQ(img.width(), qCeil(rc.Width() * dpr));
     EXPECT_EQ(img.height(), qCeil(rc.Height() * dpr));
@@ -223,9 +226,9 @@ TEST(GridAtScreenScale, BoxEdgesLieOnWholePixelsAtTheirPlaces) {
                                        testsupport::RecordBuilder().bytes()));
     ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {path}));
     QApplication::processEvents();
-    const QImage img = dlg.m_stGrid.impl()->surface.convertToFormat(QImage::Format_RGB32);
+    const QImage img = winplat::retainedImage(dlg.m_stGrid).convertToFormat(QImage::Format_RGB32);
     const qreal dpr = img.devicePixelRatio();
-    const int cellHeight = winplat::charCell(dlg.m_fontCell.impl()->font).height;
+    const int cellHeight = winplat::charCell(winplat::qtFont(dlg.m_fontCell)).height;
     ASSERT_GT(cellHeight, 0);
 
     const QRgb black = qRgb(0, 0, 0), grey = qRgb(224, 224, 224), white = qRgb(255, 255, 255);

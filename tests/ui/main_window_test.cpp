@@ -18,6 +18,7 @@
 #include "tests/support/sjis.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/QuilloraDlg.h"
+#include "ui/race_text.h"
 
 using testdrive::Control;
 using testdrive::Widget;
@@ -44,7 +45,7 @@ protected:
     QImage GridClient() {
         QWidget* grid = Control(dlg, IDC_ODDS_GRID);
         const QImage shot = grid->grab().toImage();
-        const QMargins in = dlg.impl()->child(IDC_ODDS_GRID)->inset;
+        const QMargins in = winplat::clientInset(dlg.m_stGrid);
         return shot.copy(QRect(QPoint(0, 0), grid->size()).marginsRemoved(in));
     }
 
@@ -52,7 +53,7 @@ protected:
     QImage GridOnScreen() {
         QApplication::processEvents();
         QWidget* grid = Control(dlg, IDC_ODDS_GRID);
-        const QMargins in = dlg.impl()->child(IDC_ODDS_GRID)->inset;
+        const QMargins in = winplat::clientInset(dlg.m_stGrid);
         const QPoint at = grid->mapTo(grid->window(), QPoint(in.left(), in.top()));
         const QSize size = grid->size().shrunkBy(in);
         return grid->screen()
@@ -96,13 +97,13 @@ const RectCase kRects[] = {
 class MainWindowRects : public MainWindow, public ::testing::WithParamInterface<RectCase> {};
 
 TEST_P(MainWindowRects, ControlAtItsTemplateRectangle) {
-    ASSERT_EQ(dlg.impl()->baseUnits, QSize(6, 13));
+    ASSERT_EQ(winplat::dialogBaseUnits(dlg), QSize(6, 13));
     const RectCase& c = GetParam();
-    const auto& child = dlg.impl()->children.at(std::size_t(c.index));
+    const winplat::ControlView child = winplat::controlsOf(dlg).at(std::size_t(c.index));
     if (c.id != -1) {
-        EXPECT_EQ(child->id, c.id);
+        EXPECT_EQ(child.id, c.id);
     }
-    EXPECT_EQ(child->widget->geometry(), c.px);
+    EXPECT_EQ(child.widget->geometry(), c.px);
 }
 
 INSTANTIATE_TEST_SUITE_P(Template, MainWindowRects, ::testing::ValuesIn(kRects),
@@ -114,10 +115,11 @@ TEST_F(MainWindow, WindowHasTemplateSizeTitleAndAllControls) {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Nurvo Quillora"));
     const int ids[] = {IDOK, 1000, -1, -1,   1001, -1,   1002, -1, 1003,
                        -1,   1004, -1, 1007, -1,   1009, 1010, -1, 1012};
-    ASSERT_EQ(dlg.impl()->children.size(), std::size(ids));
+    const std::vector<winplat::ControlView> controls = winplat::controlsOf(dlg);
+    ASSERT_EQ(controls.size(), std::size(ids));
     for (std::size_t i = 0; i < std::size(ids); ++i) {
-        EXPECT_EQ(dlg.impl()->children[i]->id, ids[i]) << "control " << i;
-        EXPECT_TRUE(dlg.impl()->children[i]->widget->isVisible()) << "control " << i;
+        EXPECT_EQ(controls[i].id, ids[i]) << "control " << i;
+        EXPECT_TRUE(controls[i].widget->isVisible()) << "control " << i;
     }
     EXPECT_TRUE(w->acceptDrops());
 }
@@ -141,7 +143,7 @@ TEST_F(MainWindow, FocusStartsOnTheCloseButton) {
 }
 
 TEST_F(MainWindow, HintShowsOneAmpersandWhereTheTemplateHoldsTwo) {
-    auto* hint = static_cast<QLabel*>(dlg.impl()->children[11]->widget);
+    auto* hint = static_cast<QLabel*>(winplat::controlsOf(dlg).at(11).widget);
     EXPECT_EQ(hint->text(),
               QStringLiteral(u"ｵｯｽﾞﾃﾞｰﾀﾌｧｲﾙは、解凍してからﾄﾞﾗｯｸﾞ&ﾄﾞﾛｯﾌﾟしてください。"));
 }
@@ -165,6 +167,24 @@ TEST_F(MainWindow, DropOfLocalFilesFillsTheStoreAndSelectsTheFirstLabel) {
     EXPECT_EQ(first.str().substr(0, 4), sjis("京都"));
     QApplication::processEvents();
     EXPECT_GT(CountNot(GridClient(), Qt::white), 0);
+}
+
+// The window's list and the tool take their order from the same rule.
+TEST_F(MainWindow, RaceListShowsTheStoreInRaceListOrder) {
+    testsupport::RecordBuilder tokyo, kyoto, twelfth, unnamed;
+    tokyo.course(4).meeting(3);
+    kyoto.course(0).meeting(3);
+    twelfth.course(0).meeting(12);
+    unnamed.course(10).meeting(3);
+    const QString a = WriteRecords("a.odds", {tokyo, kyoto, twelfth, tokyo});
+    const QString b = WriteRecords("b.odds", {unnamed, kyoto});
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {a, b}));
+    ASSERT_EQ(dlg.m_nRaceCount, 6);
+    std::vector<int> shown;
+    for (int p = 0; p < dlg.m_cbRace.GetCount(); ++p)
+        shown.push_back(int(dlg.m_cbRace.GetItemData(p)));
+    EXPECT_EQ(shown, RaceListOrder(dlg.m_aRecords, dlg.m_nRaceCount));
+    EXPECT_EQ(shown, (std::vector<int>{4, 2, 1, 5, 0, 3}));
 }
 
 TEST_F(MainWindow, DropOnAControlReachesTheWindow) {
@@ -213,12 +233,12 @@ TEST_F(MainWindow, BetKindButtonsSwitchTheShownKind) {
     EXPECT_TRUE(static_cast<QPushButton*>(Control(dlg, IDC_HORSE))->isChecked());
     EXPECT_FALSE(static_cast<QPushButton*>(Control(dlg, IDC_BRACKET))->isChecked());
     EXPECT_EQ(dlg.m_nBetKind, 1);
-    EXPECT_EQ(dlg.m_nShownKind, 1);
+    EXPECT_EQ(dlg.m_nShownKind, odds::OddsTable::Quinella);
     QTest::mouseClick(Control(dlg, IDC_HORSE), Qt::LeftButton);
     EXPECT_TRUE(static_cast<QPushButton*>(Control(dlg, IDC_HORSE))->isChecked());
-    EXPECT_EQ(dlg.m_nShownKind, 1);
+    EXPECT_EQ(dlg.m_nShownKind, odds::OddsTable::Quinella);
     QTest::mouseClick(Control(dlg, IDC_BRACKET), Qt::LeftButton);
-    EXPECT_EQ(dlg.m_nShownKind, 0);
+    EXPECT_EQ(dlg.m_nShownKind, odds::OddsTable::BracketQuinella);
 }
 
 struct BetArrowCase {
@@ -244,7 +264,8 @@ TEST_P(BetKindArrows, MoveToTheOtherButtonPressItAndSwitchTheGrid) {
     EXPECT_FALSE(static_cast<QPushButton*>(Control(dlg, c.from))->isChecked());
     const int kind = c.to == IDC_HORSE ? 1 : 0;
     EXPECT_EQ(dlg.m_nBetKind, kind);
-    EXPECT_EQ(dlg.m_nShownKind, kind);
+    EXPECT_EQ(dlg.m_nShownKind,
+              kind ? odds::OddsTable::Quinella : odds::OddsTable::BracketQuinella);
     // The label of quinella column 17 at (655, 18) shows only with the quinella triangle.
     EXPECT_EQ(GridOnScreen().pixelColor(656, 19), kind ? QColor(Qt::black) : QColor(Qt::white));
 }
@@ -326,7 +347,7 @@ TEST_F(MainWindow, ArrowsNeverLeaveTheBetKindGroup) {
     // A Space then presses the bet-kind button and leaves the window open.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(Widget(dlg)->isVisible());
-    EXPECT_EQ(dlg.m_nShownKind, 1);
+    EXPECT_EQ(dlg.m_nShownKind, odds::OddsTable::Quinella);
 }
 
 TEST_F(MainWindow,
@@ -469,10 +490,10 @@ TEST_P(MinimisedPaint, IconIsCentredAsTheSystemRounds) {
     ASSERT_TRUE(dlg.IsIconic());
     dlg.Invalidate();
     dlg.SendMessage(WM_PAINT);
-    const QImage surface = dlg.impl()->surface;
+    const QImage surface = winplat::retainedImage(dlg);
     ASSERT_EQ(surface.size(), QSize(c.client, c.client));
     const QImage icon =
-        winplat::iconPixmap(IDR_MAINFRAME, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        winplat::resourceIcon(IDR_MAINFRAME, 32).convertToFormat(QImage::Format_ARGB32);
     const QColor bg = Widget(dlg)->palette().color(QPalette::Window);
     int compared = 0;
     for (int y = 0; y < c.client; ++y) {

@@ -33,6 +33,7 @@
 #include "tests/support/record_builder.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/QuilloraDlg.h"
+#include "winplat/qt/start.h"
 
 namespace {
 
@@ -175,15 +176,10 @@ Outcome RunOnSeat(const std::function<void(std::FILE*)>& body) {
         dup2(fd, 2);
         std::FILE* report = std::fopen(reportPath.c_str(), "w");
         setvbuf(report, nullptr, _IONBF, 0);
-        int argc = 1;
-        char name[] = "quillora-wayland-seat-test";
-        char* argv[] = {name, nullptr};
-        QApplication app(argc, argv);
-        // The looks the program's start gives.
-        QApplication::setStyle(winplat::createPlainStyle());
-        CWinApp winApp;
-        winApp.Enable3dControlsStatic();
         winplat::RegisterResources(&quillora::ProgramResources());
+        // The program's own start, with its looks.
+        const winplat::Toolkit toolkit(
+            {"quillora-wayland-seat-test", winplat::Screen::Environment, true});
         body(report);
         std::fclose(report);
         _exit(0);
@@ -246,12 +242,28 @@ public:
     bool known = false;
 };
 
+// The main window, telling when its close button or Esc ends its run.
+class WatchedDlg : public CQuilloraDlg {
+public:
+    bool ended = false;
+
+protected:
+    void OnOK() override {
+        ended = true;
+        CQuilloraDlg::OnOK();
+    }
+    void OnCancel() override {
+        ended = true;
+        CQuilloraDlg::OnCancel();
+    }
+};
+
 // Runs the main window with four races dropped, clicks the race list open
 // on the seat, types keys in it and reports how the run went on.
 void Scenario(std::FILE* report, const std::vector<std::string>& inList) {
     const std::string file = g_seat->dir() + "/races.odds";
     testsupport::WriteFile(file, FourRaces());
-    CQuilloraDlg dlg;
+    WatchedDlg dlg;
     QTimer::singleShot(0, [&] {
         QWidget* w = testdrive::Widget(dlg);
         if (!ServeUntil([&] {
@@ -296,7 +308,7 @@ void Scenario(std::FILE* report, const std::vector<std::string>& inList) {
         keys.insert(keys.end(), inList.begin(), inList.end());
         g_seat->Xdotool(keys);
         Serve(800);
-        if (dlg.impl()->ended) return;
+        if (dlg.ended) return;
         const int chosen = dlg.m_cbRace.GetCurSel();
         std::fprintf(report, "running, list %s, chosen %d, shown %s\n",
                      combo->view()->isVisible() ? "open" : "closed", chosen,
@@ -305,7 +317,7 @@ void Scenario(std::FILE* report, const std::vector<std::string>& inList) {
                          : "another race");
         // The list is closed now: the key is the dialog's.
         g_seat->Xdotool({"key", inList.back()});
-        if (!ServeUntil([&] { return dlg.impl()->ended; }, 3000)) {
+        if (!ServeUntil([&] { return dlg.ended; }, 3000)) {
             std::fprintf(report, "the closed list's %s did nothing\n", inList.back().c_str());
             dlg.EndDialog(-2);
         }

@@ -321,51 +321,63 @@ ParseResult ParseArgs(const std::vector<std::string_view>& args) {
         result.error = std::move(why);
         return result;
     };
+    static constexpr std::string_view kValued[] = {"--course", "--date",   "--meeting", "--day",
+                                                   "--seed",   "--damage", "--output",  "-o"};
 
     for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string_view opt = args[k];
+        std::string_view opt = args[k];
+        std::optional<std::string_view> inlineValue;
+        if (const std::size_t eq = opt.find('='); opt.substr(0, 2) == "--" && eq != opt.npos) {
+            inlineValue = opt.substr(eq + 1);
+            opt = opt.substr(0, eq);
+        }
         if (opt == "--help" || opt == "-h") {
             result.help = true;
             return result;
         }
+        if (opt == "--version") {
+            result.version = true;
+            return result;
+        }
         if (opt == "--forecast" || opt == "--advance") {
+            if (inlineValue) return fail(std::string(opt) + ": takes no value");
             if (haveKind) return fail("give only one of --forecast and --advance");
             o.day.kindFlag = opt == "--forecast" ? kForecastFlag : kAdvanceFlag;
             haveKind = true;
             continue;
         }
-        if (k + 1 >= args.size()) return fail(std::string(opt) + " needs a value");
-        const std::string_view val = args[++k];
+        if (std::find(std::begin(kValued), std::end(kValued), opt) == std::end(kValued))
+            return fail(std::string(opt) + ": unknown option");
+        if (!inlineValue && k + 1 >= args.size()) return fail(std::string(opt) + ": needs a value");
+        const std::string_view val = inlineValue ? *inlineValue : args[++k];
         if (opt == "--course") {
             if (!ParseNumber(val, o.day.course) || o.day.course < 0 || o.day.course > 9)
-                return fail("course must be a code from 0 to 9");
+                return fail("--course: must be a code from 0 to 9");
             haveCourse = true;
         } else if (opt == "--date") {
             int n = 0;
-            if (val.size() != 8 || !ParseNumber(val, n)) return fail("date must be YYYYMMDD");
+            if (val.size() != 8 || !ParseNumber(val, n)) return fail("--date: must be YYYYMMDD");
             o.day.date = {n / 10000, n / 100 % 100, n % 100};
-            if (!IsValidDate(o.day.date)) return fail("date is not a day of the calendar");
+            if (!IsValidDate(o.day.date)) return fail("--date: not a day of the calendar");
             haveDate = true;
         } else if (opt == "--meeting") {
             if (!ParseNumber(val, o.day.meeting) || o.day.meeting < 1 || o.day.meeting > 99)
-                return fail("meeting must be 1 to 99");
+                return fail("--meeting: must be 1 to 99");
             haveMeeting = true;
         } else if (opt == "--day") {
             if (!ParseNumber(val, o.day.day) || o.day.day < 1 || o.day.day > 99)
-                return fail("day must be 1 to 99");
+                return fail("--day: must be 1 to 99");
             haveDay = true;
         } else if (opt == "--seed") {
-            if (!ParseNumber(val, o.day.seed)) return fail("seed must be a whole number");
+            if (!ParseNumber(val, o.day.seed)) return fail("--seed: must be a whole number");
             haveSeed = true;
         } else if (opt == "--damage") {
             if (!ParseNumber(val, o.damagedRecord) || o.damagedRecord < 1 ||
                 o.damagedRecord > o.day.races)
-                return fail("damage must name a record from 1 to 12");
-        } else if (opt == "--output" || opt == "-o") {
-            if (val.empty()) return fail("output path is empty");
-            o.output = std::string(val);
+                return fail("--damage: must name a record from 1 to 12");
         } else {
-            return fail("unknown option " + std::string(opt));
+            if (val.empty()) return fail(std::string(opt) + ": the file name is empty");
+            o.output = std::string(val);
         }
     }
     if (!haveCourse) return fail("--course is required");
@@ -393,7 +405,9 @@ std::string Usage(std::string_view program) {
          "  --forecast         forecast odds, made the day before\n"
          "  --advance          advance odds on the day (the default)\n"
          "  --damage K         give record K (1 to 12) a bad terminator\n"
-         "  --output FILE, -o  where to write\n";
+         "  --output FILE, -o  where to write\n"
+         "  --help, -h         this help\n"
+         "  --version          the version\n";
     return u;
 }
 

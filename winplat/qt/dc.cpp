@@ -5,7 +5,7 @@
 #include <climits>
 #include <optional>
 
-#include "winplat/qt/qt_private.h"
+#include "qt_private.h"
 
 namespace {
 
