@@ -71,8 +71,7 @@ std::optional<Pixels> ParsePpm(const std::string& ppm) {
     return p;
 }
 
-// Which pictures of the README this file takes, and how the README says each
-// was made.
+// The pictures of the README and the metainfo that the tests below take.
 const std::set<std::string> kTaken = {"bracket-quinella.png", "quinella.png", "e2e-quinella.png",
                                       "quillora-odds-png.png"};
 

@@ -101,6 +101,12 @@ protected:
         Surfaced::keyPressEvent(e);
     }
 
+    // The key let go ends what it held.
+    void keyReleaseEvent(QKeyEvent* e) override {
+        listTookKey(e);
+        Surfaced::keyReleaseEvent(e);
+    }
+
     void placeList() {
         QWidget* popup = view()->window();
         const int wanted = impl_->droppedHeight - height();
