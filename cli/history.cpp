@@ -13,8 +13,8 @@ namespace {
 // shown by the viewer, so they follow one another by creation date.
 auto OrderKey(const Snapshot& s) {
     const bool forecast = s.fields.oddsKind == OddsKind::Forecast;
-    return std::make_tuple(forecast ? 0 : 1, forecast ? 0 : s.fields.announcedRaw,
-                           s.fields.createdRaw, s.arrival);
+    return std::make_tuple(forecast ? 0 : 1, forecast ? 0 : s.fields.announcedNumber,
+                           s.fields.createdNumber, s.arrival);
 }
 
 }  // namespace

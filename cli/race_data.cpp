@@ -95,15 +95,16 @@ RaceFields ReadRaceFields(const odds::RaceRecord& r) {
     o.dateRaw = RawText(r, f::kYear, 8);
     o.oddsKind = r.bytes[f::kOddsKind] == '0' ? OddsKind::Forecast : OddsKind::Advance;
     o.oddsKindText = o.oddsKind == OddsKind::Forecast ? "予想ｵｯｽﾞ" : "前売りｵｯｽﾞ";
-    o.announcedRaw = Field(r, f::kAnnounced, 4);
-    const int h = o.announcedRaw / 100, m = o.announcedRaw % 100;
+    o.announcedNumber = Field(r, f::kAnnounced, 4);
+    const int h = o.announcedNumber / 100, m = o.announcedNumber % 100;
     if (o.oddsKind == OddsKind::Advance && h >= 0 && h <= 23 && m >= 0 && m <= 59)
         o.announced = h * 60 + m;
+    o.announcedRaw = RawText(r, f::kAnnounced, 4);
     o.entered = Field(r, f::kEntries, 2);
     o.scratched = Field(r, f::kScratched, 2);
-    o.createdRaw = Field(r, f::kCreated, 8);
-    if (o.createdRaw > 0)
-        o.created = DayOf(o.createdRaw / 10000, o.createdRaw / 100 % 100, o.createdRaw % 100);
+    o.createdNumber = Field(r, f::kCreated, 8);
+    o.created = DayOf(o.createdNumber / 10000, o.createdNumber / 100 % 100, o.createdNumber % 100);
+    o.createdRaw = RawText(r, f::kCreated, 8);
     o.label = static_cast<LPCTSTR>(RaceLabel(r));
     return o;
 }

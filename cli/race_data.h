@@ -42,21 +42,26 @@ enum class OddsKind { Forecast, Advance };
 // "forecast" or "advance".
 const char* OddsKindKey(OddsKind kind);
 
-// Every field of a record but its odds. Texts are the viewer's own, CP932.
+// Every field of a record but its odds. Texts are the viewer's own, CP932;
+// the raw texts are the field's bytes as they stand, printable ASCII kept
+// and any other byte shown as '?', for a reader to see why a date or time
+// is null.
 struct RaceFields {
     RaceKey key{};
     const char* courseName = nullptr;  // null for a code without a name
     std::optional<CalendarDate> date;  // when the three date fields make a day
-    std::string dateRaw;               // bytes 12 to 19 as they stand
+    std::string dateRaw;               // bytes 12 to 19
     OddsKind oddsKind = OddsKind::Advance;
     const char* oddsKindText = "";  // "予想ｵｯｽﾞ" or "前売りｵｯｽﾞ"
-    int announcedRaw = 0;           // bytes 21 to 24, HHMM
-    std::optional<int> announced;   // minutes after midnight; advance odds
-                                    // with a time of the clock only
+    int announcedNumber = 0;        // bytes 21 to 24 as the viewer reads them, HHMM
+    std::optional<int> announced;   // minutes after midnight: advance odds whose
+                                    // time is one of the clock
+    std::string announcedRaw;
     int entered = 0;
     int scratched = 0;
-    int createdRaw = 0;  // bytes 1217 to 1224, YYYYMMDD
+    int createdNumber = 0;  // bytes 1217 to 1224 as the viewer reads them, YYYYMMDD
     std::optional<CalendarDate> created;
+    std::string createdRaw;
     std::string label;  // as the race list shows it
 };
 RaceFields ReadRaceFields(const odds::RaceRecord& record);
