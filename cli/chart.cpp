@@ -244,13 +244,17 @@ QImage LineChart(const RaceHistory& race, double threshold) {
             before = at;
             lastK = k;
         }
+        // A scratching ends the line with a cross where the next point
+        // would have stood, named there.
         for (int k : line.scratchings) {
             const std::optional<double> v = line.cells[std::size_t(k) - 1].Value();
             const QPointF at(x(t[std::size_t(k)]), y(v.value_or(kLowest)));
             p.setPen(QPen(Qt::black, 1.6));
             p.drawLine(at + QPointF(-4, -4), at + QPointF(4, 4));
             p.drawLine(at + QPointF(-4, 4), at + QPointF(4, -4));
-            ends.push_back(End{at.y(), QString::number(line.first) + " 取消", Qt::black, at.x()});
+            p.setFont(ChartFont(11, true));
+            p.drawText(QRectF(at.x() + 6, at.y() - 7, 80, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                       QString::number(line.first) + " 取消");
         }
         if (lastK && line.scratchings.empty()) {
             const CellData& c = line.cells[*lastK];
@@ -258,16 +262,32 @@ QImage LineChart(const RaceHistory& race, double threshold) {
                 End{y(*c.Value()), QString::number(line.first), ColourOf(c.colour), x(t[*lastK])});
         }
     }
-    // Numbers at the line ends, pushed apart where lines end close together.
+    // Numbers at the line ends: where they would overlap, each run of them
+    // is set a line apart around the middle of where its lines end.
     std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.y < b.y; });
     constexpr double kGap = 12.0;
-    for (std::size_t k = 1; k < ends.size(); ++k)
-        ends[k].y = std::max(ends[k].y, ends[k - 1].y + kGap);
-    if (!ends.empty() && ends.back().y > plot.bottom()) {
-        ends.back().y = plot.bottom();
-        for (std::size_t k = ends.size() - 1; k-- > 0;)
-            ends[k].y = std::min(ends[k].y, ends[k + 1].y - kGap);
+    struct Run {
+        std::size_t first, count;
+        double sum, top;
+    };
+    std::vector<Run> runs;
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+        runs.push_back(Run{k, 1, ends[k].y, ends[k].y});
+        while (runs.size() > 1) {
+            Run& a = runs[runs.size() - 2];
+            const Run& b = runs.back();
+            if (a.top + double(a.count) * kGap <= b.top) break;
+            a.count += b.count;
+            a.sum += b.sum;
+            a.top = a.sum / double(a.count) - double(a.count - 1) * kGap / 2;
+            a.top = std::clamp(a.top, plot.top(),
+                               std::max(plot.top(), plot.bottom() - double(a.count - 1) * kGap));
+            runs.pop_back();
+        }
     }
+    for (const Run& run : runs)
+        for (std::size_t k = 0; k < run.count; ++k)
+            ends[run.first + k].y = run.top + double(k) * kGap;
     p.setFont(ChartFont(11, true));
     for (const End& e : ends) {
         p.setPen(e.colour);
@@ -328,7 +348,9 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
             const double depth = std::min(1.0, std::abs(pct) / 50.0);
             const int fade = int(255 - 190 * depth);
             fill = pct < 0 ? QColor(255, fade, fade) : QColor(fade, fade, 255);
-            text = QString("%1%2%").arg(pct > 0 ? "+" : "").arg(pct, 0, 'f', 0);
+            const long rounded = std::lround(pct);
+            text = rounded == 0 ? QString("0%")
+                                : QString("%1%2%").arg(rounded > 0 ? "+" : "").arg(rounded);
         } else if (const char* m = MarkerName(last.marker)) {
             text = std::strcmp(m, "scratched") == 0 ? "取消" : std::strcmp(m, "void") == 0 ? "" : m;
         }
@@ -349,18 +371,21 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
     }
 
     p.setFont(ChartFont(11));
-    p.setPen(Qt::black);
     const double legendY = top + rows * ch + 12;
     for (int k = 0; k <= 10; ++k) {
         const double pct = -50.0 + 10.0 * k;
         const double depth = std::min(1.0, std::abs(pct) / 50.0);
         const int fade = int(255 - 190 * depth);
-        p.fillRect(QRectF(left + k * 28, legendY, 27, 12),
+        p.fillRect(QRectF(left + k * 24, legendY, 24, 12),
                    pct < 0 ? QColor(255, fade, fade) : QColor(fade, fade, 255));
     }
-    p.drawText(QRectF(left + 11 * 28 + 6, legendY - 2, 600, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               QString("−50% … +50%; each cell: the last odds, then the change; "
-                       "framed: a fall of %1% or more between two snapshots (急落)")
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(QRectF(left, legendY, 11 * 24, 12));
+    p.setPen(Qt::black);
+    p.drawText(QRectF(left + 11 * 24 + 8, legendY - 2, kChartWidth - left - 11 * 24 - 8, 16),
+               Qt::AlignLeft | Qt::AlignVCenter,
+               QString("−50% to +50%, the change of the odds;  framed: down by %1% or more "
+                       "between two snapshots (急落)")
                    .arg(threshold, 0, 'f', 1));
     return image;
 }

@@ -35,13 +35,13 @@ const CommandInfo kCommands[] = {
      "      samples/nakayama-20261114-0930.odds\n"},
     {"png", Command::Png, "png [OPTIONS] -o OUT.png FILE...",
      "The viewer's window after the files were dropped on it, saved as PNG.",
-     "  quillora-odds png -o race.png --race 3 --kind quinella samples/kyoto-20261107.odds\n"},
+     "  quillora-odds png -o race.png --kind quinella samples/kyoto-20261107.odds\n"},
     {"history", Command::History, "history [OPTIONS] FILE...",
      "The odds of each race over many snapshots (オッズ推移): per horse and pair\n"
      "the odds at each snapshot, the change from the one before and from the\n"
      "first; sharp falls (急落) marked, scratchings shown as such.",
-     "  quillora-odds history --kind win --race 10 samples/nakayama-20261114-*.odds\n"
-     "  quillora-odds history --race 10 --png race11.png samples/nakayama-20261114-*.odds\n"},
+     "  quillora-odds history --kind win --race 10 samples/nakayama-*.odds\n"
+     "  quillora-odds history --race 10 --png race11.png samples/nakayama-*.odds\n"},
 };
 
 std::string GeneralHelp() {

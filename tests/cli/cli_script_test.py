@@ -17,13 +17,16 @@ import sys
 import tempfile
 import unittest
 
-TOOL, ODDSGEN, SRC = sys.argv[1:4]
+TOOL, ODDSGEN, SRC = map(os.path.abspath, sys.argv[1:4])
 SAMPLES = os.path.join(SRC, "samples")
 GOLDEN = os.path.join(SRC, "tests", "cli", "golden")
 TOKYO = os.path.join(SAMPLES, "tokyo-20261107.odds")
 KYOTO = os.path.join(SAMPLES, "kyoto-20261107.odds")
 FORECAST = os.path.join(SAMPLES, "tokyo-20261108-forecast.odds")
 DAMAGED = os.path.join(SAMPLES, "kyoto-20261108-damaged.odds")
+# One morning of snapshots of the same races, in the order of their times.
+SNAPSHOTS = [os.path.join(SAMPLES, f"nakayama-20261114-{t}.odds")
+             for t in ("0830", "0845", "0900", "0915", "0930", "0945")]
 
 
 def crc16(data):
@@ -75,25 +78,18 @@ def run(*args, stdin=None, env=None, cwd=None):
     return p.returncode, p.stdout, p.stderr
 
 
+def rel(path):
+    return os.path.relpath(path, SRC)
+
+
 class Golden(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.tmp = tempfile.TemporaryDirectory()
-        # The same Saturday at Tokyo drawn again from another seed: the same
-        # races with other odds.
-        cls.later = os.path.join(cls.tmp.name, "tokyo-later.odds")
-        subprocess.run([ODDSGEN, "--course", "4", "--date", "20261107", "--meeting", "5",
-                        "--day", "1", "--seed", "2000", "--advance", "-o", cls.later],
-                       check=True)
+    """Every format of each command, run from the project folder on the
+    samples, so that the file names the data outputs carry are stable."""
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.tmp.cleanup()
-
-    def check(self, name, args):
-        for fmt, ext in (("text", "txt"), ("csv", "csv"), ("json", "json")):
+    def check(self, name, args, formats=(("text", "txt"), ("csv", "csv"), ("json", "json"))):
+        for fmt, ext in formats:
             with self.subTest(fmt=fmt):
-                code, out, err = run(*args(), "--format", fmt)
+                code, out, err = run(*args, "--format", fmt, cwd=SRC)
                 self.assertEqual(code, 0, err)
                 path = os.path.join(GOLDEN, f"{name}.{ext}")
                 if os.environ.get("QUILLORA_UPDATE_GOLDEN"):
@@ -104,16 +100,20 @@ class Golden(unittest.TestCase):
                     self.assertEqual(out, f.read(), f"{name}.{ext} differs")
 
     def test_list(self):
-        self.check("list", lambda: ["list", TOKYO, KYOTO])
+        self.check("list", ["list", rel(TOKYO), rel(KYOTO)],
+                   (("text", "txt"), ("csv", "csv"), ("json", "json"), ("jsonl", "jsonl")))
 
     def test_show(self):
-        self.check("show", lambda: ["show", "--race", "0", TOKYO])
+        self.check("show", ["show", "--race", "0", rel(TOKYO)])
 
     def test_rank(self):
-        self.check("rank", lambda: ["rank", "--race", "4", "--kind", "all", TOKYO])
+        self.check("rank", ["rank", "--race", "4", "--kind", "all", rel(TOKYO)])
 
     def test_diff(self):
-        self.check("diff", lambda: ["diff", "--kind", "win", TOKYO, self.later])
+        self.check("diff", ["diff", "--kind", "win", rel(SNAPSHOTS[0]), rel(SNAPSHOTS[-1])])
+
+    def test_history(self):
+        self.check("history", ["history", "--race", "10", "--kind", "win", *map(rel, SNAPSHOTS)])
 
 
 class CsvAndEncoding(unittest.TestCase):
@@ -123,30 +123,65 @@ class CsvAndEncoding(unittest.TestCase):
         self.assertIn(b"\r\n", out)
         rows = list(csv.reader(io.StringIO(out.decode("utf-8"), newline="")))
         header, body = rows[0], rows[1:]
-        self.assertEqual(header, ["index", "label", "table", "first", "second", "text", "value",
-                                  "colour", "marker"])
+        race_keys = ["index", "course", "course_name", "meeting", "day", "race", "date",
+                     "date_raw", "label", "odds_kind", "odds_kind_text", "announced",
+                     "announced_raw", "entered", "scratched", "created", "created_raw", "file",
+                     "member", "record"]
+        self.assertEqual(header, race_keys + ["table", "first", "second", "value", "text",
+                                              "colour", "marker"])
         self.assertEqual(len(body), 24 * (18 + 36 + 153))
         self.assertTrue(all(len(r) == len(header) for r in body))
         code, out, _ = run("show", "--format", "json", TOKYO, KYOTO)
         cells = []
         for race in json.loads(out)["races"]:
+            head = [str(race["index"]), str(race["course"]["code"]), race["course"]["name"],
+                    str(race["meeting"]), str(race["day"]), str(race["race"]), race["date"],
+                    race["date_raw"], race["label"], race["odds_kind"], race["odds_kind_text"],
+                    race["announced"], race["announced_raw"], str(race["entered"]),
+                    str(race["scratched"]), race["created"], race["created_raw"], race["file"],
+                    race["member"] or "", str(race["record"])]
             for key in ("win", "bracket_quinella", "quinella"):
                 for c in race[key]:
                     first, second = (c["horse"], "") if key == "win" else c["pair"]
                     value = "" if c["value"] is None else f"{c['value']:.1f}"
-                    cells.append([str(race["index"]), race["label"], key, str(first),
-                                  str(second), c["text"], value, c["colour"]])
-        self.assertEqual([r[:8] for r in body], cells)
+                    cells.append(head + [key, str(first), str(second), value, c["text"],
+                                         c["colour"], c["marker"] or ""])
+        self.assertEqual(body, cells)
         # Blanks of the viewer's texts survive the quoting.
-        self.assertTrue(any(r[5].startswith("  ") for r in body))
-        markers = {r[8] for r in body}
-        self.assertTrue({"", "void"} <= markers, markers)
+        self.assertTrue(any(r[24].startswith("  ") for r in body))
+        markers = {r[26] for r in body}
+        self.assertTrue({"", "void", "scratched"} <= markers, markers)
         for r in body:
-            self.assertEqual(r[6] == "", r[8] != "", r)
+            self.assertEqual(r[23] == "", r[26] != "", r)
+
+    def test_excel_csv_has_a_byte_order_mark_and_cr_lf(self):
+        _, plain, _ = run("list", "--format", "csv", TOKYO)
+        code, excel, err = run("list", "--format", "csv", "--excel", TOKYO)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(excel, b"\xef\xbb\xbf" + plain)
+        self.assertEqual(excel.count(b"\r\n"), 13)
+        self.assertNotIn(b"\n", excel.replace(b"\r\n", b""))
+        for args in (["--excel"], ["--format", "csv", "--excel", "--encoding", "cp932"],
+                     ["--format", "json", "--excel"], ["--format", "csv", "--compact"]):
+            with self.subTest(args=args):
+                self.assertEqual(run("list", *args, TOKYO)[0], 2)
+
+    def test_json_lines_are_one_race_a_line(self):
+        code, out, err = run("show", "--format", "jsonl", "--kind", "win", TOKYO, KYOTO)
+        self.assertEqual(code, 0, err)
+        lines = out.decode().splitlines()
+        self.assertEqual(len(lines), 24)
+        races = [json.loads(line) for line in lines]
+        _, doc, _ = run("show", "--format", "json", "--kind", "win", TOKYO, KYOTO)
+        self.assertEqual(races, json.loads(doc)["races"])
+        _, compact, _ = run("show", "--format", "json", "--compact", "--kind", "win", TOKYO)
+        self.assertEqual(compact.count(b"\n"), 1)
+        self.assertEqual(json.loads(compact), json.loads(run("show", "--format", "json",
+                                                             "--kind", "win", TOKYO)[1]))
 
     def test_cp932_round_trip(self):
         for cmd in (["list", TOKYO, FORECAST], ["show", "--race", "1", TOKYO],
-                    ["rank", "--race", "2", TOKYO]):
+                    ["rank", "--race", "2", TOKYO], ["history", "--race", "3", *SNAPSHOTS]):
             with self.subTest(cmd=cmd[0]):
                 _, utf8, _ = run(*cmd, "--format", "csv")
                 code, sjis, err = run(*cmd, "--format", "csv", "--encoding", "cp932")
@@ -186,13 +221,30 @@ class Archives(unittest.TestCase):
 
     def test_archives_give_the_output_of_the_unpacked_files(self):
         files = [os.path.join(self.dir, n) for n in self.names]
-        for cmd in (["list"], ["show", "--format", "json"], ["rank", "--format", "csv"]):
+
+        def races(data):
+            out = []
+            for race in json.loads(data)["races"]:
+                out.append((race.pop("file"), race.pop("member")))
+                race.pop("index")
+                out.append(race)
+            return out
+
+        for cmd in (["list"], ["show", "--format", "json"], ["rank", "--format", "json"]):
             _, expected, _ = run(*cmd, *files)
             for kind in ("zip", "lzh", "tgz"):
                 with self.subTest(cmd=cmd[0], kind=kind):
-                    code, out, err = run(*cmd, self.pack(kind))
+                    archive = self.pack(kind)
+                    code, out, err = run(*cmd, archive)
                     self.assertEqual(code, 0, err)
-                    self.assertEqual(out, expected)
+                    if cmd == ["list"]:
+                        self.assertEqual(out, expected)
+                    else:
+                        got, want = races(out), races(expected)
+                        self.assertEqual(got[1::2], want[1::2])
+                        # Each race names its archive and member.
+                        self.assertEqual(got[0::2], [(archive, os.path.basename(f))
+                                                     for f, _ in want[0::2]])
                     # The damaged member is named as a member of its archive.
                     self.assertIn(b"samples." + kind.encode() + b": kyoto-20261108-damaged.odds: "
                                   b"record 7", err)
@@ -241,8 +293,15 @@ class Archives(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn(b"broken.zip: damaged or unreadable archive", err)
         lines = out.decode().splitlines()
-        self.assertEqual(len(lines), 1 + 12)
-        self.assertTrue(all("東京" in l for l in lines[1:]))
+        self.assertEqual(sum("東京" in l for l in lines[1:]), 12)
+        # What was read before the damage was handed on, and the message says
+        # how much; the viewer's drop takes nothing of such an archive.
+        read = len(lines) - 1 - 12
+        if read:
+            self.assertIn(f"the {read} race".encode(), err)
+        code, out, err = run("list", "--as-dropped", broken, TOKYO)
+        self.assertEqual(code, 1)
+        self.assertEqual(len(out.decode().splitlines()), 1 + 12)
 
     def test_gzip_of_a_plain_file(self):
         gz = os.path.join(self.dir, "tokyo.odds.gz")
@@ -291,14 +350,42 @@ class InputsAndExitCodes(unittest.TestCase):
         self.assertEqual(len(out.splitlines()), 1 + 6)
         self.assertIn(b"record 7 does not end in CR LF", err)
 
-    def test_the_store_holds_36_races(self):
-        code, out, err = run("list", "--format", "json", TOKYO, KYOTO, FORECAST, DAMAGED)
+    def test_no_cap_unless_as_dropped(self):
+        files = (TOKYO, KYOTO, FORECAST, DAMAGED)
+        for cmd in (["list", "--format", "json"], ["show", "--format", "json", "--kind", "win"],
+                    ["rank", "--format", "json"]):
+            with self.subTest(cmd=cmd[0]):
+                code, out, err = run(*cmd, *files)
+                races = json.loads(out)["races"]
+                self.assertEqual(len(races), 12 + 12 + 12 + 6)
+                self.assertEqual(sorted(r["index"] for r in races), list(range(42)))
+                self.assertNotIn(b"limit", err)
+                self.assertEqual(code, 0, err)
+        code, out, err = run("list", "--format", "json", "--as-dropped", *files)
         races = json.loads(out)["races"]
         self.assertEqual(len(races), 36)
         self.assertEqual(sorted(r["index"] for r in races), list(range(36)))
         self.assertIn(b"tokyo-20261108-forecast.odds: the limit of 36 races was reached", err)
         self.assertIn(b"kyoto-20261108-damaged.odds: not read", err)
         self.assertEqual(code, 1)
+        # Without the cap show streams in reading order; as dropped it takes
+        # the viewer's list order.
+        _, out, _ = run("show", "--format", "jsonl", "--kind", "win", TOKYO, KYOTO)
+        self.assertEqual([json.loads(l)["index"] for l in out.splitlines()], list(range(24)))
+        _, out, _ = run("show", "--format", "jsonl", "--kind", "win", "--as-dropped", TOKYO, KYOTO)
+        self.assertEqual([json.loads(l)["index"] for l in out.splitlines()][:2], [12, 13])
+
+    def test_many_files_stream(self):
+        # Two hundred files of a course each: every race is listed, in order.
+        names = []
+        for k in range(200):
+            p = os.path.join(self.dir, f"c{k:03}.odds")
+            os.symlink(TOKYO if k % 2 else KYOTO, p)
+            names.append(p)
+        code, out, err = run("show", "--format", "csv", "--kind", "win", *names)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, b"")
+        self.assertEqual(out.count(b"\r\n"), 1 + 200 * 12 * 18)
 
     def test_list_order_is_the_viewers(self):
         _, out, _ = run("list", "--format", "json", TOKYO, KYOTO)
@@ -314,8 +401,11 @@ class InputsAndExitCodes(unittest.TestCase):
     def test_standard_input(self):
         with open(TOKYO, "rb") as f:
             data = f.read()
-        self.assertEqual(run("show", "--format", "json", "-", stdin=data)[1],
-                         run("show", "--format", "json", TOKYO)[1])
+        piped = json.loads(run("show", "--format", "json", "-", stdin=data)[1])["races"]
+        named = json.loads(run("show", "--format", "json", TOKYO)[1])["races"]
+        self.assertEqual([r.pop("file") for r in piped], ["-"] * 12)
+        self.assertEqual([r.pop("file") for r in named], [TOKYO] * 12)
+        self.assertEqual(piped, named)
         zipped = os.path.join(self.dir, "t.zip")
         subprocess.run(["zip", "-qj", zipped, TOKYO], check=True)
         with open(zipped, "rb") as f:
@@ -346,7 +436,7 @@ class InputsAndExitCodes(unittest.TestCase):
 
 class HelpAndColour(unittest.TestCase):
     def test_help_of_every_command(self):
-        for cmd in ("list", "show", "rank", "diff", "png"):
+        for cmd in ("list", "show", "rank", "diff", "png", "history"):
             with self.subTest(cmd):
                 code, out, err = run(cmd, "--help")
                 self.assertEqual(code, 0)
