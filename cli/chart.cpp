@@ -130,7 +130,7 @@ void DownTriangle(QPainter& p, QPointF at, double size) {
     path.lineTo(at.x() + size, at.y() - size * 1.6);
     path.lineTo(at.x(), at.y() - size * 0.2);
     path.closeSubpath();
-    p.fillPath(path, QColor(255, 0, 0));
+    p.setBrush(QColor(255, 0, 0));
     p.setPen(QPen(QColor(128, 0, 0), 1));
     p.drawPath(path);
 }

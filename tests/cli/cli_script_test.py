@@ -434,6 +434,151 @@ class InputsAndExitCodes(unittest.TestCase):
                 self.assertTrue(err.startswith(b"quillora-odds: "), err)
 
 
+def display_width(line):
+    import unicodedata
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
+
+
+class History(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        # A longer morning than the samples', and the day's forecast.
+        cls.long = [os.path.join(cls.tmp.name, f"n-{t}.odds") for t in
+                    ("0800", "0805", "0810", "0815", "0820", "0825", "0830", "0835", "0840",
+                     "0845", "0850", "0855", "0900", "0905")]
+        subprocess.run([ODDSGEN, "--course", "5", "--date", "20261114", "--meeting", "5",
+                        "--day", "3", "--seed", "9", "--advance", "--snapshots", "14",
+                        "--every", "5", "--from", "0800", "-o",
+                        os.path.join(cls.tmp.name, "n-{time}.odds")], check=True)
+        cls.forecast = os.path.join(cls.tmp.name, "forecast.odds")
+        subprocess.run([ODDSGEN, "--course", "5", "--date", "20261114", "--meeting", "5",
+                        "--day", "3", "--seed", "9", "--forecast", "-o", cls.forecast],
+                       check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def history(self, *args, files=SNAPSHOTS):
+        code, out, err = run("history", "--format", "json", *args, *files)
+        return code, json.loads(out) if out else None, err
+
+    def test_the_shape_of_the_json(self):
+        code, doc, err = self.history("--race", "10")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(doc["threshold_pct"], 20.0)
+        [race] = doc["races"]
+        for key, value in (("course", {"code": 5, "name": "中山"}), ("meeting", 5), ("day", 3),
+                           ("race", 11), ("date", "2026-11-14")):
+            self.assertEqual(race[key], value)
+        snaps = race["snapshots"]
+        self.assertEqual([s["announced"] for s in snaps],
+                         ["08:30", "08:45", "09:00", "09:15", "09:30", "09:45"])
+        self.assertEqual([s["file"] for s in snaps], SNAPSHOTS)
+        self.assertTrue(all(s["odds_kind"] == "advance" and s["created"] == "2026-11-14"
+                            for s in snaps))
+        self.assertEqual(len(race["win"]), 18)
+        self.assertEqual(len(race["bracket_quinella"]), 36)
+        self.assertEqual(len(race["quinella"]), 153)
+        self.assertEqual(race["quinella"][0]["pair"], [1, 2])
+        for key in ("win", "bracket_quinella", "quinella"):
+            for line in race[key]:
+                self.assertEqual(len(line["values"]), 6)
+                self.assertEqual(len(line["markers"]), 6)
+                for v, m in zip(line["values"], line["markers"]):
+                    self.assertEqual(v is None, m is not None, line)
+                # Each listed fall is one of at least 20 % between two
+                # numbers above 0, and every such fall is listed.
+                v = line["values"]
+                falls = [k for k in range(1, 6) if v[k - 1] is not None and v[k] is not None
+                         and v[k - 1] > 0 and v[k] > 0 and v[k] <= v[k - 1] * 0.8 + 1e-9]
+                self.assertEqual(line["sharp_falls"], falls, line)
+        win = {line["horse"]: line for line in race["win"]}
+        # The outsider is backed at 09:15; horse 3 is scratched then, which
+        # is no fall.
+        self.assertEqual(win[16]["sharp_falls"], [3])
+        self.assertEqual(win[3]["markers"][3:], ["scratched"] * 3)
+        self.assertEqual(win[3]["scratchings"], [3])
+        self.assertEqual(win[3]["sharp_falls"], [])
+        self.assertEqual(win[2]["scratchings"], [])  # scratched from the start
+        self.assertEqual(win[18]["markers"], ["void"] * 6)
+
+    def test_files_in_any_order_and_twice_give_the_same_history(self):
+        _, expected, _ = self.history()
+        shuffled = [SNAPSHOTS[k] for k in (3, 0, 5, 1, 4, 2)]
+        _, doc, _ = self.history(files=shuffled)
+        self.assertEqual(doc, expected)
+        _, doc, _ = self.history(files=SNAPSHOTS + shuffled)
+        self.assertEqual(doc, expected)
+        self.assertEqual(len(expected["races"]), 12)
+        self.assertEqual([r["race"] for r in expected["races"]], list(range(1, 13)))
+
+    def test_forecast_odds_come_first(self):
+        _, doc, _ = self.history("--race", "0", "--kind", "win",
+                                 files=[SNAPSHOTS[2], self.forecast, SNAPSHOTS[0]])
+        snaps = doc["races"][0]["snapshots"]
+        self.assertEqual([s["odds_kind"] for s in snaps], ["forecast", "advance", "advance"])
+        self.assertIsNone(snaps[0]["announced"])
+        self.assertEqual(snaps[0]["created"], "2026-11-13")
+        self.assertEqual([s["announced"] for s in snaps[1:]], ["08:30", "09:00"])
+
+    def test_threshold_and_alert(self):
+        self.assertEqual(run("history", "--alert", *SNAPSHOTS)[0], 3)
+        self.assertEqual(run("history", *SNAPSHOTS)[0], 0)
+        code, doc, _ = self.history("--alert", "--threshold", "80", "--race", "10")
+        self.assertEqual(code, 0)
+        self.assertEqual({line["horse"]: line["sharp_falls"] for line in doc["races"][0]["win"]
+                          if line["sharp_falls"]}, {})
+        code, doc, _ = self.history("--alert", "--threshold", "50", "--race", "10")
+        self.assertEqual(code, 3)
+        # Races without a fall give no alert.
+        self.assertEqual(run("history", "--alert", "--race", "0", "--kind", "win",
+                             SNAPSHOTS[0], SNAPSHOTS[1])[0], 0)
+
+    def test_text_fits_in_100_columns_the_latest_last(self):
+        code, out, err = run("history", "--race", "10", *self.long)
+        self.assertEqual(code, 0, err)
+        text = out.decode()
+        self.assertTrue(all(display_width(l) <= 100 for l in text.splitlines()),
+                        max(text.splitlines(), key=display_width))
+        heads = [l for l in text.splitlines() if l.startswith("horse")]
+        self.assertEqual(len(heads), 2)  # fourteen snapshots, in two blocks
+        self.assertTrue(heads[0].split()[1:] == ["08:00", "08:05", "08:10", "08:15", "08:20",
+                                                  "08:25", "08:30", "08:35", "08:40", "08:45"])
+        self.assertTrue(heads[1].split()[-3:] == ["09:05", "from", "first"], heads[1])
+        self.assertIn("取消", text)
+        self.assertRegex(text, r"\d\.\dv")
+
+    def test_csv_is_long_and_bad_files_are_named(self):
+        with open(SNAPSHOTS[1], "rb") as f:
+            data = f.read()
+        bad = os.path.join(self.tmp.name, "cut.odds")
+        with open(bad, "wb") as f:
+            f.write(data[:5000])
+        code, out, err = run("history", "--format", "csv", "--kind", "win", "--race", "10",
+                             SNAPSHOTS[0], bad, SNAPSHOTS[2], os.path.join(self.tmp.name, "none"))
+        # A file that gave some races is no failure; one that cannot be
+        # opened is, and both are named.
+        self.assertEqual(code, 1)
+        self.assertIn(b"cut.odds: record 5 is incomplete", err)
+        self.assertIn(b"none: No such file or directory", err)
+        rows = list(csv.DictReader(io.StringIO(out.decode(), newline="")))
+        # Race 11 is not in the cut file: two snapshots of it remain.
+        self.assertEqual(len(rows), 2 * 18)
+        self.assertEqual({r["snapshot"] for r in rows}, {"0", "1"})
+        self.assertEqual({r["race"] for r in rows}, {"11"})
+        self.assertTrue(all(r["table"] == "win" for r in rows))
+
+    def test_race_out_of_range(self):
+        code, out, err = run("history", "--race", "12", *SNAPSHOTS)
+        self.assertEqual(code, 2)
+        self.assertIn(b"--race 12: no such race; the history has 12 races, 0 to 11", err)
+        code, _, err = run("history", "--png", os.path.join(self.tmp.name, "x.png"), *SNAPSHOTS)
+        self.assertEqual(code, 2)
+        self.assertIn(b"--png draws one race", err)
+
+
 class HelpAndColour(unittest.TestCase):
     def test_help_of_every_command(self):
         for cmd in ("list", "show", "rank", "diff", "png", "history"):
@@ -501,6 +646,67 @@ class PngCommand(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertEqual(out, b"")
         self.assertIn(b"/nonexistent-dir/x.png: No such file or directory", err)
+
+
+def help_examples():
+    """The example lines of --help and of each command's --help."""
+    out = []
+    for args in (["--help"],) + tuple([c, "--help"] for c in
+                                      ("list", "show", "rank", "diff", "png", "history")):
+        text = run(*args)[1].decode()
+        body = text.split("Example:\n", 1)[1]
+        joined = body.replace("\\\n", " ")
+        out += [l.strip() for l in joined.splitlines() if l.strip().startswith("quillora-odds ")]
+    return out
+
+
+def readme_examples():
+    with open(os.path.join(SRC, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    section = text.split("## On the command line: quillora-odds", 1)[1].split("\n## ", 1)[0]
+    with open(os.path.join(SAMPLES, "README.md"), encoding="utf-8") as f:
+        samples = f.read()
+    return [l.strip() for l in (section + samples).splitlines()
+            if l.startswith("    quillora-odds") or l.startswith("    quillora-oddsgen")]
+
+
+def manual_examples():
+    with open(os.path.join(SRC, "doc", "man", "quillora-odds.1"), encoding="utf-8") as f:
+        text = f.read()
+    block = text.split(".SH EXAMPLES", 1)[1].split(".nf\n", 1)[1].split(".fi", 1)[0]
+    return [l.replace("\\-", "-") for l in block.splitlines() if l.strip()]
+
+
+class Examples(unittest.TestCase):
+    """Every example of the README, the samples' README, the manual page and
+    --help, run as written from a copy of the project folder's samples with
+    the built programs on the path."""
+
+    def test_every_example_runs_as_written(self):
+        examples = {"README": readme_examples(), "manual page": manual_examples(),
+                    "--help": help_examples()}
+        for where, lines in examples.items():
+            self.assertGreaterEqual(len(lines), 3, where)
+        path = os.pathsep.join([os.path.dirname(TOOL), os.path.dirname(ODDSGEN),
+                                os.environ.get("PATH", "")])
+        for where, lines in examples.items():
+            for line in lines:
+                with self.subTest(where=where, example=line), \
+                        tempfile.TemporaryDirectory() as d:
+                    shutil.copytree(SAMPLES, os.path.join(d, "samples"))
+                    p = subprocess.run(["bash", "-c", line], cwd=d, capture_output=True,
+                                       timeout=120, env=dict(os.environ, PATH=path,
+                                                             QT_QPA_PLATFORM="offscreen"))
+                    self.assertEqual(p.returncode, 3 if "--alert" in line else 0, p.stderr)
+                    for word in ("-o", "--png", ">"):
+                        parts = line.split()
+                        if word in parts:
+                            made = os.path.join(d, parts[parts.index(word) + 1])
+                            if "{time}" not in made:
+                                self.assertGreater(os.path.getsize(made), 0, made)
+                    if ">" not in line.split() and "-o" not in line.split() and \
+                            "--png" not in line.split():
+                        self.assertTrue(p.stdout, line)
 
 
 class Manual(unittest.TestCase):
