@@ -1,123 +1,231 @@
 #include "cli/commands.h"
 
-#include <functional>
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "cli/formats.h"
+#include "cli/history.h"
 #include "cli/input.h"
 #include "cli/l10n.h"
 #include "cli/png.h"
+#include "ui/race_text.h"
+#include "winplat/base/sorted_list.h"
 
 namespace qodds {
 namespace {
 
-// One document in its three forms; only the one a request asks for is made.
-struct Document {
-    std::function<std::string()> text;
-    std::function<Csv()> csv;
-    std::function<QJsonDocument()> json;
-};
-
-// Writes the document in the request's format; false when standard output
-// failed or the CSV could not be made in CP932.
-bool Emit(const Request& r, const Document& d) {
-    switch (r.format) {
-        case Format::Text:
-            return WriteOut(d.text());
-        case Format::Csv: {
-            const std::string utf8 = d.csv().Serialize();
-            if (!r.cp932) return WriteOut(utf8);
-            std::string sjis;
-            if (!ToCp932(utf8, sjis)) {
-                Report(
-                    L10n::tr("--encoding cp932: the CSV holds characters that CP932 cannot show"));
-                return false;
-            }
-            return WriteOut(sjis);
-        }
-        case Format::Json:
-            return WriteOut(d.json().toJson(QJsonDocument::Indented).toStdString());
-    }
-    return false;
+LoadOptions Options(const Request& r, bool keepDrop = false) {
+    LoadOptions options;
+    options.keepDrop = keepDrop;
+    if (r.maxDecoded) options.maxDecoded = r.maxDecoded;
+    options.report = Report;
+    return options;
 }
 
 std::unique_ptr<Loaded> Load(const Request& r, const std::vector<std::string>& files,
                              bool keepDrop) {
     auto loaded = std::make_unique<Loaded>();
-    LoadOptions options;
-    options.keepDrop = keepDrop;
-    if (r.maxDecoded) options.maxDecoded = r.maxDecoded;
-    options.report = Report;
-    LoadFiles(files, *loaded, options);
+    LoadFiles(files, *loaded, Options(r, keepDrop));
     return loaded;
 }
 
-int Finish(bool failed, bool written) { return !written || failed ? 1 : 0; }
+Out::Encoding EncodingOf(const Request& r) {
+    return r.format == Format::Csv && r.cp932 ? Out::Encoding::Cp932 : Out::Encoding::Utf8;
+}
 
-// False, with the message, when --race names a race that is not loaded.
-bool RaceLoaded(const Request& r, int count) {
-    if (!r.race || *r.race < count) return true;
+int Finish(bool failed, Out& out) {
+    if (!out.Finish()) {
+        if (out.unmappable())
+            Report(L10n::tr("--encoding cp932: the CSV holds characters that CP932 cannot show"));
+        return 1;
+    }
+    return failed ? 1 : 0;
+}
+
+// Each race of the FILEs as it is read, or with --as-dropped the races one
+// drop on the viewer loads, in its list order. Returns false when some FILE
+// failed.
+template <class Fn>
+bool ForEachRace(const Request& r, const std::vector<std::string>& files, Fn fn) {
+    if (r.asDropped) {
+        const auto loaded = Load(r, files, false);
+        for (const Race& race : ListOrder(loaded->store, loaded->sources, loaded->count)) fn(race);
+        return !loaded->anyFailed;
+    }
+    int index = 0;
+    return ReadFiles(
+        files,
+        [&](const odds::RaceRecord& record, const Source& source) {
+            fn(MakeRace(record, index++, source, r.format == Format::Text));
+        },
+        Options(r));
+}
+
+// For a --race that named none of the races read.
+int NoSuchRace(const Request& r, int count, bool failed) {
     Report(count == 0
                ? Arg(L10n::tr("--race %1: no such race: none is loaded"), {std::to_string(*r.race)})
                : Arg(L10n::tr("--race %1: no such race: %2 loaded, store index 0 to %3"),
                      {std::to_string(*r.race), std::to_string(count), std::to_string(count - 1)}));
-    return false;
-}
-
-// The races a request names, in list order.
-std::vector<const Race*> Chosen(const Request& r, const std::vector<Race>& races) {
-    std::vector<const Race*> out;
-    for (const Race& race : races)
-        if (!r.race || race.index == *r.race) out.push_back(&race);
-    return out;
+    return failed ? 1 : 2;
 }
 
 int List(const Request& r) {
-    const auto loaded = Load(r, r.files, false);
-    const std::vector<Race> races = ListOrder(loaded->store, loaded->count);
-    const bool ok = Emit(r, {[&] { return ListText(races); }, [&] { return ListCsv(races); },
-                             [&] { return ListJson(races); }});
-    return Finish(loaded->anyFailed, ok);
+    Out out(WriteOut, EncodingOf(r));
+    RaceDocument doc(r, out);
+    // The viewer's order needs every label before the first row; the odds
+    // are not kept.
+    std::vector<Race> races;
+    const bool ok = ForEachRace(r, r.files, [&](const Race& race) {
+        races.push_back(race);
+        races.back().record = nullptr;
+    });
+    if (!r.asDropped)
+        std::stable_sort(races.begin(), races.end(), [](const Race& a, const Race& b) {
+            return winplat::ListTextLess(a.label, b.label);
+        });
+    if (r.format == Format::Text) {
+        out.buf() += ListTextHeader();
+        for (const Race& race : races) {
+            out.buf() += ListTextRow(race);
+            out.Boundary();
+        }
+    } else {
+        doc.Open();
+        doc.Races("races", ListCsvHeader());
+        for (const Race& race : races) ListData(doc, race);
+        doc.EndRaces();
+        doc.Close();
+    }
+    return Finish(!ok, out);
+}
+
+// show and rank: each race (or the one of --race) as it is read.
+template <class Text, class Data>
+int EachRace(const Request& r, const std::string& csvHeader, Text text, Data data) {
+    Out out(WriteOut, EncodingOf(r));
+    RaceDocument doc(r, out);
+    if (r.format != Format::Text) {
+        doc.Open();
+        doc.Races("races", csvHeader);
+    }
+    int count = 0;
+    bool any = false;
+    const bool ok = ForEachRace(r, r.files, [&](const Race& race) {
+        ++count;
+        if (r.race && race.index != *r.race) return;
+        if (r.format == Format::Text) {
+            if (any) out.buf() += "\n";
+            out.buf() += text(race);
+            out.Boundary();
+        } else {
+            data(doc, race);
+        }
+        any = true;
+    });
+    if (r.race && !any) {
+        out.Finish();
+        return NoSuchRace(r, count, !ok);
+    }
+    if (r.format != Format::Text) {
+        doc.EndRaces();
+        doc.Close();
+    }
+    return Finish(!ok, out);
 }
 
 int Show(const Request& r) {
-    const auto loaded = Load(r, r.files, false);
-    if (!RaceLoaded(r, loaded->count)) return loaded->anyFailed ? 1 : 2;
-    const std::vector<Race> races = ListOrder(loaded->store, loaded->count);
-    const std::vector<const Race*> chosen = Chosen(r, races);
-    const bool ok = Emit(
-        r, {[&] { return ShowText(chosen, r.table, r.colour, r.width); },
-            [&] { return ShowCsv(chosen, r.table); }, [&] { return ShowJson(chosen, r.table); }});
-    return Finish(loaded->anyFailed, ok);
+    return EachRace(
+        r, ShowCsvHeader(),
+        [&](const Race& race) { return ShowText(race, r.table, r.colour, r.width); },
+        [&](RaceDocument& doc, const Race& race) { ShowData(doc, race, r.table); });
 }
 
 int Rank(const Request& r) {
-    const auto loaded = Load(r, r.files, false);
-    if (!RaceLoaded(r, loaded->count)) return loaded->anyFailed ? 1 : 2;
-    const std::vector<Race> races = ListOrder(loaded->store, loaded->count);
-    const std::vector<const Race*> chosen = Chosen(r, races);
-    const bool ok = Emit(
-        r, {[&] { return RankText(chosen, r.table, r.colour); },
-            [&] { return RankCsv(chosen, r.table); }, [&] { return RankJson(chosen, r.table); }});
-    return Finish(loaded->anyFailed, ok);
+    return EachRace(
+        r, RankCsvHeader(), [&](const Race& race) { return RankText(race, r.table, r.colour); },
+        [&](RaceDocument& doc, const Race& race) { RankData(doc, race, r.table); });
 }
 
-// OLD and NEW are loaded as two drops of their own, each with its 36 races.
+// The races of a FILE in the viewer's list order, kept whole: diff matches
+// every race of OLD against NEW, and names what one of them holds twice.
+struct Held {
+    std::vector<odds::RaceRecord> records;
+    std::vector<Source> sources;
+    std::vector<Race> races;
+    bool ok = true;
+};
+
+void Hold(const Request& r, const std::string& file, Held& held) {
+    if (r.asDropped) {
+        const auto loaded = Load(r, {file}, false);
+        held.records.assign(loaded->store, loaded->store + loaded->count);
+        held.sources.assign(loaded->sources, loaded->sources + loaded->count);
+        held.ok = !loaded->anyFailed;
+    } else {
+        held.ok = ReadFiles(
+            {file},
+            [&](const odds::RaceRecord& record, const Source& source) {
+                held.records.push_back(record);
+                held.sources.push_back(source);
+            },
+            Options(r));
+    }
+    const int count = int(held.records.size());
+    for (int j : RaceListOrder(held.records.data(), count))
+        held.races.push_back(
+            MakeRace(held.records[std::size_t(j)], j, held.sources[std::size_t(j)]));
+}
+
 int Diff(const Request& r) {
-    const auto before = Load(r, {r.files[0]}, false);
-    const auto after = Load(r, {r.files[1]}, false);
-    const std::vector<Race> a = ListOrder(before->store, before->count);
-    const std::vector<Race> b = ListOrder(after->store, after->count);
-    const Comparison c = CompareRaces(a, b, r.threshold);
-    const bool ok = Emit(r, {[&] { return DiffText(c, r.table, r.threshold, r.colour); },
-                             [&] { return DiffCsv(c, r.table); },
-                             [&] { return DiffJson(c, r.table, r.threshold); }});
-    return Finish(before->anyFailed || after->anyFailed, ok);
+    Held before, after;
+    Hold(r, r.files[0], before);
+    Hold(r, r.files[1], after);
+    const Comparison c = CompareRaces(before.races, after.races, r.threshold);
+    Out out(WriteOut, EncodingOf(r));
+    if (r.format == Format::Text) {
+        out.buf() += DiffText(c, r.table, r.threshold, r.colour);
+        return Finish(!before.ok || !after.ok, out);
+    }
+    RaceDocument doc(r, out);
+    JsonWriter& json = doc.Open();
+    if (r.format == Format::Json) json.Key("threshold_pct").Fixed(r.threshold, 1);
+    doc.Races("races", DiffCsvHeader());
+    for (const RaceMovement& m : c.matched) DiffData(doc, m, r.table);
+    doc.EndRaces();
+    doc.Races("only_in_old", std::string());
+    for (const Race* race : c.onlyBefore) DiffDataOnly(doc, *race, "only_old");
+    doc.EndRaces();
+    doc.Races("only_in_new", std::string());
+    for (const Race* race : c.onlyAfter) DiffDataOnly(doc, *race, "only_new");
+    doc.EndRaces();
+    const auto duplicates = [&](const char* key, const std::vector<Duplicate>& ds,
+                                const char* status) {
+        doc.Races(key, std::string());
+        for (const Duplicate& d : ds)
+            for (const Race* race : d.others) DiffDataOnly(doc, *race, status, d.compared);
+        doc.EndRaces();
+    };
+    duplicates("duplicates_in_old", c.duplicatesBefore, "duplicate_old");
+    duplicates("duplicates_in_new", c.duplicatesAfter, "duplicate_new");
+    doc.Close();
+    return Finish(!before.ok || !after.ok, out);
+}
+
+int History(const Request& r) {
+    HistoryBuilder builder;
+    const bool ok = ReadFiles(
+        r.files,
+        [&](const odds::RaceRecord& record, const Source& source) { builder.Add(record, source); },
+        Options(r));
+    return EmitHistory(r, builder, !ok);
 }
 
 int Png(const Request& r) {
     const auto loaded = Load(r, r.files, true);
-    if (loaded->count > 0 && !RaceLoaded(r, loaded->count)) return loaded->anyFailed ? 1 : 2;
+    if (loaded->count > 0 && r.race && *r.race >= loaded->count)
+        return NoSuchRace(r, loaded->count, loaded->anyFailed);
     const int code = RenderPng(r, *loaded, Report);
     return code != 0 ? code : (loaded->anyFailed ? 1 : 0);
 }
@@ -136,6 +244,8 @@ int Run(const Request& request) {
             return Diff(request);
         case Command::Png:
             return Png(request);
+        case Command::History:
+            return History(request);
     }
     return 2;
 }

@@ -10,5 +10,7 @@ namespace qodds {
 // holds a quote, a comma, CR or LF (RFC 4180), or begins or ends with a blank,
 // which readers that trim fields would lose.
 std::string CsvField(std::string_view field);
+// The same, appended to out.
+void AppendCsvField(std::string& out, std::string_view field);
 
 }  // namespace qodds

@@ -117,67 +117,60 @@ void TrimLine(std::string& s) {
 
 }  // namespace
 
-std::string ListText(const std::vector<Race>& races) {
+std::string ListTextHeader() {
     std::string s = PadBefore(L10n::tr("index"), 5) + "  " + PadTo(L10n::tr("label"), 32) + "  " +
                     PadTo(L10n::tr("odds kind"), 11) + "  " + PadTo(L10n::tr("time"), 5) + "  " +
                     PadTo(L10n::tr("entered"), 7) + "  " + PadTo(L10n::tr("scratched"), 9) + "  " +
                     L10n::tr("created");
     TrimLine(s);
-    for (const Race& r : races)
-        s += Utf8(PadLeft(std::to_string(r.index), 5) + "  " + PadRight(r.label, 32) + "  " +
-                  PadRight(r.oddsKind, 11) + "  " + PadRight(r.oddsTime, 5) + "  " +
-                  PadRight(r.entries, 7) + "  " + PadRight(r.scratched, 9) + "  " + r.created) +
-             "\n";
     return s;
 }
 
-std::string ShowText(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table,
-                     bool colour, int width) {
-    std::string s;
+std::string ListTextRow(const Race& r) {
+    return Utf8(PadLeft(std::to_string(r.index), 5) + "  " + PadRight(r.label, 32) + "  " +
+                PadRight(r.oddsKind, 11) + "  " + PadRight(r.oddsTime, 5) + "  " +
+                PadRight(r.entries, 7) + "  " + PadRight(r.scratched, 9) + "  " + r.created) +
+           "\n";
+}
+
+std::string ShowText(const Race& r, std::optional<odds::OddsTable> table, bool colour, int width) {
     const auto grid = [&](const odds::RaceRecord& record, odds::OddsTable shown, int minX = 0) {
         return GridLines(FitWidth(GridText(record, shown, minX), width), colour);
     };
-    for (const Race* r : races) {
-        if (!s.empty()) s += "\n";
-        s += Heading(*r);
-        s += Arg(L10n::tr("odds kind %1   announced %2   entered %3   scratched %4   created %5"),
-                 {Utf8(r->oddsKind), Utf8(r->oddsTime), Utf8(r->entries), Utf8(r->scratched),
-                  Utf8(r->created)}) +
-             "\n\n";
-        if (table) {
-            s += grid(*r->record, *table);
-        } else {
-            s += grid(*r->record, odds::OddsTable::BracketQuinella);
-            s += "\n";
-            // The win column stands above already: the triangle alone.
-            s += grid(*r->record, odds::OddsTable::Quinella, 67);
-        }
+    std::string s = Heading(r);
+    s += Arg(L10n::tr("odds kind %1   announced %2   entered %3   scratched %4   created %5"),
+             {Utf8(r.oddsKind), Utf8(r.oddsTime), Utf8(r.entries), Utf8(r.scratched),
+              Utf8(r.created)}) +
+         "\n\n";
+    if (table) {
+        s += grid(*r.record, *table);
+    } else {
+        s += grid(*r.record, odds::OddsTable::BracketQuinella);
+        s += "\n";
+        // The win column stands above already: the triangle alone.
+        s += grid(*r.record, odds::OddsTable::Quinella, 67);
     }
     return s;
 }
 
-std::string RankText(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table,
-                     bool colour) {
+std::string RankText(const Race& r, std::optional<odds::OddsTable> table, bool colour) {
     std::string s;
-    for (const Race* r : races) {
-        for (odds::OddsTable t : TablesOf(table)) {
-            if (!s.empty()) s += "\n";
-            s += Heading(*r) + Title(t) + "\n";
-            std::string head =
-                PadBefore(L10n::tr("rank"), 5) + "  " +
-                PadBefore(t == odds::OddsTable::Win ? L10n::tr("horse") : L10n::tr("pair"), 5) +
-                "  " + PadBefore(L10n::tr("odds"), 6) + "  " + PadBefore(L10n::tr("share"), 6);
-            TrimLine(head);
-            s += head;
-            const Ranking k = RankTable(*r->record, t);
-            for (const Ranked& e : k.ranked)
-                s += PadLeft(std::to_string(e.rank), 5) + "  " + Who(e.cell) + "  " +
-                     CellColumn(e.cell, colour) + "  " + PadLeft(Fixed(e.share * 100.0, 1), 5) +
-                     "%\n";
-            for (const Cell& c : k.unranked)
-                s += "       " + Who(c) + "  " + CellColumn(c, colour) + "  " +
-                     NoOddsText(StateOf(c)) + "\n";
-        }
+    for (odds::OddsTable t : TablesOf(table)) {
+        if (!s.empty()) s += "\n";
+        s += Heading(r) + Title(t) + "\n";
+        std::string head =
+            PadBefore(L10n::tr("rank"), 5) + "  " +
+            PadBefore(t == odds::OddsTable::Win ? L10n::tr("horse") : L10n::tr("pair"), 5) + "  " +
+            PadBefore(L10n::tr("odds"), 6) + "  " + PadBefore(L10n::tr("share"), 6);
+        TrimLine(head);
+        s += head;
+        const Ranking k = RankTable(*r.record, t);
+        for (const Ranked& e : k.ranked)
+            s += PadLeft(std::to_string(e.rank), 5) + "  " + Who(e.cell) + "  " +
+                 CellColumn(e.cell, colour) + "  " + PadLeft(Fixed(e.share * 100.0, 1), 5) + "%\n";
+        for (const Cell& c : k.unranked)
+            s += "       " + Who(c) + "  " + CellColumn(c, colour) + "  " + NoOddsText(StateOf(c)) +
+                 "\n";
     }
     return s;
 }

@@ -1,7 +1,7 @@
-// The formatters: one function per command and format. Text is UTF-8.
+// The formatters: one race at a time, for each command and format, into a
+// stream of output. Text is UTF-8.
 #pragma once
 
-#include <QJsonDocument>
 #include <string>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/races.h"
+#include "cli/stream_out.h"
 
 namespace qodds {
 
@@ -24,23 +25,56 @@ inline std::vector<odds::OddsTable> TablesOf(std::optional<odds::OddsTable> tabl
     return {odds::OddsTable::Win, odds::OddsTable::BracketQuinella, odds::OddsTable::Quinella};
 }
 
-std::string ListText(const std::vector<Race>& races);
-Csv ListCsv(const std::vector<Race>& races);
-QJsonDocument ListJson(const std::vector<Race>& races);
-
-std::string ShowText(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table,
-                     bool colour, int width);
-Csv ShowCsv(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table);
-QJsonDocument ShowJson(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table);
-
-std::string RankText(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table,
-                     bool colour);
-Csv RankCsv(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table);
-QJsonDocument RankJson(const std::vector<const Race*>& races, std::optional<odds::OddsTable> table);
-
+std::string ListTextHeader();
+std::string ListTextRow(const Race& race);
+std::string ShowText(const Race& race, std::optional<odds::OddsTable> table, bool colour,
+                     int width);
+std::string RankText(const Race& race, std::optional<odds::OddsTable> table, bool colour);
 std::string DiffText(const Comparison& c, std::optional<odds::OddsTable> table, double threshold,
                      bool colour);
-Csv DiffCsv(const Comparison& c, std::optional<odds::OddsTable> table);
-QJsonDocument DiffJson(const Comparison& c, std::optional<odds::OddsTable> table, double threshold);
+
+// A document of races in a data format: JSON with the races in an array
+// under "races", JSON Lines with one race a line, or CSV with a header row.
+class RaceDocument {
+public:
+    RaceDocument(const Request& request, Out& out) : r_(request), out_(out) {}
+
+    // JSON: the document's object is opened; keys may follow before Races.
+    JsonWriter& Open();
+    // Opens the array of races under key (JSON) or writes the CSV header.
+    void Races(const char* key, const std::string& csvHeader);
+    // One race: an object opened in the array (JSON) or on its own line
+    // (JSON Lines), to be closed by EndRace.
+    JsonWriter& Race();
+    void EndRace();
+    // Closes the array of races (JSON).
+    void EndRaces();
+    void Close();
+
+    std::string& buf() { return out_.buf(); }
+    const Request& request() const { return r_; }
+    bool json() const { return r_.format == Format::Json || r_.format == Format::Jsonl; }
+
+private:
+    const Request& r_;
+    Out& out_;
+    JsonWriter doc_{out_.buf(), false};
+    JsonWriter line_{out_.buf(), false};
+};
+
+void ListData(RaceDocument& doc, const Race& race);
+void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table);
+void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table);
+void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::OddsTable> table);
+// A race of one file only (status only_old, only_new), or a copy of a race
+// that a file holds more than once and that was not compared (duplicate_old,
+// duplicate_new; compared names the copy that was).
+void DiffDataOnly(RaceDocument& doc, const Race& race, const char* status,
+                  const Race* compared = nullptr);
+
+std::string ListCsvHeader();
+std::string ShowCsvHeader();
+std::string RankCsvHeader();
+std::string DiffCsvHeader();
 
 }  // namespace qodds

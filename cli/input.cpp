@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "cli/archive.h"
@@ -41,25 +42,124 @@ bool StartsWithRecord(const std::string& head) {
 // The store's size, as messages give it.
 const std::string kStoreSize = std::to_string(odds::kStoreSlots);
 
+// Where the records of the FILEs go: into the viewer's store of 36 slots, or
+// on to a sink one by one with no limit.
+class Target {
+public:
+    virtual ~Target() = default;
+    virtual bool Full() const = 0;
+    // False when the record filled the last slot.
+    virtual bool Take(const odds::RaceRecord& record, const Source& source) = 0;
+    virtual long long Count() const = 0;
+    // Gives back what a FILE brought, where that can still be done.
+    virtual void Rollback(long long count) = 0;
+
+    // The record loop's buffer, made once for every FILE of the run.
+    std::unique_ptr<unsigned char[]> buffer;
+};
+
+class StoreTarget : public Target {
+public:
+    explicit StoreTarget(Loaded& out) : out_(out) {}
+    bool Full() const override { return out_.count >= int(odds::kStoreSlots); }
+    bool Take(const odds::RaceRecord& record, const Source& source) override {
+        out_.sources[out_.count] = source;
+        out_.store[out_.count++] = record;
+        return !Full();
+    }
+    long long Count() const override { return out_.count; }
+    void Rollback(long long count) override { out_.count = int(count); }
+
+private:
+    Loaded& out_;
+};
+
+class SinkTarget : public Target {
+public:
+    explicit SinkTarget(const RecordSink& sink) : sink_(sink) {}
+    bool Full() const override { return false; }
+    bool Take(const odds::RaceRecord& record, const Source& source) override {
+        sink_(record, source);
+        ++count_;
+        return true;
+    }
+    long long Count() const override { return count_; }
+    // What was handed on is out already.
+    void Rollback(long long) override {}
+
+private:
+    const RecordSink& sink_;
+    long long count_ = 0;
+};
+
+// The record loop of the intake over a source of any number of records:
+// whole records that end in CR LF, up to the first bad or short one, read
+// in large pieces.
+class RecordStream {
+public:
+    static constexpr std::size_t kBufferSize = 64 * odds::kRecordSize;
+    // buf holds kBufferSize bytes; one serves every FILE of a run.
+    RecordStream(const odds::ByteSource& source, unsigned char* buf) : source_(source), buf_(buf) {}
+
+    // Hands each record to take, which returns false to stop after it.
+    template <class Take>
+    odds::RecordsEnd Run(Take take) {
+        for (;;) {
+            while (end_ - pos_ >= odds::kRecordSize) {
+                const unsigned char* rec = buf_ + pos_;
+                if (rec[odds::field::kTerminator] != '\r' ||
+                    rec[odds::field::kTerminator + 1] != '\n')
+                    return odds::RecordsEnd::NoTerminator;
+                pos_ += odds::kRecordSize;
+                if (!take(*reinterpret_cast<const odds::RaceRecord*>(rec)))
+                    return odds::RecordsEnd::StoreFull;
+            }
+            // What is left of a record moves to the front for the next piece.
+            std::memmove(buf_, buf_ + pos_, end_ - pos_);
+            end_ -= pos_;
+            pos_ = 0;
+            const long n = source_(buf_ + end_, kBufferSize - end_);
+            if (n < 0) return odds::RecordsEnd::ReadFailed;
+            if (n == 0) return end_ == 0 ? odds::RecordsEnd::Clean : odds::RecordsEnd::ShortRecord;
+            end_ += std::size_t(n);
+        }
+    }
+
+    // Whether anything follows the record taken last.
+    bool MoreLeft() {
+        if (end_ > pos_) return true;
+        unsigned char probe;
+        return source_(&probe, 1) > 0;
+    }
+
+private:
+    const odds::ByteSource& source_;
+    unsigned char* buf_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+};
+
 class FileReader {
 public:
-    FileReader(const std::string& file, Loaded& out, const LoadOptions& options)
+    FileReader(const std::string& file, Target& target, Loaded* loaded, const LoadOptions& options)
         : file_(file),
           shown_(file == "-" ? L10n::tr("standard input") : DisplayName(file)),
-          out_(out),
+          target_(target),
+          loaded_(loaded),
           options_(options) {}
 
     // Returns false when the FILE failed.
     bool Read() {
-        const int start = out_.count;
-        const std::size_t dropStart = out_.drop.size();
+        const long long start = start_ = target_.Count();
+        const std::size_t dropStart = loaded_ ? loaded_->drop.size() : 0;
         const bool ok = ReadAll();
         if (!ok) {
-            out_.count = start;  // a damaged archive gives nothing
-            out_.drop.resize(dropStart);
+            // A damaged archive gives the viewer's store nothing.
+            target_.Rollback(start);
+            if (loaded_) loaded_->drop.resize(dropStart);
             return false;
         }
-        if (out_.count == start) {
+        if (target_.Count() == start) {
             if (full_)
                 Report(shown_ + ": " +
                        Arg(L10n::tr("not read: the %1 races one drop holds were already loaded"),
@@ -79,7 +179,7 @@ private:
     }
 
     bool ReadAll() {
-        if (out_.count >= int(odds::kStoreSlots)) {
+        if (target_.Full()) {
             full_ = true;
             return true;
         }
@@ -114,9 +214,9 @@ private:
         if (StartsWithRecord(in.head)) return ReadRecordFile(in);
         const ArchiveEnd end = ReadArchive(
             in, options_.maxDecoded, [&](const ArchiveMember& m, const odds::ByteSource& data) {
-                const bool member = m.kind == ArchiveMember::Member;
-                const std::string shown = member ? shown_ + ": " + DisplayName(m.name) : shown_;
-                if (out_.count >= int(odds::kStoreSlots)) {
+                const bool isMember = m.kind == ArchiveMember::Member;
+                const std::string shown = isMember ? shown_ + ": " + DisplayName(m.name) : shown_;
+                if (target_.Full()) {
                     full_ = true;
                     Report(shown + ": " +
                            Arg(L10n::tr("not read, nor the members after it: the %1 races one "
@@ -125,13 +225,21 @@ private:
                     return Taken::Stop;
                 }
                 const bool plainFile = m.kind == ArchiveMember::Plain && in.seekable;
-                if (!ReadMember(shown, plainFile ? file_ : std::string(), data))
+                if (!ReadMember(shown, plainFile ? file_ : std::string(), data,
+                                isMember ? NameText(m.name) : std::string()))
                     return Taken::Failed;
                 // A store that filled with the member's last record goes on to
                 // name the next member it cannot take.
                 return Taken::Next;
             });
-        if (!end.ok) Report(shown_ + ": " + DisplayName(end.why));
+        if (!end.ok) {
+            // Records handed on before the damage are out already; say so.
+            const long long before = loaded_ ? 0 : target_.Count() - start_;
+            Report(shown_ + ": " + DisplayName(end.why) +
+                   (before > 0 ? "; " + Arg(L10n::tr("%1 races before the damage were read"),
+                                            {std::to_string(before)})
+                               : std::string()));
+        }
         return end.ok;
     }
 
@@ -159,24 +267,28 @@ private:
         return ok;
     }
 
-    // One file or member: its records into the store, as a dropped file is
+    // One file or member: its records to the target, as a dropped file is
     // read. False only when reading it failed.
     bool ReadMember(const std::string& shown, const std::string& path,
-                    const odds::ByteSource& source) {
+                    const odds::ByteSource& source, const std::string& member = std::string()) {
         ++members_;
         std::string kept;
-        const bool keep = options_.keepDrop && path.empty();
-        odds::ByteSource counted = [&](unsigned char* buf, std::size_t size) -> long {
+        const bool keep = loaded_ && options_.keepDrop && path.empty();
+        const odds::ByteSource counted = [&](unsigned char* buf, std::size_t size) -> long {
             const long n = source(buf, size);
             if (keep && n > 0) kept.append(reinterpret_cast<const char*>(buf), std::size_t(n));
             return n;
         };
-        const int before = out_.count;
-        const odds::RecordsRead r = odds::ReadRecords(counted, out_.count, out_.store);
-        out_.count = r.count;
-        const int taken = r.count - before;
+        Source where{file_, member, 0};
+        long long taken = 0;
+        if (!target_.buffer) target_.buffer.reset(new unsigned char[RecordStream::kBufferSize]);
+        RecordStream stream(counted, target_.buffer.get());
+        const odds::RecordsEnd end = stream.Run([&](const odds::RaceRecord& record) {
+            where.record = ++taken;
+            return target_.Take(record, where);
+        });
         const std::string at = std::to_string(taken + 1);
-        switch (r.end) {
+        switch (end) {
             case odds::RecordsEnd::Clean:
                 break;
             case odds::RecordsEnd::ShortRecord:
@@ -193,8 +305,7 @@ private:
                 full_ = true;
                 // The store filled with this source's last record: nothing
                 // of it was left out.
-                unsigned char probe;
-                if (counted(&probe, 1) == 0) break;
+                if (!stream.MoreLeft()) break;
                 Report(shown + ": " +
                        Arg(L10n::tr("record %1 and the rest are left out: the %2 races one drop "
                                     "holds are loaded"),
@@ -204,15 +315,18 @@ private:
             case odds::RecordsEnd::ReadFailed:
                 return false;
         }
-        if (options_.keepDrop && taken > 0) out_.drop.push_back(DropItem{path, std::move(kept)});
+        if (loaded_ && options_.keepDrop && taken > 0)
+            loaded_->drop.push_back(DropItem{path, std::move(kept)});
         return true;
     }
 
     std::string file_;
     std::string shown_;
-    Loaded& out_;
+    Target& target_;
+    Loaded* loaded_;  // the store, when the target is the viewer's
     const LoadOptions& options_;
     bool full_ = false;
+    long long start_ = 0;
     int members_ = 0;
 };
 
@@ -241,6 +355,10 @@ std::size_t Utf8Length(std::string_view s, std::size_t k) {
 }
 
 }  // namespace
+
+std::string NameText(const std::string& bytes) {
+    return winplat::IsUtf8(bytes) ? bytes : winplat::Cp932ToUtf8(bytes);
+}
 
 std::string DisplayName(const std::string& bytes) {
     std::string text = bytes;
@@ -296,9 +414,20 @@ void GuardStandardDescriptors() {
 }
 
 void LoadFiles(const std::vector<std::string>& files, Loaded& out, const LoadOptions& options) {
+    StoreTarget store(out);
     for (const std::string& file : files) {
-        if (!FileReader(file, out, options).Read()) out.anyFailed = true;
+        if (!FileReader(file, store, &out, options).Read()) out.anyFailed = true;
     }
+}
+
+bool ReadFiles(const std::vector<std::string>& files, const RecordSink& sink,
+               const LoadOptions& options) {
+    SinkTarget target(sink);
+    bool failed = false;
+    for (const std::string& file : files) {
+        if (!FileReader(file, target, nullptr, options).Read()) failed = true;
+    }
+    return !failed;
 }
 
 }  // namespace qodds

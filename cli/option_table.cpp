@@ -12,10 +12,13 @@ namespace qodds {
 namespace {
 
 constexpr unsigned kAll = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
-                          Bit(Command::Diff) | Bit(Command::Png);
-constexpr unsigned kWithFormat =
+                          Bit(Command::Diff) | Bit(Command::Png) | Bit(Command::History);
+constexpr unsigned kWithFormat = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
+                                 Bit(Command::Diff) | Bit(Command::History);
+constexpr unsigned kWithColour =
+    Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Diff) | Bit(Command::History);
+constexpr unsigned kUncapped =
     Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Diff);
-constexpr unsigned kWithColour = Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Diff);
 
 std::string Quoted(std::string_view v) { return "'" + std::string(v) + "'"; }
 
@@ -26,8 +29,48 @@ std::string ApplyFormat(Request& r, std::string_view v) {
         r.format = Format::Csv;
     else if (v == "json")
         r.format = Format::Json;
+    else if (v == "jsonl")
+        r.format = Format::Jsonl;
     else
-        return Arg(L10n::tr("--format: %1 is not a format: use text, csv or json"), {Quoted(v)});
+        return Arg(L10n::tr("--format: %1 is not a format: use text, csv, json or jsonl"),
+                   {Quoted(v)});
+    return {};
+}
+
+std::string ApplyExcel(Request& r, std::string_view) {
+    r.excel = true;
+    return {};
+}
+
+std::string ApplyCompact(Request& r, std::string_view) {
+    r.compact = true;
+    return {};
+}
+
+std::string ApplyAsDropped(Request& r, std::string_view) {
+    r.asDropped = true;
+    return {};
+}
+
+std::string ApplyAlert(Request& r, std::string_view) {
+    r.alert = true;
+    return {};
+}
+
+std::string ApplyChart(Request& r, std::string_view v) {
+    if (v.empty()) return L10n::tr("--png: the file name is empty");
+    r.output = v;
+    return {};
+}
+
+std::string ApplyHistoryRace(Request& r, std::string_view v) {
+    int n = -1;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n < 0)
+        return Arg(L10n::tr("--race: %1 is no race of the history: give a number from 0, as the "
+                            "history numbers them"),
+                   {Quoted(v)});
+    r.race = n;
     return {};
 }
 
@@ -154,6 +197,12 @@ std::string NeedsFiles(const Request& r) {
 std::string CheckEncoding(const Request& r, const std::set<std::string>& given) {
     if (given.count("encoding") && r.format != Format::Csv)
         return L10n::tr("--encoding: applies to --format csv only");
+    if (r.excel && r.format != Format::Csv)
+        return L10n::tr("--excel: applies to --format csv only");
+    if (r.excel && r.cp932)
+        return L10n::tr("--excel: writes UTF-8; give it or --encoding cp932, not both");
+    if (r.compact && r.format != Format::Json)
+        return L10n::tr("--compact: applies to --format json only");
     return {};
 }
 
@@ -171,6 +220,11 @@ std::string CheckDiff(Request& r, const std::set<std::string>& given) {
         return Arg(L10n::tr("diff compares two files, OLD and NEW; %1 given"),
                    {std::to_string(r.files.size())});
     return {};
+}
+
+std::string CheckHistory(Request& r, const std::set<std::string>& given) {
+    const std::string e = CheckEncoding(r, given);
+    return e.empty() ? NeedsFiles(r) : e;
 }
 
 std::string CheckPng(Request& r, const std::set<std::string>& given) {
@@ -236,6 +290,16 @@ const std::vector<CommandSpec> kCommands = {
      {"quillora-odds png -o race.png --kind quinella samples/tokyo-20261107.odds",
       "quillora-odds png -o - samples/kyoto-20261107.odds > kyoto.png"},
      CheckPng},
+    {"history",
+     Command::History,
+     "FILE...",
+     QT_TRANSLATE_NOOP("L10n", "The odds of each race over many snapshots, sharp falls marked."),
+     QT_TRANSLATE_NOOP("L10n",
+                       "FILE is a snapshot of races (an odds data file or an archive), in any "
+                       "order; - reads standard input."),
+     {"quillora-odds history --kind win --race 10 samples/nakayama-*.odds",
+      "quillora-odds history --race 10 --png race11.png samples/nakayama-*.odds"},
+     CheckHistory},
 };
 
 const std::vector<OptionSpec> kOptions = {
@@ -243,9 +307,11 @@ const std::vector<OptionSpec> kOptions = {
      0,
      Value::Required,
      "FORMAT",
-     QT_TRANSLATE_NOOP("L10n", "the output: text (the default), csv or json"),
+     QT_TRANSLATE_NOOP("L10n",
+                       "the output: text (the default), csv, json or jsonl (JSON Lines: a race "
+                       "a line)"),
      kWithFormat,
-     {"text", "csv", "json"},
+     {"text", "csv", "json", "jsonl"},
      false,
      nullptr,
      "text",
@@ -261,6 +327,42 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      nullptr,
      ApplyEncoding},
+    {"excel",
+     0,
+     Value::None,
+     nullptr,
+     QT_TRANSLATE_NOOP("L10n",
+                       "CSV for spreadsheets: UTF-8 with a byte-order mark, which Excel reads as "
+                       "UTF-8, and CR LF"),
+     kWithFormat,
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyExcel},
+    {"compact",
+     0,
+     Value::None,
+     nullptr,
+     QT_TRANSLATE_NOOP("L10n", "JSON on one line"),
+     kWithFormat,
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyCompact},
+    {"as-dropped",
+     0,
+     Value::None,
+     nullptr,
+     QT_TRANSLATE_NOOP("L10n",
+                       "only what one drop on the viewer loads: 36 races, in its list order"),
+     kUncapped,
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyAsDropped},
     {"color",
      0,
      Value::Optional,
@@ -285,6 +387,17 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      nullptr,
      ApplyRace},
+    {"race",
+     0,
+     Value::Required,
+     "N",
+     QT_TRANSLATE_NOOP("L10n", "only race N of the history, numbered from 0 as it shows them"),
+     Bit(Command::History),
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyHistoryRace},
     {"all",
      0,
      Value::None,
@@ -303,7 +416,7 @@ const std::vector<OptionSpec> kOptions = {
      QT_TRANSLATE_NOOP("L10n",
                        "the tables: win (単勝), bracket_quinella (枠連), quinella (馬連) or all "
                        "(the default)"),
-     Bit(Command::Show) | Bit(Command::Diff),
+     Bit(Command::Show) | Bit(Command::Diff) | Bit(Command::History),
      {"win", "bracket_quinella", "quinella", "all", "単勝", "枠連", "馬連"},
      false,
      nullptr,
@@ -341,12 +454,36 @@ const std::vector<OptionSpec> kOptions = {
      "PCT",
      QT_TRANSLATE_NOOP("L10n",
                        "mark the odds that fell by PCT percent or more, 0 to 100 (default 20)"),
-     Bit(Command::Diff),
+     Bit(Command::Diff) | Bit(Command::History),
      {},
      false,
      nullptr,
      "20",
      ApplyThreshold},
+    {"alert",
+     0,
+     Value::None,
+     nullptr,
+     QT_TRANSLATE_NOOP("L10n", "exit with 3 when a sharp fall was found"),
+     Bit(Command::History),
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyAlert},
+    {"png",
+     0,
+     Value::Required,
+     "FILE",
+     QT_TRANSLATE_NOOP("L10n",
+                       "draw one race to FILE instead: its win odds over time, or with --kind "
+                       "bracket_quinella or quinella each pair's change"),
+     Bit(Command::History),
+     {},
+     true,
+     nullptr,
+     nullptr,
+     ApplyChart},
     {"output",
      'o',
      Value::Required,

@@ -112,7 +112,7 @@ std::string GeneralHelp() {
                     "\n" + L10n::tr("Commands:") + "\n";
     for (const CommandSpec& c : Commands()) {
         const std::string name = std::string("  ") + c.name;
-        s += name + std::string(9 - name.size(), ' ') + Wrap(L10n::tr(c.summary), 9, 9);
+        s += name + std::string(10 - name.size(), ' ') + Wrap(L10n::tr(c.summary), 10, 10);
     }
     s += "\n" +
          Wrap(L10n::tr("'quillora-odds help COMMAND' or 'quillora-odds COMMAND --help' shows a "

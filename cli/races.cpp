@@ -5,43 +5,32 @@
 
 namespace qodds {
 
-std::vector<Race> ListOrder(const odds::RaceRecord* store, int count) {
+Race MakeRace(const odds::RaceRecord& record, int index, const Source& source, bool texts) {
+    Race race;
+    race.index = index;
+    race.record = &record;
+    race.fields = ReadRaceFields(record);
+    race.label = race.fields.label;
+    race.source = source;
+    if (!texts) return race;
+    const RaceSummary s = SummarizeRace(record);
+    race.oddsKind = static_cast<LPCTSTR>(s.oddsKind);
+    race.oddsTime = static_cast<LPCTSTR>(s.oddsTime);
+    race.entries = static_cast<LPCTSTR>(s.entries);
+    race.scratched = static_cast<LPCTSTR>(s.scratched);
+    race.created = static_cast<LPCTSTR>(s.created);
+    return race;
+}
+
+std::vector<Race> ListOrder(const odds::RaceRecord* store, const Source* sources, int count) {
     std::vector<Race> races;
-    for (int j : RaceListOrder(store, count)) {
-        Race race;
-        race.index = j;
-        race.record = &store[j];
-        race.label = static_cast<LPCTSTR>(RaceLabel(store[j]));
-        const RaceSummary s = SummarizeRace(store[j]);
-        race.oddsKind = static_cast<LPCTSTR>(s.oddsKind);
-        race.oddsTime = static_cast<LPCTSTR>(s.oddsTime);
-        race.entries = static_cast<LPCTSTR>(s.entries);
-        race.scratched = static_cast<LPCTSTR>(s.scratched);
-        race.created = static_cast<LPCTSTR>(s.created);
-        races.push_back(std::move(race));
-    }
+    for (int j : RaceListOrder(store, count)) races.push_back(MakeRace(store[j], j, sources[j]));
     return races;
 }
 
-namespace {
-
-Cell MakeCell(const odds::RaceRecord& record, std::size_t offset, odds::OddsTable table, int first,
-              int second) {
-    Cell c;
-    c.first = first;
-    c.second = second;
-    c.cell = odds::DecodeOddsCell(record.at(offset), table);
-    c.marker = odds::OddsFieldMarker(record.at(offset));
-    c.colour = odds::OddsColor(c.cell.value);
-    return c;
-}
-
-}  // namespace
-
 std::vector<Cell> TableCells(const odds::RaceRecord& record, odds::OddsTable table) {
     std::vector<Cell> cells;
-    for (const odds::TablePlace& p : odds::TablePlaces(table))
-        cells.push_back(MakeCell(record, p.offset, table, p.first, p.second));
+    ForEachCell(record, table, [&](const CellData& c) { cells.push_back(c); });
     return cells;
 }
 
@@ -72,18 +61,6 @@ const char* TableTitle(odds::OddsTable table) {
     return "馬連 quinella";
 }
 
-const char* TableKey(odds::OddsTable table) {
-    switch (table) {
-        case odds::OddsTable::Win:
-            return "win";
-        case odds::OddsTable::BracketQuinella:
-            return "bracket_quinella";
-        case odds::OddsTable::Quinella:
-            break;
-    }
-    return "quinella";
-}
-
 const char* MarkerMeaning(odds::OddsMarker marker) {
     switch (marker) {
         case odds::OddsMarker::Capped:
@@ -96,27 +73,6 @@ const char* MarkerMeaning(odds::OddsMarker marker) {
             break;
     }
     return "";
-}
-
-const char* MarkerKey(odds::OddsMarker marker) {
-    switch (marker) {
-        case odds::OddsMarker::Capped:
-            return "capped";
-        case odds::OddsMarker::Scratched:
-            return "scratched";
-        case odds::OddsMarker::Void:
-            return "void";
-        case odds::OddsMarker::None:
-            break;
-    }
-    return "";
-}
-
-RaceKey KeyOf(const odds::RaceRecord& r) {
-    namespace f = odds::field;
-    const auto n = [&](std::size_t off, int w) { return odds::ReadNumField(r.at(off), w); };
-    return RaceKey{n(f::kCourse, 2), n(f::kMeeting, 2), n(f::kDay, 2),       n(f::kRaceNo, 2),
-                   n(f::kYear, 4),   n(f::kMonth, 2),   n(f::kDayOfMonth, 2)};
 }
 
 }  // namespace qodds

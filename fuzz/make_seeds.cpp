@@ -167,7 +167,8 @@ int main(int argc, char** argv) {
     }
 #ifdef QUILLORA_SEED_ARCHIVES
     {
-        // Byte 0: by name or on standard input, once or twice; then the FILE.
+        // Byte 0: by name or on standard input, once or twice, into the store
+        // or streamed; then the FILE.
         Writer w = target("tool_input");
         const std::string r0 = Bytes(recs[0]), r1 = Bytes(recs[1]), r2 = Bytes(recs[2]);
         const std::string damaged = r1.substr(0, odds::kRecordSize - 2) + "\n\r";
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
         w('\0' + r0 + r1 + r2);
         w('\1' + r0 + damaged + r2);
         w('\2' + r0 + r1.substr(0, 600));
+        w('\5' + r0 + r1 + r2);
         for (const auto& [format, filter] : {std::pair{"ustar", "none"},
                                              {"ustar", "gzip"},
                                              {"zip", "none"},
@@ -186,7 +188,9 @@ int main(int argc, char** argv) {
             const std::string a = testsupport::MakeArchive(format, filter, members);
             w('\0' + a);
             w('\3' + a);
+            w('\6' + a);
             w('\0' + a.substr(0, a.size() * 2 / 3));
+            w('\4' + a.substr(0, a.size() * 2 / 3));
         }
         w('\1' + testsupport::MakeArchive("zip", "none", {{"\x1b[2J\nforged", r0}}));
         ok = ok && w.ok;

@@ -1,12 +1,14 @@
 // The command-line tool's intake on one FILE made from the input: byte 0
 // says how the FILE reaches it (bit 0: on standard input rather than by its
-// name; bit 1: given twice in a row), the rest are its bytes: records, an
-// archive of any format, compressed or cut, or anything else. Whatever they
-// are, the store may hold only whole records that end in CR LF, at most 36;
-// a FILE read once fails exactly when it gave no race; given twice, the
+// name; bit 1: given twice in a row; bit 2: streamed to the commands with no
+// limit rather than into the viewer's store of 36), the rest are its bytes:
+// records, an archive of any format, compressed or cut, or anything else.
+// Whatever they are, only whole records that end in CR LF come out, at most
+// 36 into the store; a FILE read once into the store fails exactly when it
+// gave no race, and one that gave none fails either way; given twice, the
 // second reading gives the first one's records again; every message names
 // the FILE and holds no control character. Bytes that begin with a record
-// must load what a model of record acceptance takes from them.
+// must give what a model of record acceptance takes from them.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -58,11 +60,12 @@ std::vector<std::string> Model(const std::string& bytes, std::size_t room) {
 
 struct Outcome {
     std::unique_ptr<qodds::Loaded> loaded = std::make_unique<qodds::Loaded>();
+    std::vector<std::string> streamed;  // what the stream handed on, in place of the store
     std::vector<std::string> messages;
 };
 
 // Loads the FILEs with standard input fed the bytes from a thread of its own.
-Outcome Load(const std::vector<std::string>& files, const std::string& stdinBytes) {
+Outcome Load(const std::vector<std::string>& files, const std::string& stdinBytes, bool streamed) {
     Outcome out;
     qodds::LoadOptions options;
     options.maxDecoded = 8 << 20;  // a bomb costs the fuzzer no more than this
@@ -84,7 +87,19 @@ Outcome Load(const std::vector<std::string>& files, const std::string& stdinByte
             ::close(fd);
         });
     }
-    qodds::LoadFiles(files, *out.loaded, options);
+    if (streamed) {
+        out.loaded->anyFailed = !qodds::ReadFiles(
+            files,
+            [&](const odds::RaceRecord& r, const qodds::Source&) {
+                out.streamed.emplace_back(reinterpret_cast<const char*>(r.bytes), kRec);
+            },
+            options);
+    } else {
+        qodds::LoadFiles(files, *out.loaded, options);
+        for (int k = 0; k < out.loaded->count; ++k)
+            out.streamed.emplace_back(reinterpret_cast<const char*>(out.loaded->store[k].bytes),
+                                      kRec);
+    }
     if (fed) {
         ::dup2(savedStdin, STDIN_FILENO);  // closes the pipe's end, so the writer ends
         writer.join();
@@ -99,6 +114,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return;
     const bool onStdin = data[0] & 1;
     const bool twice = data[0] & 2;
+    const bool streamed = data[0] & 4;
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
     static const Folder folder;
@@ -113,12 +129,16 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
     // Standard input can be read once; the second reading of it is by name.
     const std::vector<std::string> files =
         twice ? std::vector<std::string>{file, path} : std::vector<std::string>{file};
-    const Outcome o = Load(files, onStdin ? bytes : std::string());
-    const qodds::Loaded& l = *o.loaded;
+    const Outcome o = Load(files, onStdin ? bytes : std::string(), streamed);
+    const std::vector<std::string>& got = o.streamed;
+    const int count = int(got.size());
+    const bool failed = o.loaded->anyFailed;
+    const std::size_t room = streamed ? ~std::size_t(0) : std::size_t(kSlots);
 
-    FUZZ_CHECK(l.count >= 0 && l.count <= kSlots, "%d records", l.count);
-    for (int k = 0; k < l.count; ++k)
-        FUZZ_CHECK(WholeRecord(l.store[k].bytes), "slot %d holds no whole record", k);
+    FUZZ_CHECK(streamed || count <= kSlots, "%d records in the store", count);
+    for (int k = 0; k < count; ++k)
+        FUZZ_CHECK(WholeRecord(reinterpret_cast<const unsigned char*>(got[std::size_t(k)].data())),
+                   "record %d is no whole record", k);
     for (const std::string& m : o.messages) {
         FUZZ_CHECK(m.rfind(shown + ": ", 0) == 0 || m.rfind(path + ": ", 0) == 0,
                    "a message that names no FILE: %s", m.c_str());
@@ -126,30 +146,26 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
             FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F,
                        "a control character in a message: %s", m.c_str());
     }
-    if (!twice) {
-        FUZZ_CHECK(l.anyFailed == (l.count == 0), "%d records, %s", l.count,
-                   l.anyFailed ? "failed" : "not failed");
-    }
+    if (count == 0) FUZZ_CHECK(failed, "no record and no failure");
+    if (!twice && !streamed)
+        FUZZ_CHECK(failed == (count == 0), "%d records, %s", count,
+                   failed ? "failed" : "not failed");
     // Bytes that begin with a record are a file of records, read as such.
     if (bytes.size() >= kRec && WholeRecord(reinterpret_cast<const unsigned char*>(bytes.data()))) {
-        std::vector<std::string> want = Model(bytes, kSlots);
+        std::vector<std::string> want = Model(bytes, room);
         if (twice)
-            for (const std::string& r : Model(bytes, kSlots - want.size())) want.push_back(r);
-        FUZZ_CHECK(l.count == int(want.size()), "%d records, the model takes %zu", l.count,
+            for (const std::string& r : Model(bytes, room - want.size())) want.push_back(r);
+        FUZZ_CHECK(count == int(want.size()), "%d records, the model takes %zu", count,
                    want.size());
         for (std::size_t k = 0; k < want.size(); ++k)
-            FUZZ_CHECK(std::memcmp(l.store[k].bytes, want[k].data(), kRec) == 0,
-                       "slot %zu is not record %zu of the file", k, k);
-    } else if (twice) {
+            FUZZ_CHECK(got[k] == want[k], "record %zu is not record %zu of the file", k, k);
+    } else if (twice && !onStdin) {
         // The second reading, by name, of the same bytes.
-        const Outcome once = Load({path}, std::string());
-        const int first = onStdin ? -1 : once.loaded->count;
-        if (first >= 0) {
-            const int want = std::min(kSlots, 2 * first);
-            FUZZ_CHECK(l.count == want, "%d records read twice, %d once", l.count, first);
-            for (int k = first; k < l.count; ++k)
-                FUZZ_CHECK(std::memcmp(l.store[k].bytes, l.store[k - first].bytes, kRec) == 0,
-                           "slot %d of the second reading differs", k);
-        }
+        const Outcome once = Load({path}, std::string(), streamed);
+        const std::size_t first = once.streamed.size();
+        const std::size_t want = std::min(room, 2 * first);
+        FUZZ_CHECK(got.size() == want, "%zu records read twice, %zu once", got.size(), first);
+        for (std::size_t k = first; k < got.size(); ++k)
+            FUZZ_CHECK(got[k] == got[k - first], "record %zu of the second reading differs", k);
     }
 }

@@ -116,10 +116,6 @@
         <translation>%1: 値 %2 が必要です</translation>
     </message>
     <message>
-        <source>--format: %1 is not a format: use text, csv or json</source>
-        <translation>--format: %1 という形式はありません: text、csv、json のどれかです</translation>
-    </message>
-    <message>
         <source>--encoding: %1 is not an encoding: use utf-8 or cp932</source>
         <translation>--encoding: %1 という文字コードはありません: utf-8 か cp932 です</translation>
     </message>
@@ -194,10 +190,6 @@
     <message>
         <source>The viewer&apos;s window after a drop of the files, saved as PNG.</source>
         <translation>ファイルをドロップしたビューアのウィンドウの PNG 画像。</translation>
-    </message>
-    <message>
-        <source>the output: text (the default), csv or json</source>
-        <translation>出力形式: text (既定)、csv、json</translation>
     </message>
     <message>
         <source>CSV in utf-8 (the default) or cp932 (Shift_JIS)</source>
@@ -426,6 +418,90 @@
     <message>
         <source>--max-decoded: %1 is not a size: give bytes, or a number with K, M, G or T after it, such as 512M</source>
         <translation>--max-decoded: %1 は大きさではありません: バイト数か、512M のように K, M, G, T を付けた数を指定してください</translation>
+    </message>
+    <message>
+        <source>%1 races before the damage were read</source>
+        <translation>損傷の前の %1 レースは読みました</translation>
+    </message>
+    <message>
+        <source>--format: %1 is not a format: use text, csv, json or jsonl</source>
+        <translation>--format: %1 という形式はありません: text、csv、json、jsonl のどれかです</translation>
+    </message>
+    <message>
+        <source>--png: the file name is empty</source>
+        <translation>--png: ファイル名が空です</translation>
+    </message>
+    <message>
+        <source>--race: %1 is no race of the history: give a number from 0, as the history numbers them</source>
+        <translation>--race: %1 は推移のレースの番号ではありません: 推移の表示と同じく 0 からの番号を指定してください</translation>
+    </message>
+    <message>
+        <source>--excel: applies to --format csv only</source>
+        <translation>--excel: --format csv のときだけ使えます</translation>
+    </message>
+    <message>
+        <source>--excel: writes UTF-8; give it or --encoding cp932, not both</source>
+        <translation>--excel: UTF-8 で書きます。--encoding cp932 とは一緒に使えません</translation>
+    </message>
+    <message>
+        <source>--compact: applies to --format json only</source>
+        <translation>--compact: --format json のときだけ使えます</translation>
+    </message>
+    <message>
+        <source>The odds of each race over many snapshots, sharp falls marked.</source>
+        <translation>多くのスナップショットにわたる各レースのオッズ推移。急落に印を付けます。</translation>
+    </message>
+    <message>
+        <source>FILE is a snapshot of races (an odds data file or an archive), in any order; - reads standard input.</source>
+        <translation>FILE はレースのスナップショット (オッズデータファイルかアーカイブ) で、順序は問いません。- は標準入力を読みます。</translation>
+    </message>
+    <message>
+        <source>the output: text (the default), csv, json or jsonl (JSON Lines: a race a line)</source>
+        <translation>出力: text (既定)、csv、json、jsonl (JSON Lines: 1 行に 1 レース)</translation>
+    </message>
+    <message>
+        <source>CSV for spreadsheets: UTF-8 with a byte-order mark, which Excel reads as UTF-8, and CR LF</source>
+        <translation>表計算ソフト向けの CSV: Excel が UTF-8 と読むバイト順マーク付きの UTF-8 と CR LF</translation>
+    </message>
+    <message>
+        <source>JSON on one line</source>
+        <translation>JSON を 1 行で</translation>
+    </message>
+    <message>
+        <source>only what one drop on the viewer loads: 36 races, in its list order</source>
+        <translation>ビューアーに一度ドロップしたときに読み込む分だけ: 36 レースを一覧の順に</translation>
+    </message>
+    <message>
+        <source>only race N of the history, numbered from 0 as it shows them</source>
+        <translation>推移のレース N だけ (表示と同じく 0 からの番号)</translation>
+    </message>
+    <message>
+        <source>exit with 3 when a sharp fall was found</source>
+        <translation>急落があれば終了ステータス 3 で終わる</translation>
+    </message>
+    <message>
+        <source>draw one race to FILE instead: its win odds over time, or with --kind bracket_quinella or quinella each pair&apos;s change</source>
+        <translation>代わりに 1 レースを FILE に描く: 単勝オッズの推移、または --kind bracket_quinella か quinella で各組の変化</translation>
+    </message>
+    <message>
+        <source>--race %1: no such race: the history has none</source>
+        <translation>--race %1: そのレースはありません: 推移にレースがありません</translation>
+    </message>
+    <message>
+        <source>--race %1: no such race: the history has %2, race 0 to %3</source>
+        <translation>--race %1: そのレースはありません: 推移のレースは %2 で、番号 0 から %3 です</translation>
+    </message>
+    <message>
+        <source>--png: no race to draw</source>
+        <translation>--png: 描くレースがありません</translation>
+    </message>
+    <message>
+        <source>--png: one race is drawn: choose one of the %1 with --race, 0 to %2</source>
+        <translation>--png: 描くのは 1 レースです: %1 レースのうち 1 つを --race で選んでください (0 から %2)</translation>
+    </message>
+    <message>
+        <source>the picture could not be encoded</source>
+        <translation>画像を作れませんでした</translation>
     </message>
 </context>
 </TS>

@@ -72,8 +72,9 @@ std::optional<Pixels> ParsePpm(const std::string& ppm) {
 }
 
 // The pictures of the README and the metainfo that the tests below take.
-const std::set<std::string> kTaken = {"bracket-quinella.png", "quinella.png", "e2e-quinella.png",
-                                      "quillora-odds-png.png"};
+const std::set<std::string> kTaken = {"bracket-quinella.png",      "quinella.png",
+                                      "e2e-quinella.png",          "quillora-odds-png.png",
+                                      "quillora-odds-history.png", "quillora-odds-heatmap.png"};
 
 // What a program writes on its standard output, run through the shell; the
 // arguments are paths of the build and source trees, quoted.
@@ -215,6 +216,24 @@ TEST(ReadmePicture, OfTheCompanionsPngCommand) {
                        Quoted(QUILLORA_SOURCE_DIR "/samples/tokyo-20261107.odds") + " " +
                        Quoted(QUILLORA_SOURCE_DIR "/samples/kyoto-20261107.odds")));
     Compare("quillora-odds-png.png", png);
+    if (!::testing::Test::HasFailure()) fs::remove_all(work);
+}
+
+// The charts of the companion's history, by the README's --png command on the
+// samples' morning of snapshots (the heat map with --kind quinella).
+TEST(ReadmePicture, OfTheCompanionsHistoryCharts) {
+    const std::string work = MakeWorkDir();
+    ASSERT_FALSE(work.empty());
+    const std::string snapshots = "'" QUILLORA_SOURCE_DIR "/samples/'nakayama-*.odds";
+    for (const auto& [name, kind] :
+         {std::pair<std::string, std::string>{"quillora-odds-history.png", ""},
+          {"quillora-odds-heatmap.png", " --kind quinella"}}) {
+        const std::string png = work + "/" + name;
+        ASSERT_TRUE(Output(Quoted(QUILLORA_ODDS_BIN) + " history --race 10" + kind + " --png " +
+                           Quoted(png) + " " + snapshots))
+            << name;
+        Compare(name, png);
+    }
     if (!::testing::Test::HasFailure()) fs::remove_all(work);
 }
 #endif
