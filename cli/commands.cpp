@@ -6,6 +6,7 @@
 #include "cli/formats.h"
 #include "cli/input.h"
 #include "cli/png.h"
+#include "cli/store.h"
 
 namespace qodds {
 namespace {
@@ -135,6 +136,8 @@ int Run(const Request& request) {
             return Diff(request);
         case Command::Png:
             return Png(request);
+        case Command::Store:
+            return Store(request, Report);
     }
     return 2;
 }

@@ -140,7 +140,8 @@ public:
             out_.drop.resize(dropStart);
             return false;
         }
-        if (out_.count == start) {
+        for (const Held& h : held_) options_.each(h.record, h.shown, h.position);
+        if (out_.count == start && passed_ == 0) {
             if (full_)
                 Report(shown_ + ": not read: the limit of 36 races was already reached");
             else if (members_ == 0)
@@ -157,8 +158,10 @@ private:
         if (options_.report) options_.report(text);
     }
 
+    bool Full() const { return !options_.each && out_.count >= int(odds::kStoreSlots); }
+
     bool ReadAll() {
-        if (out_.count >= int(odds::kStoreSlots)) {
+        if (Full()) {
             full_ = true;
             return true;
         }
@@ -202,6 +205,7 @@ private:
     }
 
     bool ReadArchive(Stream& stream) {
+        inArchive_ = true;
         struct archive* a = archive_read_new();
         archive_read_support_filter_all(a);
         // Every archive format but mtree, whose reader takes lines of plain
@@ -244,7 +248,7 @@ private:
             }
             first = false;
             if (archive_entry_filetype(entry) != AE_IFREG) continue;
-            if (out_.count >= int(odds::kStoreSlots)) {
+            if (Full()) {
                 full_ = true;
                 break;
             }
@@ -290,12 +294,9 @@ private:
             if (keep && n > 0) kept.append(reinterpret_cast<const char*>(buf), std::size_t(n));
             return n;
         };
-        const int before = out_.count;
-        const odds::RecordsRead r = odds::ReadRecords(counted, out_.count, out_.store);
-        out_.count = r.count;
-        const int taken = r.count - before;
+        const auto [taken, end] = options_.each ? Pass(counted, shown) : Keep(counted);
         const std::string at = "record " + std::to_string(taken + 1);
-        switch (r.end) {
+        switch (end) {
             case odds::RecordsEnd::Clean:
                 break;
             case odds::RecordsEnd::ShortRecord:
@@ -316,6 +317,43 @@ private:
         return true;
     }
 
+    // Into the store, while it has room: the records taken and why it ended.
+    std::pair<int, odds::RecordsEnd> Keep(const odds::ByteSource& source) {
+        const int before = out_.count;
+        const odds::RecordsRead r = odds::ReadRecords(source, out_.count, out_.store);
+        out_.count = r.count;
+        return {r.count - before, r.end};
+    }
+
+    // Each record to the sink as soon as it is whole, through the store's
+    // last slot, so that a pipe is served as it is written. An archive's
+    // records wait for the end of the archive, which gives nothing if damaged.
+    std::pair<int, odds::RecordsEnd> Pass(const odds::ByteSource& source,
+                                          const std::string& shown) {
+        if (!slots_) slots_ = std::make_unique<Slots>();
+        const int last = int(odds::kStoreSlots) - 1;
+        int taken = 0;
+        for (;;) {
+            const odds::RecordsRead r = odds::ReadRecords(source, last, slots_->record);
+            if (r.end != odds::RecordsEnd::StoreFull) return {taken, r.end};
+            ++taken;
+            ++passed_;
+            if (inArchive_)
+                held_.push_back(Held{slots_->record[last], shown, taken});
+            else
+                options_.each(slots_->record[last], shown, taken);
+        }
+    }
+
+    struct Slots {
+        odds::RaceRecord record[odds::kStoreSlots];
+    };
+    struct Held {
+        odds::RaceRecord record;
+        std::string shown;
+        int position;
+    };
+
     std::string file_;
     std::string shown_;
     Loaded& out_;
@@ -323,6 +361,10 @@ private:
     bool regular_ = false;
     bool full_ = false;
     int members_ = 0;
+    std::unique_ptr<Slots> slots_;
+    bool inArchive_ = false;
+    int passed_ = 0;  // records handed to the sink
+    std::vector<Held> held_;
 };
 
 }  // namespace

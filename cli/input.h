@@ -24,8 +24,15 @@ struct Loaded {
     std::vector<DropItem> drop;  // filled only when asked for
 };
 
+// One record as read, with the FILE (and member) it came from as messages show
+// it and its place there, counted from 1.
+using RecordSink =
+    std::function<void(const odds::RaceRecord& record, const std::string& shown, int position)>;
+
 struct LoadOptions {
     bool keepDrop = false;
+    // Set, every record goes here instead of into the store, with no limit.
+    RecordSink each;
     // Takes each message, UTF-8 and naming the FILE (and member) it is about.
     std::function<void(const std::string&)> report;
 };

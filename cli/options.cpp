@@ -35,6 +35,12 @@ const CommandInfo kCommands[] = {
     {"png", Command::Png, "png [OPTIONS] -o OUT.png FILE...",
      "The viewer's window after the files were dropped on it, saved as PNG.",
      "  quillora-odds png -o race.png --race 3 --kind quinella kyoto-20261107.odds\n"},
+    {"store", Command::Store, "store --db DB [OPTIONS] FILE...",
+     "Keeps every record of the FILEs as a snapshot in a database, an SQLite file\n"
+     "made on first use or a PostgreSQL server; snapshots stored before are not\n"
+     "stored again.",
+     "  quillora-odds store --db odds.sqlite samples/tokyo-20261107.odds\n"
+     "  quillora-odds store --db postgresql://localhost/odds samples/*.odds\n"},
 };
 
 std::string GeneralHelp() {
@@ -126,16 +132,23 @@ Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char
     const QCommandLineOption threshold(
         "threshold", "Mark odds that fell by at least PCT percent (default 20).", "PCT", "20");
     const QCommandLineOption output(QStringList{"o", "output"}, "The PNG file to write.", "FILE");
+    const QCommandLineOption db("db",
+                                "The database: an SQLite file, or a postgresql:// URL whose "
+                                "missing parts libpq takes from the PG variables.",
+                                "DB");
+    const bool store = cmd == Command::Store;
     parser.addOption(help);
     parser.addOption(version);
-    if (!png) {
+    if (store) {
+        parser.addOption(db);
+    } else if (!png) {
         parser.addOption(format);
         parser.addOption(encoding);
         parser.addOption(colour);
     }
     if (cmd == Command::Show || cmd == Command::Rank || png) parser.addOption(race);
     if (cmd == Command::Show) parser.addOption(all);
-    parser.addOption(kind);
+    if (!store) parser.addOption(kind);
     if (cmd == Command::Diff) parser.addOption(threshold);
     if (png) parser.addOption(output);
     if (cmd == Command::Diff) {
@@ -164,7 +177,11 @@ Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char
 
     Request& r = result.request;
     r.command = cmd;
-    if (!png) {
+    if (store) {
+        if (!parser.isSet(db)) return Usage("store needs --db DB", info->name);
+        r.db = bytesOf(parser.value(db));
+        if (r.db.empty()) return Usage("--db: the name is empty", info->name);
+    } else if (!png) {
         const QString f = parser.value(format);
         if (f == "text")
             r.format = Format::Text;
@@ -201,7 +218,7 @@ Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char
             return Usage("--race and --all exclude each other", info->name);
         r.race = n;
     }
-    const QString k = parser.value(kind);
+    const QString k = store ? QString() : parser.value(kind);
     if (png) {
         if (k == "bracket")
             r.kinds = Kinds::Bracket;
@@ -209,7 +226,7 @@ Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char
             r.kinds = Kinds::Quinella;
         else
             return Usage("--kind: expected bracket or quinella", info->name);
-    } else {
+    } else if (!store) {
         if (k == "win")
             r.kinds = Kinds::Win;
         else if (k == "bracket")

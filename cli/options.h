@@ -7,7 +7,7 @@
 
 namespace qodds {
 
-enum class Command { List, Show, Rank, Diff, Png };
+enum class Command { List, Show, Rank, Diff, Png, Store };
 enum class Format { Text, Csv, Json };
 enum class Kinds { Win, Bracket, Quinella, All };
 
@@ -20,6 +20,7 @@ struct Request {
     Kinds kinds = Kinds::All;
     double threshold = 20.0;
     std::string output;              // png: file-system bytes
+    std::string db;                  // store: an SQLite file or a postgresql:// URL
     std::vector<std::string> files;  // file-system bytes, "-" standard input
 };
 

@@ -1,0 +1,95 @@
+#include "cli/store.h"
+
+#include <cstdio>
+
+#include "cli/input.h"
+
+namespace qodds {
+namespace {
+
+std::string Count(long long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+bool IsPostgresUrl(const std::string& target) {
+    return target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;
+}
+
+std::unique_ptr<SnapshotDb> OpenSnapshotDb(const std::string& target, DbMode mode) {
+    if (target.empty()) throw DbError("--db: the name is empty");
+    return IsPostgresUrl(target) ? OpenPostgresDb(target, mode) : OpenSqliteDb(target, mode);
+}
+
+int Store(const Request& r, const std::function<void(const std::string&)>& report) {
+    std::unique_ptr<SnapshotDb> db;
+    try {
+        db = OpenSnapshotDb(r.db, DbMode::Write);
+    } catch (const DbError& e) {
+        report(e.what());
+        return 1;
+    }
+    long long read = 0, added = 0, known = 0, conflicts = 0;
+    std::string dbError;
+    LoadOptions options;
+    options.report = report;
+    options.each = [&](const odds::RaceRecord& record, const std::string& shown, int position) {
+        if (!dbError.empty()) return;
+        ++read;
+        try {
+            switch (db->Add(record, shown, position)) {
+                case Added::New:
+                    ++added;
+                    break;
+                case Added::Known:
+                    ++known;
+                    break;
+                case Added::Conflict:
+                    ++conflicts;
+                    report(shown + ": record " + std::to_string(position) +
+                           ": another record of the same race, odds kind, announcement time and "
+                           "creation date is stored already; it is left out");
+                    break;
+            }
+        } catch (const DbError& e) {
+            dbError = e.what();
+        }
+    };
+    Loaded loaded;
+    LoadFiles(r.files, loaded, options);
+    if (dbError.empty()) {
+        try {
+            db->Commit();
+        } catch (const DbError& e) {
+            dbError = e.what();
+        }
+    }
+    const std::string shown = db->Shown();
+    db.reset();  // rolls back what was not committed
+    if (!dbError.empty()) {
+        report(dbError + "; nothing of this run was stored");
+        return 1;
+    }
+    std::string line = shown + ": " + Count(read, "snapshot", "snapshots") + " read, " +
+                       std::to_string(added) + " new, " + std::to_string(known) + " stored before";
+    if (conflicts) line += ", " + std::to_string(conflicts) + " left out";
+    std::printf("%s\n", line.c_str());
+    const bool written = std::fflush(stdout) == 0;
+    if (!written) report("standard output: write failed");
+    return loaded.anyFailed || conflicts || !written ? 1 : 0;
+}
+
+bool ReadStored(const std::string& target, const SnapshotVisitor& visit,
+                const std::function<void(const std::string&)>& report) {
+    try {
+        const std::unique_ptr<SnapshotDb> db = OpenSnapshotDb(target, DbMode::Read);
+        db->ForEach(visit, report);
+        return true;
+    } catch (const DbError& e) {
+        report(e.what());
+        return false;
+    }
+}
+
+}  // namespace qodds
