@@ -90,18 +90,6 @@ const char* TableTitle(odds::OddsTable table) {
     return "馬連 quinella";
 }
 
-const char* TableKey(odds::OddsTable table) {
-    switch (table) {
-        case odds::OddsTable::Win:
-            return "win";
-        case odds::OddsTable::BracketQuinella:
-            return "bracket_quinella";
-        case odds::OddsTable::Quinella:
-            break;
-    }
-    return "quinella";
-}
-
 const char* MarkerMeaning(odds::OddsMarker marker) {
     switch (marker) {
         case odds::OddsMarker::Capped:
@@ -128,13 +116,6 @@ const char* MarkerKey(odds::OddsMarker marker) {
             break;
     }
     return "";
-}
-
-RaceKey KeyOf(const odds::RaceRecord& r) {
-    namespace f = odds::field;
-    const auto n = [&](std::size_t off, int w) { return odds::ReadNumField(r.at(off), w); };
-    return RaceKey{n(f::kCourse, 2), n(f::kMeeting, 2), n(f::kDay, 2),       n(f::kRaceNo, 2),
-                   n(f::kYear, 4),   n(f::kMonth, 2),   n(f::kDayOfMonth, 2)};
 }
 
 }  // namespace qodds

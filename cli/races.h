@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/race_data.h"
 #include "odds/cell.h"
 #include "odds/record.h"
 
@@ -41,19 +42,9 @@ std::vector<Cell> TableCells(const odds::RaceRecord& record, odds::OddsTable tab
 const char* ColourName(COLORREF colour);
 // The table's name for people, CP932: "単勝 win" and so on.
 const char* TableTitle(odds::OddsTable table);
-// "win", "bracket_quinella" or "quinella".
-const char* TableKey(odds::OddsTable table);
 // What a marker stands for, in words; empty for none.
 const char* MarkerMeaning(odds::OddsMarker marker);
 // "capped", "scratched", "void"; empty for none.
 const char* MarkerKey(odds::OddsMarker marker);
-
-// The key by which races of two files are the same race: course, meeting,
-// day, race number and race date.
-struct RaceKey {
-    int course, meeting, day, raceNo, year, month, dayOfMonth;
-    auto operator<=>(const RaceKey&) const = default;
-};
-RaceKey KeyOf(const odds::RaceRecord& record);
 
 }  // namespace qodds

@@ -1,0 +1,154 @@
+#include "cli/race_data.h"
+
+#include <cstdio>
+
+#include "odds/colours.h"
+#include "odds/course_table.h"
+#include "ui/race_text.h"
+
+namespace qodds {
+namespace {
+
+int Field(const odds::RaceRecord& r, std::size_t offset, int width) {
+    return odds::ReadNumField(r.at(offset), width);
+}
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+std::optional<CalendarDate> DayOf(int year, int month, int day) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return std::nullopt;
+    const int last = month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
+    if (day > last) return std::nullopt;
+    return CalendarDate{year, month, day};
+}
+
+// The bytes of a field as text a reader can trust: printable ASCII stays,
+// any other byte becomes '?', as a field of decimal text needs no more.
+std::string RawText(const odds::RaceRecord& r, std::size_t offset, std::size_t width) {
+    std::string s(reinterpret_cast<const char*>(r.at(offset)), width);
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    return s;
+}
+
+std::size_t Offset(odds::OddsTable table, int index) {
+    switch (table) {
+        case odds::OddsTable::Win:
+            return odds::field::kWin + 5 * std::size_t(index);
+        case odds::OddsTable::BracketQuinella:
+            return odds::field::kBracket + 5 * std::size_t(index);
+        case odds::OddsTable::Quinella:
+            break;
+    }
+    return odds::field::kQuinella + 6 * std::size_t(index);
+}
+
+// The members of the pair at a place of a pair table: the first member
+// whose run of pairs holds the place, then the place within the run.
+void PairAt(odds::OddsTable table, int index, int& first, int& second) {
+    const bool bracket = table == odds::OddsTable::BracketQuinella;
+    const int last = bracket ? odds::kBrackets : odds::kHorses;
+    int a = 1;
+    for (;;) {
+        const int run = bracket ? last - a + 1 : last - a;
+        if (index < run) break;
+        index -= run;
+        ++a;
+    }
+    first = a;
+    second = (bracket ? a : a + 1) + index;
+}
+
+}  // namespace
+
+RaceKey KeyOf(const odds::RaceRecord& r) {
+    namespace f = odds::field;
+    return RaceKey{Field(r, f::kCourse, 2),    Field(r, f::kMeeting, 2), Field(r, f::kDay, 2),
+                   Field(r, f::kRaceNo, 2),    Field(r, f::kYear, 4),    Field(r, f::kMonth, 2),
+                   Field(r, f::kDayOfMonth, 2)};
+}
+
+std::string IsoDate(const CalendarDate& d) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return buf;
+}
+
+std::string ClockText(int minutes) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d", minutes / 60, minutes % 60);
+    return buf;
+}
+
+const char* OddsKindKey(OddsKind kind) {
+    return kind == OddsKind::Forecast ? "forecast" : "advance";
+}
+
+RaceFields ReadRaceFields(const odds::RaceRecord& r) {
+    namespace f = odds::field;
+    RaceFields o;
+    o.key = KeyOf(r);
+    if (o.key.course >= 0 && o.key.course < odds::kCourseCount)
+        o.courseName = odds::CourseTable[o.key.course];
+    o.date = DayOf(o.key.year, o.key.month, o.key.dayOfMonth);
+    o.dateRaw = RawText(r, f::kYear, 8);
+    o.oddsKind = r.bytes[f::kOddsKind] == '0' ? OddsKind::Forecast : OddsKind::Advance;
+    o.oddsKindText = o.oddsKind == OddsKind::Forecast ? "予想ｵｯｽﾞ" : "前売りｵｯｽﾞ";
+    o.announcedNumber = Field(r, f::kAnnounced, 4);
+    const int h = o.announcedNumber / 100, m = o.announcedNumber % 100;
+    if (o.oddsKind == OddsKind::Advance && h >= 0 && h <= 23 && m >= 0 && m <= 59)
+        o.announced = h * 60 + m;
+    o.announcedRaw = RawText(r, f::kAnnounced, 4);
+    o.entered = Field(r, f::kEntries, 2);
+    o.scratched = Field(r, f::kScratched, 2);
+    o.createdNumber = Field(r, f::kCreated, 8);
+    o.created = DayOf(o.createdNumber / 10000, o.createdNumber / 100 % 100, o.createdNumber % 100);
+    o.createdRaw = RawText(r, f::kCreated, 8);
+    o.label = static_cast<LPCTSTR>(RaceLabel(r));
+    return o;
+}
+
+const char* MarkerName(odds::OddsMarker marker) {
+    switch (marker) {
+        case odds::OddsMarker::Capped:
+            return "capped";
+        case odds::OddsMarker::Scratched:
+            return "scratched";
+        case odds::OddsMarker::Void:
+            return "void";
+        case odds::OddsMarker::None:
+            break;
+    }
+    return nullptr;
+}
+
+CellData ReadCell(const odds::RaceRecord& record, odds::OddsTable table, int index) {
+    CellData c;
+    if (table == odds::OddsTable::Win) {
+        c.first = index + 1;
+    } else {
+        PairAt(table, index, c.first, c.second);
+    }
+    const unsigned char* field = record.at(Offset(table, index));
+    c.marker = odds::OddsFieldMarker(field);
+    c.cell = odds::DecodeOddsCell(field, table);
+    if (c.marker == odds::OddsMarker::None)
+        c.tenths = odds::ReadNumField(field, table == odds::OddsTable::Quinella ? 6 : 5);
+    c.colour = odds::OddsColor(c.cell.value);
+    return c;
+}
+
+const char* TableKey(odds::OddsTable table) {
+    switch (table) {
+        case odds::OddsTable::Win:
+            return "win";
+        case odds::OddsTable::BracketQuinella:
+            return "bracket_quinella";
+        case odds::OddsTable::Quinella:
+            break;
+    }
+    return "quinella";
+}
+
+}  // namespace qodds
