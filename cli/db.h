@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "cli/race_data.h"
 #include "odds/record.h"
 
 namespace qodds {
@@ -23,10 +24,9 @@ enum class Added {
     Conflict,  // another record of the same race, odds kind and times is stored
 };
 
-// Each snapshot in the order stored, with the file it was stored from as
-// messages showed it and its record's place there.
-using SnapshotVisitor =
-    std::function<void(const odds::RaceRecord& record, const std::string& file, int position)>;
+// Each snapshot in the order stored, with where it was stored from: the FILE
+// as UTF-8 (a name in Shift_JIS converted), the member, the record's place.
+using SnapshotVisitor = std::function<void(const odds::RaceRecord& record, const Source& source)>;
 // Takes a message about a stored snapshot that cannot be used, "WHAT: WHY".
 using DbReport = std::function<void(const std::string& message)>;
 
@@ -38,7 +38,7 @@ public:
     virtual const std::string& Shown() const = 0;
 
     // Within the run's one transaction, which opening for writing began.
-    virtual Added Add(const odds::RaceRecord& record, const std::string& file, int position) = 0;
+    virtual Added Add(const odds::RaceRecord& record, const Source& source) = 0;
     virtual void Commit() = 0;
     // Reading: every snapshot, stored order.
     virtual void ForEach(const SnapshotVisitor& visit, const DbReport& report) = 0;

@@ -12,6 +12,7 @@
 
 #include "cli/db.h"
 #include "cli/db_schema.h"
+#include "cli/input.h"
 
 namespace qodds {
 namespace {
@@ -108,12 +109,13 @@ public:
 
     const std::string& Shown() const override { return shown_; }
 
-    Added Add(const odds::RaceRecord& record, const std::string& file, int position) override {
+    Added Add(const odds::RaceRecord& record, const Source& source) override {
         const std::string race = std::to_string(RaceId(db::RaceOf(record)));
         const db::SnapshotRow s = db::SnapshotOf(record);
         const std::string entered = std::to_string(s.entered);
         const std::string scratched = std::to_string(s.scratched);
-        const std::string pos = std::to_string(position);
+        const std::string pos = std::to_string(source.record);
+        const std::string file = DisplayName(source.file);
         const char* v[] = {
             race.c_str(),      s.oddsKind,      s.announced.c_str(),
             s.created.c_str(), entered.c_str(), scratched.c_str(),
@@ -134,10 +136,10 @@ public:
         const std::string snapshot = PQgetvalue(added.get(), 0, 0);
         db::CellRow cells[odds::kQuinellaPairs];
         for (int t = 0; t < 3; ++t) {
-            const odds::OddsTable table = db::kBetTables[t];
+            const odds::OddsTable table = kTables[t];
             db::CellsOf(record, table, cells);
             std::string& out = copy_[t];
-            for (int k = 0; k < db::CellCount(table); ++k) {
+            for (int k = 0; k < CellCount(table); ++k) {
                 const db::CellRow& c = cells[k];
                 char line[96];
                 const int n =
@@ -168,7 +170,7 @@ public:
 
     void ForEach(const SnapshotVisitor& visit, const DbReport& report) override {
         if (!PQsendQueryParams(conn_,
-                               "SELECT snapshot_id, raw, file, record_no FROM snapshots "
+                               "SELECT snapshot_id, raw, file, member, record_no FROM snapshots "
                                "ORDER BY snapshot_id",
                                0, nullptr, nullptr, nullptr, nullptr, 1) ||
             !PQsetSingleRowMode(conn_))
@@ -195,8 +197,11 @@ public:
                 continue;
             }
             std::memcpy(record.bytes, PQgetvalue(row, 0, 1), odds::kRecordSize);
-            visit(record, std::string(PQgetvalue(row, 0, 2), std::size_t(PQgetlength(row, 0, 2))),
-                  int(Be32(PQgetvalue(row, 0, 3))));
+            const auto text = [&](int column) {
+                return std::string(PQgetvalue(row, 0, column),
+                                   std::size_t(PQgetlength(row, 0, column)));
+            };
+            visit(record, Source{text(2), text(3), (long long)(Be32(PQgetvalue(row, 0, 4)))});
         }
         if (!failed.empty()) Fail("reading the snapshots", failed.c_str());
     }
@@ -231,7 +236,7 @@ private:
     // How many of our tables the database has, the version table first.
     int OurTables(bool& meta) {
         std::string list;
-        for (const char* t : db::kTables)
+        for (const char* t : db::kSchemaTables)
             list += std::string(list.empty() ? "" : ",") + "'" + t + "'";
         meta = Value("SELECT to_regclass('quillora_meta') IS NOT NULL") == "t";
         return std::stoi(Value(
@@ -270,7 +275,7 @@ private:
             throw DbError(shown_ + ": made by a newer quillora-odds (schema version " + v +
                           "; this one knows " + std::to_string(db::kSchemaVersion) +
                           "); left untouched");
-        if (version != db::kSchemaVersion || tables != int(std::size(db::kTables)))
+        if (version != db::kSchemaVersion || tables != int(std::size(db::kSchemaTables)))
             throw DbError(shown_ + ": not a whole quillora-odds database; left untouched");
     }
 
@@ -288,7 +293,8 @@ private:
                    "AND race = $4 AND race_date = $5");
         PrepareOne("add_snapshot",
                    "INSERT INTO snapshots (race_id, odds_kind, announced, created, entered, "
-                   "scratched, file, record_no, raw) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) "
+                   "scratched, file, member, record_no, raw) "
+                   "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
                    "ON CONFLICT DO NOTHING RETURNING snapshot_id");
         PrepareOne("find_snapshot",
                    "SELECT raw FROM snapshots WHERE race_id = $1 AND odds_kind = $2 AND "
@@ -323,12 +329,11 @@ private:
         for (int t = 0; t < 3; ++t) {
             std::string& data = copy_[t];
             if (data.empty()) continue;
-            const odds::OddsTable table = db::kBetTables[t];
-            const std::string doing = std::string("storing the ") + db::TableName(table) + " odds";
-            Result start(
-                PQexec(conn_, (std::string("COPY ") + db::TableName(table) + " (snapshot_id, " +
-                               db::KeyColumns(table) + ", odds, marker) FROM STDIN")
-                                  .c_str()));
+            const odds::OddsTable table = kTables[t];
+            const std::string doing = std::string("storing the ") + TableKey(table) + " odds";
+            Result start(PQexec(conn_, (std::string("COPY ") + TableKey(table) + " (snapshot_id, " +
+                                        db::KeyColumns(table) + ", odds, marker) FROM STDIN")
+                                           .c_str()));
             Expect(start, PGRES_COPY_IN, doing);
             if (PQputCopyData(conn_, data.data(), int(data.size())) != 1 ||
                 PQputCopyEnd(conn_, nullptr) != 1)

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "cli/output.h"
-#include "cli/races.h"
 #include "odds/course_table.h"
 
 namespace qodds::db {
@@ -22,7 +21,7 @@ Types TypesOf(Dialect d) {
 }
 
 std::string CellTable(const Types& t, odds::OddsTable table, const char* keys) {
-    return std::string("CREATE TABLE ") + TableName(table) +
+    return std::string("CREATE TABLE ") + TableKey(table) +
            " (\n"
            "    snapshot_id BIGINT NOT NULL REFERENCES snapshots (snapshot_id) ON DELETE "
            "CASCADE,\n" +
@@ -82,6 +81,7 @@ std::vector<std::string> SchemaStatements(Dialect dialect) {
                 "    entered INTEGER NOT NULL,\n"
                 "    scratched INTEGER NOT NULL,\n"
                 "    file TEXT NOT NULL,\n"
+                "    member TEXT,\n"
                 "    record_no INTEGER NOT NULL,\n"
                 "    raw " +
                 t.bytes +
@@ -144,7 +144,7 @@ void CellsOf(const odds::RaceRecord& record, odds::OddsTable table, CellRow* out
         if (m == odds::OddsMarker::None)
             c.odds = odds::ReadNumField(record.at(offset), width) / 10.0;
         else
-            c.marker = MarkerKey(m);
+            c.marker = MarkerName(m);
         *out++ = c;
     };
     switch (table) {
@@ -164,8 +164,6 @@ void CellsOf(const odds::RaceRecord& record, odds::OddsTable table, CellRow* out
             break;
     }
 }
-
-const char* TableName(odds::OddsTable table) { return TableKey(table); }
 
 const char* KeyColumns(odds::OddsTable table) {
     switch (table) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/race_data.h"
 #include "odds/cell.h"
 #include "odds/record.h"
 
@@ -24,8 +25,8 @@ inline constexpr std::int32_t kSqliteApplicationId = 0x514F6473;
 std::vector<std::string> SchemaStatements(Dialect dialect);
 
 // Every table the schema makes, the version table first.
-inline constexpr const char* kTables[] = {"quillora_meta",    "races",   "snapshots", "win",
-                                          "bracket_quinella", "quinella"};
+inline constexpr const char* kSchemaTables[] = {"quillora_meta",    "races",   "snapshots", "win",
+                                                "bracket_quinella", "quinella"};
 
 // A race's key and name as stored. Dates and times are the record's fields
 // as they are, in ISO form, so that every record has a key of its own even
@@ -58,18 +59,10 @@ struct CellRow {
     const char* marker = nullptr;  // "capped", "scratched", "void"; null for a number
 };
 
-inline constexpr int CellCount(odds::OddsTable table) {
-    return table == odds::OddsTable::Win               ? odds::kHorses
-           : table == odds::OddsTable::BracketQuinella ? odds::kBracketPairs
-                                                       : odds::kQuinellaPairs;
-}
 // Fills out[0 .. CellCount(table)) in the record's order.
 void CellsOf(const odds::RaceRecord& record, odds::OddsTable table, CellRow* out);
 
-inline constexpr odds::OddsTable kBetTables[] = {
-    odds::OddsTable::Win, odds::OddsTable::BracketQuinella, odds::OddsTable::Quinella};
-// The table's name and its key columns after snapshot_id.
-const char* TableName(odds::OddsTable table);
-const char* KeyColumns(odds::OddsTable table);  // "horse" or "horse_a, horse_b" ...
+// The key columns of a table of odds after snapshot_id.
+const char* KeyColumns(odds::OddsTable table);  // "horse", "bracket_a, bracket_b", ...
 
 }  // namespace qodds::db

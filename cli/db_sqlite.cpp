@@ -70,7 +70,7 @@ public:
 
     const std::string& Shown() const override { return shown_; }
 
-    Added Add(const odds::RaceRecord& record, const std::string& file, int position) override {
+    Added Add(const odds::RaceRecord& record, const Source& source) override {
         const sqlite3_int64 race = RaceId(db::RaceOf(record));
         const db::SnapshotRow s = db::SnapshotOf(record);
         sqlite3_stmt* find = findSnapshot_.get();
@@ -96,16 +96,22 @@ public:
         sqlite3_bind_text(add, 4, s.created.c_str(), int(s.created.size()), SQLITE_STATIC);
         sqlite3_bind_int(add, 5, s.entered);
         sqlite3_bind_int(add, 6, s.scratched);
+        const std::string file = DisplayName(source.file);
         sqlite3_bind_text(add, 7, file.c_str(), int(file.size()), SQLITE_STATIC);
-        sqlite3_bind_int(add, 8, position);
-        sqlite3_bind_blob(add, 9, record.bytes, int(odds::kRecordSize), SQLITE_STATIC);
+        if (source.member.empty())
+            sqlite3_bind_null(add, 8);
+        else
+            sqlite3_bind_text(add, 8, source.member.c_str(), int(source.member.size()),
+                              SQLITE_STATIC);
+        sqlite3_bind_int64(add, 9, source.record);
+        sqlite3_bind_blob(add, 10, record.bytes, int(odds::kRecordSize), SQLITE_STATIC);
         Step(add, "storing a snapshot");
         const sqlite3_int64 snapshot = sqlite3_last_insert_rowid(db_);
 
         db::CellRow cells[odds::kQuinellaPairs];
         for (int t = 0; t < 3; ++t) {
-            const odds::OddsTable table = db::kBetTables[t];
-            const int n = db::CellCount(table);
+            const odds::OddsTable table = kTables[t];
+            const int n = CellCount(table);
             db::CellsOf(record, table, cells);
             sqlite3_stmt* st = addCell_[t].get();
             for (int k = 0; k < n; ++k) {
@@ -135,14 +141,18 @@ public:
 
     void ForEach(const SnapshotVisitor& visit, const DbReport& report) override {
         Statement q;
-        q.Reset(PrepareText(
-            "SELECT snapshot_id, raw, file, record_no FROM snapshots ORDER BY snapshot_id"));
+        q.Reset(
+            PrepareText("SELECT snapshot_id, raw, file, member, record_no FROM snapshots ORDER BY "
+                        "snapshot_id"));
         odds::RaceRecord record;
         int rc;
         while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
             const sqlite3_int64 id = sqlite3_column_int64(q.get(), 0);
             const int size = sqlite3_column_bytes(q.get(), 1);
-            const auto* file = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 2));
+            const auto text = [&](int column) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), column));
+                return t ? std::string(t) : std::string();
+            };
             if (size != int(odds::kRecordSize)) {
                 report(shown_ + ": snapshot " + std::to_string(id) + ": its record is " +
                        std::to_string(size) + " bytes, not " + std::to_string(odds::kRecordSize) +
@@ -150,7 +160,7 @@ public:
                 continue;
             }
             std::memcpy(record.bytes, sqlite3_column_blob(q.get(), 1), odds::kRecordSize);
-            visit(record, file ? file : "", sqlite3_column_int(q.get(), 3));
+            visit(record, Source{text(2), text(3), sqlite3_column_int64(q.get(), 4)});
         }
         Check(rc, SQLITE_DONE, "reading the snapshots");
     }
@@ -250,11 +260,11 @@ private:
             "AND created = ?"));
         addSnapshot_.Reset(PrepareText(
             "INSERT INTO snapshots (race_id, odds_kind, announced, created, entered, scratched, "
-            "file, record_no, raw) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            "file, member, record_no, raw) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (int t = 0; t < 3; ++t) {
-            const odds::OddsTable table = db::kBetTables[t];
+            const odds::OddsTable table = kTables[t];
             const bool pair = table != odds::OddsTable::Win;
-            addCell_[t].Reset(PrepareText(std::string("INSERT INTO ") + db::TableName(table) +
+            addCell_[t].Reset(PrepareText(std::string("INSERT INTO ") + TableKey(table) +
                                           " (snapshot_id, " + db::KeyColumns(table) +
                                           ", odds, marker) VALUES (?, ?, " + (pair ? "?, " : "") +
                                           "?, ?)"));

@@ -140,7 +140,7 @@ public:
             out_.drop.resize(dropStart);
             return false;
         }
-        for (const Held& h : held_) options_.each(h.record, h.shown, h.position);
+        for (const Held& h : held_) options_.each(h.record, h.source);
         if (out_.count == start && passed_ == 0) {
             if (full_)
                 Report(shown_ + ": not read: the limit of 36 races was already reached");
@@ -252,8 +252,8 @@ private:
                 full_ = true;
                 break;
             }
-            std::string shown = shown_;
-            if (!raw) shown += ": " + MemberName(entry);
+            member_ = raw ? std::string() : MemberName(entry);
+            const std::string shown = raw ? shown_ : shown_ + ": " + member_;
             if (!ReadMember(shown, std::string(), ArchiveSource(a))) {
                 ok = false;
                 break;
@@ -294,7 +294,7 @@ private:
             if (keep && n > 0) kept.append(reinterpret_cast<const char*>(buf), std::size_t(n));
             return n;
         };
-        const auto [taken, end] = options_.each ? Pass(counted, shown) : Keep(counted);
+        const auto [taken, end] = options_.each ? Pass(counted) : Keep(counted);
         const std::string at = "record " + std::to_string(taken + 1);
         switch (end) {
             case odds::RecordsEnd::Clean:
@@ -328,8 +328,7 @@ private:
     // Each record to the sink as soon as it is whole, through the store's
     // last slot, so that a pipe is served as it is written. An archive's
     // records wait for the end of the archive, which gives nothing if damaged.
-    std::pair<int, odds::RecordsEnd> Pass(const odds::ByteSource& source,
-                                          const std::string& shown) {
+    std::pair<int, odds::RecordsEnd> Pass(const odds::ByteSource& source) {
         if (!slots_) slots_ = std::make_unique<Slots>();
         const int last = int(odds::kStoreSlots) - 1;
         int taken = 0;
@@ -338,10 +337,11 @@ private:
             if (r.end != odds::RecordsEnd::StoreFull) return {taken, r.end};
             ++taken;
             ++passed_;
+            Source from{file_, member_, taken};
             if (inArchive_)
-                held_.push_back(Held{slots_->record[last], shown, taken});
+                held_.push_back(Held{slots_->record[last], std::move(from)});
             else
-                options_.each(slots_->record[last], shown, taken);
+                options_.each(slots_->record[last], from);
         }
     }
 
@@ -350,8 +350,7 @@ private:
     };
     struct Held {
         odds::RaceRecord record;
-        std::string shown;
-        int position;
+        Source source;
     };
 
     std::string file_;
@@ -363,7 +362,8 @@ private:
     int members_ = 0;
     std::unique_ptr<Slots> slots_;
     bool inArchive_ = false;
-    int passed_ = 0;  // records handed to the sink
+    std::string member_;  // the archive member being read, as shown
+    int passed_ = 0;      // records handed to the sink
     std::vector<Held> held_;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/race_data.h"
 #include "odds/record.h"
 
 namespace qodds {
@@ -24,10 +25,8 @@ struct Loaded {
     std::vector<DropItem> drop;  // filled only when asked for
 };
 
-// One record as read, with the FILE (and member) it came from as messages show
-// it and its place there, counted from 1.
-using RecordSink =
-    std::function<void(const odds::RaceRecord& record, const std::string& shown, int position)>;
+// One record as read, with where it was read.
+using RecordSink = std::function<void(const odds::RaceRecord& record, const Source& source)>;
 
 struct LoadOptions {
     bool keepDrop = false;

@@ -11,6 +11,13 @@ std::string Count(long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The FILE and member as messages name them.
+std::string Shown(const Source& s) {
+    std::string shown = s.file == "-" ? std::string("(standard input)") : DisplayName(s.file);
+    if (!s.member.empty()) shown += ": " + s.member;
+    return shown;
+}
+
 }  // namespace
 
 bool IsPostgresUrl(const std::string& target) {
@@ -34,11 +41,11 @@ int Store(const Request& r, const std::function<void(const std::string&)>& repor
     std::string dbError;
     LoadOptions options;
     options.report = report;
-    options.each = [&](const odds::RaceRecord& record, const std::string& shown, int position) {
+    options.each = [&](const odds::RaceRecord& record, const Source& source) {
         if (!dbError.empty()) return;
         ++read;
         try {
-            switch (db->Add(record, shown, position)) {
+            switch (db->Add(record, source)) {
                 case Added::New:
                     ++added;
                     break;
@@ -47,7 +54,7 @@ int Store(const Request& r, const std::function<void(const std::string&)>& repor
                     break;
                 case Added::Conflict:
                     ++conflicts;
-                    report(shown + ": record " + std::to_string(position) +
+                    report(Shown(source) + ": record " + std::to_string(source.record) +
                            ": another record of the same race, odds kind, announcement time and "
                            "creation date is stored already; it is left out");
                     break;
