@@ -117,12 +117,14 @@ public:
         const std::string pos = std::to_string(source.record);
         const std::string file = DisplayName(source.file);
         const char* v[] = {
-            race.c_str(),      s.oddsKind,      s.announced.c_str(),
-            s.created.c_str(), entered.c_str(), scratched.c_str(),
-            file.c_str(),      pos.c_str(),     reinterpret_cast<const char*>(record.bytes)};
-        const int lengths[] = {0, 0, 0, 0, 0, 0, 0, 0, int(odds::kRecordSize)};
-        const int formats[] = {0, 0, 0, 0, 0, 0, 0, 0, 1};
-        Result added(PQexecPrepared(conn_, "add_snapshot", 9, v, lengths, formats, 0));
+            race.c_str(),        s.oddsKind,
+            s.announced.c_str(), s.created.c_str(),
+            entered.c_str(),     scratched.c_str(),
+            file.c_str(),        source.member.empty() ? nullptr : source.member.c_str(),
+            pos.c_str(),         reinterpret_cast<const char*>(record.bytes)};
+        const int lengths[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, int(odds::kRecordSize)};
+        const int formats[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        Result added(PQexecPrepared(conn_, "add_snapshot", 10, v, lengths, formats, 0));
         Expect(added, PGRES_TUPLES_OK, "storing a snapshot");
         if (PQntuples(added.get()) == 0) {
             Result found(PQexecPrepared(conn_, "find_snapshot", 4, v, nullptr, nullptr, 1));
