@@ -1,21 +1,17 @@
 #include "cli/analysis.h"
 
 #include <algorithm>
-#include <cmath>
-#include <map>
+
+#include "cli/history.h"
+#include "winplat/base/sorted_list.h"
 
 namespace qodds {
-
-std::optional<double> OddsValue(const Cell& c) {
-    if (c.marker != odds::OddsMarker::None) return std::nullopt;
-    return c.cell.value;
-}
 
 Ranking RankTable(const odds::RaceRecord& record, odds::OddsTable table) {
     Ranking r;
     double sum = 0;
     for (const Cell& c : TableCells(record, table)) {
-        const std::optional<double> v = OddsValue(c);
+        const std::optional<double> v = c.Value();
         if (v && *v > 0) {
             r.ranked.push_back(Ranked{c, 0, 0});
             sum += 1.0 / *v;
@@ -24,57 +20,66 @@ Ranking RankTable(const odds::RaceRecord& record, odds::OddsTable table) {
         }
     }
     std::stable_sort(r.ranked.begin(), r.ranked.end(), [](const Ranked& a, const Ranked& b) {
-        return a.cell.cell.value < b.cell.cell.value;
+        return a.cell.tenths < b.cell.tenths;
     });
     for (std::size_t k = 0; k < r.ranked.size(); ++k) {
         Ranked& e = r.ranked[k];
-        e.rank = (k > 0 && e.cell.cell.value == r.ranked[k - 1].cell.cell.value)
-                     ? r.ranked[k - 1].rank
-                     : int(k) + 1;
+        e.rank = (k > 0 && e.cell.tenths == r.ranked[k - 1].cell.tenths) ? r.ranked[k - 1].rank
+                                                                         : int(k) + 1;
         e.share = (1.0 / e.cell.cell.value) / sum;
     }
     return r;
 }
 
-Comparison CompareRaces(const std::vector<Race>& before, const std::vector<Race>& after,
-                        double thresholdPct) {
-    Comparison out;
-    std::map<RaceKey, std::vector<const Race*>> pending;
-    for (const Race& r : before) pending[KeyOf(*r.record)].push_back(&r);
-    std::vector<const Race*> used;
-    for (const Race& r : after) {
-        auto it = pending.find(KeyOf(*r.record));
-        if (it == pending.end() || it->second.empty()) {
-            out.onlyAfter.push_back(&r);
-            continue;
+void RaceMatcher::AddOld(const odds::RaceRecord& record, int index, const Source& source) {
+    records_.push_back(record);
+    races_.push_back(MakeRace(records_.back(), index, source));
+    const Race* race = &races_.back();
+    const auto pos =
+        winplat::SortedInsertPosition(listOrder_.begin(), listOrder_.end(), race->label,
+                                      [](const Race* r) -> std::string_view { return r->label; });
+    listOrder_.insert(pos, race);
+    ordered_ = false;
+}
+
+void RaceMatcher::Order() {
+    if (ordered_) return;
+    pending_.clear();
+    for (const Race* r : listOrder_) pending_[r->fields.key].push_back(r);
+    ordered_ = true;
+}
+
+std::optional<RaceMovement> RaceMatcher::Match(const Race& after, double thresholdPct) {
+    Order();
+    auto it = pending_.find(after.fields.key);
+    if (it == pending_.end() || it->second.empty()) return std::nullopt;
+    RaceMovement m;
+    m.before = it->second.front();
+    m.after = &after;
+    it->second.erase(it->second.begin());
+    for (int t = 0; t < 3; ++t) {
+        const odds::OddsTable table = kTables[t];
+        const int count = CellCount(table);
+        m.tables[t].reserve(std::size_t(count));
+        for (int k = 0; k < count; ++k) {
+            Movement mv{ReadCell(*m.before->record, table, k), ReadCell(*after.record, table, k),
+                        std::nullopt, false};
+            mv.changePct = ChangePct(mv.before, mv.after);
+            mv.fell = IsSharpFall(mv.before, mv.after, thresholdPct);
+            m.tables[t].push_back(mv);
         }
-        RaceMovement m;
-        m.before = it->second.front();
-        m.after = &r;
-        it->second.erase(it->second.begin());
-        used.push_back(m.before);
-        const odds::OddsTable tables[3] = {odds::OddsTable::Win, odds::OddsTable::BracketQuinella,
-                                           odds::OddsTable::Quinella};
-        for (int t = 0; t < 3; ++t) {
-            const std::vector<Cell> a = TableCells(*m.before->record, tables[t]);
-            const std::vector<Cell> b = TableCells(*m.after->record, tables[t]);
-            for (std::size_t k = 0; k < a.size(); ++k) {
-                Movement mv{a[k], b[k], std::nullopt, false};
-                const std::optional<double> va = OddsValue(a[k]);
-                const std::optional<double> vb = OddsValue(b[k]);
-                if (va && vb && *va > 0) {
-                    mv.changePct = (*vb - *va) / *va * 100.0;
-                    // A hair of rounding must not keep a fall of exactly the
-                    // threshold from counting.
-                    mv.fell = *mv.changePct <= -thresholdPct + 1e-9;
-                }
-                m.tables[t].push_back(mv);
-            }
-        }
-        out.matched.push_back(std::move(m));
     }
-    for (const Race& r : before)
-        if (std::find(used.begin(), used.end(), &r) == used.end()) out.onlyBefore.push_back(&r);
+    return m;
+}
+
+std::vector<const Race*> RaceMatcher::Unmatched() const {
+    std::vector<const Race*> out;
+    for (const Race* r : listOrder_) {
+        const auto it = pending_.find(r->fields.key);
+        if (!ordered_ || (it != pending_.end() &&
+                          std::find(it->second.begin(), it->second.end(), r) != it->second.end()))
+            out.push_back(r);
+    }
     return out;
 }
 

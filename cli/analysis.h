@@ -2,6 +2,8 @@
 // announcements of the same races.
 #pragma once
 
+#include <deque>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -23,13 +25,13 @@ struct Ranking {
 Ranking RankTable(const odds::RaceRecord& record, odds::OddsTable table);
 
 // The odds as a number, or nothing for a marker.
-std::optional<double> OddsValue(const Cell& c);
+inline std::optional<double> OddsValue(const Cell& c) { return c.Value(); }
 
 struct Movement {
     Cell before;
     Cell after;
     std::optional<double> changePct;  // only when both are numbers and the old one is above 0
-    bool fell = false;                // fell by at least the threshold
+    bool fell = false;                // both above 0 and down by at least the threshold
 };
 
 struct RaceMovement {
@@ -38,15 +40,25 @@ struct RaceMovement {
     std::vector<Movement> tables[3];  // win, bracket quinella, quinella
 };
 
-struct Comparison {
-    std::vector<RaceMovement> matched;  // in the order of the new list
-    std::vector<const Race*> onlyBefore;
-    std::vector<const Race*> onlyAfter;
-};
-
+// The races of OLD, held to be matched with those of NEW as they come.
 // Races are matched by RaceKey; a key that occurs more than once in a file
-// pairs its occurrences in list order.
-Comparison CompareRaces(const std::vector<Race>& before, const std::vector<Race>& after,
-                        double thresholdPct);
+// pairs its occurrences in the order of OLD's list.
+class RaceMatcher {
+public:
+    // OLD's records are copied; the races keep pointing at the copies.
+    void AddOld(const odds::RaceRecord& record, int index, const Source& source);
+    // The movement of a race of NEW against its match in OLD, if any.
+    std::optional<RaceMovement> Match(const Race& after, double thresholdPct);
+    // OLD's races that no race of NEW took, in OLD's list order.
+    std::vector<const Race*> Unmatched() const;
+
+private:
+    std::deque<odds::RaceRecord> records_;
+    std::deque<Race> races_;
+    std::vector<const Race*> listOrder_;
+    std::map<RaceKey, std::vector<const Race*>> pending_;
+    bool ordered_ = false;
+    void Order();
+};
 
 }  // namespace qodds

@@ -51,104 +51,101 @@ std::string GridLines(const std::vector<GridLine>& lines, bool colour) {
 
 }  // namespace
 
-std::string ListText(const std::vector<Race>& races) {
-    std::string s =
-        Utf8(PadLeft("index", 5) + "  " + PadRight("label", 32) + "  " + PadRight("odds kind", 11) +
-             "  " + PadRight("time", 5) + "  " + PadRight("entered", 7) + "  " +
-             PadRight("scratched", 9) + "  " + "created") +
-        "\n";
-    for (const Race& r : races)
-        s += Utf8(PadLeft(std::to_string(r.index), 5) + "  " + PadRight(r.label, 32) + "  " +
-                  PadRight(r.oddsKind, 11) + "  " + PadRight(r.oddsTime, 5) + "  " +
-                  PadRight(r.entries, 7) + "  " + PadRight(r.scratched, 9) + "  " + r.created) +
-             "\n";
-    return s;
+std::string ListTextHeader() {
+    return Utf8(PadLeft("index", 5) + "  " + PadRight("label", 32) + "  " +
+                PadRight("odds kind", 11) + "  " + PadRight("time", 5) + "  " +
+                PadRight("entered", 7) + "  " + PadRight("scratched", 9) + "  " + "created") +
+           "\n";
 }
 
-std::string ShowText(const std::vector<const Race*>& races, Kinds kinds, bool colour) {
-    std::string s;
-    for (const Race* r : races) {
-        if (!s.empty()) s += "\n";
-        s += Heading(*r);
-        s += "odds kind " + Utf8(r->oddsKind) + "   announced " + Utf8(r->oddsTime) +
-             "   entered " + Utf8(r->entries) + "   scratched " + Utf8(r->scratched) +
-             "   created " + Utf8(r->created) + "\n\n";
-        switch (kinds) {
-            case Kinds::Win:
-                s += GridLines(GridText(*r->record, -1), colour);
-                break;
-            case Kinds::Bracket:
-                s += GridLines(GridText(*r->record, odds::kKindBracket), colour);
-                break;
-            case Kinds::Quinella:
-                s += GridLines(GridText(*r->record, odds::kKindQuinella), colour);
-                break;
-            case Kinds::All:
-                s += GridLines(GridText(*r->record, odds::kKindBracket), colour);
-                s += "\n";
-                // The win column stands above already: the triangle alone.
-                s += GridLines(GridText(*r->record, odds::kKindQuinella, 67), colour);
-                break;
-        }
+std::string ListTextRow(const Race& r) {
+    return Utf8(PadLeft(std::to_string(r.index), 5) + "  " + PadRight(r.label, 32) + "  " +
+                PadRight(r.oddsKind, 11) + "  " + PadRight(r.oddsTime, 5) + "  " +
+                PadRight(r.entries, 7) + "  " + PadRight(r.scratched, 9) + "  " + r.created) +
+           "\n";
+}
+
+std::string ShowText(const Race& r, Kinds kinds, bool colour) {
+    std::string s = Heading(r);
+    s += "odds kind " + Utf8(r.oddsKind) + "   announced " + Utf8(r.oddsTime) + "   entered " +
+         Utf8(r.entries) + "   scratched " + Utf8(r.scratched) + "   created " + Utf8(r.created) +
+         "\n\n";
+    switch (kinds) {
+        case Kinds::Win:
+            s += GridLines(GridText(*r.record, -1), colour);
+            break;
+        case Kinds::Bracket:
+            s += GridLines(GridText(*r.record, odds::kKindBracket), colour);
+            break;
+        case Kinds::Quinella:
+            s += GridLines(GridText(*r.record, odds::kKindQuinella), colour);
+            break;
+        case Kinds::All:
+            s += GridLines(GridText(*r.record, odds::kKindBracket), colour);
+            s += "\n";
+            // The win column stands above already: the triangle alone.
+            s += GridLines(GridText(*r.record, odds::kKindQuinella, 67), colour);
+            break;
     }
     return s;
 }
 
-std::string RankText(const std::vector<const Race*>& races, Kinds kinds, bool colour) {
+std::string RankText(const Race& r, Kinds kinds, bool colour) {
     std::string s;
-    for (const Race* r : races) {
-        for (odds::OddsTable t : TablesOf(kinds)) {
-            if (!s.empty()) s += "\n";
-            s += Heading(*r) + Utf8(TableTitle(t)) + "\n";
-            s += " rank  " + std::string(t == odds::OddsTable::Win ? "horse" : " pair") +
-                 "    odds   share\n";
-            const Ranking k = RankTable(*r->record, t);
-            for (const Ranked& e : k.ranked)
-                s += PadLeft(std::to_string(e.rank), 5) + "  " + Who(e.cell) + "  " +
-                     PadLeft("", 6 - std::size_t(e.cell.cell.length)) + Coloured(e.cell, colour) +
-                     "  " + PadLeft(Fixed(e.share * 100.0, 1), 5) + "%\n";
-            for (const Cell& c : k.unranked)
-                s += "       " + Who(c) + "  " + PadLeft("", 6 - std::size_t(c.cell.length)) +
-                     Coloured(c, colour) + "  " +
-                     (c.marker == odds::OddsMarker::None ? "no odds above 0"
-                                                         : MarkerMeaning(c.marker)) +
-                     "\n";
-        }
+    for (odds::OddsTable t : TablesOf(kinds)) {
+        if (!s.empty()) s += "\n";
+        s += Heading(r) + Utf8(TableTitle(t)) + "\n";
+        s += " rank  " + std::string(t == odds::OddsTable::Win ? "horse" : " pair") +
+             "    odds   share\n";
+        const Ranking k = RankTable(*r.record, t);
+        for (const Ranked& e : k.ranked)
+            s += PadLeft(std::to_string(e.rank), 5) + "  " + Who(e.cell) + "  " +
+                 PadLeft("", 6 - std::size_t(e.cell.cell.length)) + Coloured(e.cell, colour) +
+                 "  " + PadLeft(Fixed(e.share * 100.0, 1), 5) + "%\n";
+        for (const Cell& c : k.unranked)
+            s +=
+                "       " + Who(c) + "  " + PadLeft("", 6 - std::size_t(c.cell.length)) +
+                Coloured(c, colour) + "  " +
+                (c.marker == odds::OddsMarker::None ? "no odds above 0" : MarkerMeaning(c.marker)) +
+                "\n";
     }
     return s;
 }
 
-std::string DiffText(const Comparison& c, Kinds kinds, double threshold, bool colour) {
-    std::string s;
-    for (const RaceMovement& m : c.matched) {
-        if (!s.empty()) s += "\n";
-        s += "[" + std::to_string(m.before->index) + " -> " + std::to_string(m.after->index) +
-             "] " + Utf8(m.after->label) + "   " + Utf8(m.before->oddsTime) + " -> " +
-             Utf8(m.after->oddsTime) + "\n";
-        for (odds::OddsTable t : TablesOf(kinds)) {
-            s += Utf8(TableTitle(t)) + "\n";
-            s += std::string(t == odds::OddsTable::Win ? "horse" : " pair") +
-                 "     old     new   change\n";
-            for (const Movement& mv : m.tables[int(t)]) {
-                s += Who(mv.before) + "  " + PadLeft("", 6 - std::size_t(mv.before.cell.length)) +
-                     Coloured(mv.before, colour) + "  " +
-                     PadLeft("", 6 - std::size_t(mv.after.cell.length)) +
-                     Coloured(mv.after, colour) + "  ";
-                std::string change = "";
-                if (mv.changePct) {
-                    change = Fixed(*mv.changePct, 1) + "%";
-                    if (*mv.changePct > 0) change.insert(0, "+");
-                }
-                s += PadLeft(change, 7);
-                if (mv.fell) s += "  fell";
-                while (!s.empty() && s.back() == ' ') s.pop_back();
-                s += "\n";
+std::string DiffText(const RaceMovement& m, Kinds kinds, bool colour) {
+    std::string s = "[" + std::to_string(m.before->index) + " -> " +
+                    std::to_string(m.after->index) + "] " + Utf8(m.after->label) + "   " +
+                    Utf8(m.before->oddsTime) + " -> " + Utf8(m.after->oddsTime) + "\n";
+    for (odds::OddsTable t : TablesOf(kinds)) {
+        s += Utf8(TableTitle(t)) + "\n";
+        s += std::string(t == odds::OddsTable::Win ? "horse" : " pair") +
+             "     old     new   change\n";
+        for (const Movement& mv : m.tables[int(t)]) {
+            s += Who(mv.before) + "  " + PadLeft("", 6 - std::size_t(mv.before.cell.length)) +
+                 Coloured(mv.before, colour) + "  " +
+                 PadLeft("", 6 - std::size_t(mv.after.cell.length)) + Coloured(mv.after, colour) +
+                 "  ";
+            std::string change = "";
+            if (mv.changePct) {
+                change = Fixed(*mv.changePct, 1) + "%";
+                if (*mv.changePct > 0) change.insert(0, "+");
             }
+            s += PadLeft(change, 7);
+            if (mv.fell) s += "  fell";
+            while (!s.empty() && s.back() == ' ') s.pop_back();
+            s += "\n";
         }
     }
-    for (const Race* r : c.onlyBefore) s += "only in OLD: " + Heading(*r);
-    for (const Race* r : c.onlyAfter) s += "only in NEW: " + Heading(*r);
-    if (!c.matched.empty()) s += "\nfell: down by " + Fixed(threshold, 1) + "% or more\n";
+    return s;
+}
+
+std::string DiffTextOnly(const std::vector<const Race*>& onlyOld,
+                         const std::vector<const Race*>& onlyNew, bool anyMatched,
+                         double threshold) {
+    std::string s;
+    for (const Race* r : onlyOld) s += "only in OLD: " + Heading(*r);
+    for (const Race* r : onlyNew) s += "only in NEW: " + Heading(*r);
+    if (anyMatched) s += "\nfell: down by " + Fixed(threshold, 1) + "% or more\n";
     return s;
 }
 

@@ -1,7 +1,7 @@
-// The formatters: one function per command and format. Text is UTF-8.
+// The formatters: one race at a time, for each command and format, into a
+// stream of output. Text is UTF-8.
 #pragma once
 
-#include <QJsonDocument>
 #include <string>
 #include <vector>
 
@@ -9,26 +9,60 @@
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/races.h"
+#include "cli/stream_out.h"
 
 namespace qodds {
 
 // The tables a request names, in the order win, bracket quinella, quinella.
 std::vector<odds::OddsTable> TablesOf(Kinds kinds);
 
-std::string ListText(const std::vector<Race>& races);
-Csv ListCsv(const std::vector<Race>& races);
-QJsonDocument ListJson(const std::vector<Race>& races);
+std::string ListTextHeader();
+std::string ListTextRow(const Race& race);
+std::string ShowText(const Race& race, Kinds kinds, bool colour);
+std::string RankText(const Race& race, Kinds kinds, bool colour);
+std::string DiffText(const RaceMovement& m, Kinds kinds, bool colour);
+std::string DiffTextOnly(const std::vector<const Race*>& onlyOld,
+                         const std::vector<const Race*>& onlyNew, bool anyMatched,
+                         double threshold);
 
-std::string ShowText(const std::vector<const Race*>& races, Kinds kinds, bool colour);
-Csv ShowCsv(const std::vector<const Race*>& races, Kinds kinds);
-QJsonDocument ShowJson(const std::vector<const Race*>& races, Kinds kinds);
+// A document of races in a data format: JSON with the races in an array
+// under "races", JSON Lines with one race a line, or CSV with a header row.
+class RaceDocument {
+public:
+    RaceDocument(const Request& request, Out& out) : r_(request), out_(out) {}
 
-std::string RankText(const std::vector<const Race*>& races, Kinds kinds, bool colour);
-Csv RankCsv(const std::vector<const Race*>& races, Kinds kinds);
-QJsonDocument RankJson(const std::vector<const Race*>& races, Kinds kinds);
+    // JSON: the document's object is opened; keys may follow before Races.
+    JsonWriter& Open();
+    // Opens the array of races under key (JSON) or writes the CSV header.
+    void Races(const char* key, const std::string& csvHeader);
+    // One race: an object opened in the array (JSON) or on its own line
+    // (JSON Lines), to be closed by EndRace.
+    JsonWriter& Race();
+    void EndRace();
+    // Closes the array of races (JSON).
+    void EndRaces();
+    void Close();
 
-std::string DiffText(const Comparison& c, Kinds kinds, double threshold, bool colour);
-Csv DiffCsv(const Comparison& c, Kinds kinds);
-QJsonDocument DiffJson(const Comparison& c, Kinds kinds, double threshold);
+    std::string& buf() { return out_.buf(); }
+    const Request& request() const { return r_; }
+    bool json() const { return r_.format == Format::Json || r_.format == Format::Jsonl; }
+
+private:
+    const Request& r_;
+    Out& out_;
+    JsonWriter doc_{out_.buf(), false};
+    JsonWriter line_{out_.buf(), false};
+};
+
+void ListData(RaceDocument& doc, const Race& race);
+void ShowData(RaceDocument& doc, const Race& race, Kinds kinds);
+void RankData(RaceDocument& doc, const Race& race, Kinds kinds);
+void DiffData(RaceDocument& doc, const RaceMovement& m, Kinds kinds);
+void DiffDataOnly(RaceDocument& doc, const Race& race, bool inOld);
+
+std::string ListCsvHeader();
+std::string ShowCsvHeader();
+std::string RankCsvHeader();
+std::string DiffCsvHeader();
 
 }  // namespace qodds

@@ -64,6 +64,17 @@ private:
 std::optional<double> ChangePct(const CellData& before, const CellData& after);
 bool IsSharpFall(const CellData& before, const CellData& after, double thresholdPct);
 
+// A race's history as a table a person reads in 100 columns, CP932: per
+// table, ten snapshots side by side (more in further blocks, the latest
+// last), each horse or pair on two lines: its odds, then the change from
+// the snapshot before. colourOn, when given, gives a terminal's escape for
+// a colour class.
+std::string HistoryText(const RaceHistory& race, int number,
+                        const std::vector<odds::OddsTable>& tables, double thresholdPct,
+                        std::string (*colourOn)(COLORREF));
+// What the marks of the table mean.
+std::string HistoryLegend(double thresholdPct);
+
 struct Request;
 // Writes the races the builder holds as the request asks (text, CSV, JSON
 // or a chart) and returns the exit code: 0, 1 when inputFailed or writing

@@ -122,26 +122,112 @@ bool StartsWithRecord(const std::string& head) {
            head[odds::field::kTerminator + 1] == '\n';
 }
 
+// Where the records of the FILEs go: into the viewer's store of 36 slots, or
+// on to a sink one by one with no limit.
+class Target {
+public:
+    virtual ~Target() = default;
+    virtual bool Full() const = 0;
+    // False when the record filled the last slot.
+    virtual bool Take(const odds::RaceRecord& record, const Source& source) = 0;
+    virtual long long Count() const = 0;
+    // Gives back what a FILE brought, where that can still be done.
+    virtual void Rollback(long long count) = 0;
+};
+
+class StoreTarget : public Target {
+public:
+    explicit StoreTarget(Loaded& out) : out_(out) {}
+    bool Full() const override { return out_.count >= int(odds::kStoreSlots); }
+    bool Take(const odds::RaceRecord& record, const Source& source) override {
+        out_.sources[out_.count] = source;
+        out_.store[out_.count++] = record;
+        return !Full();
+    }
+    long long Count() const override { return out_.count; }
+    void Rollback(long long count) override { out_.count = int(count); }
+
+private:
+    Loaded& out_;
+};
+
+class SinkTarget : public Target {
+public:
+    explicit SinkTarget(const RecordSink& sink) : sink_(sink) {}
+    bool Full() const override { return false; }
+    bool Take(const odds::RaceRecord& record, const Source& source) override {
+        sink_(record, source);
+        ++count_;
+        return true;
+    }
+    long long Count() const override { return count_; }
+    // What was handed on is out already.
+    void Rollback(long long) override {}
+
+private:
+    const RecordSink& sink_;
+    long long count_ = 0;
+};
+
+// The record loop of the intake over a source of any number of records:
+// whole records that end in CR LF, up to the first bad or short one, read
+// in large pieces.
+class RecordStream {
+public:
+    explicit RecordStream(const odds::ByteSource& source) : source_(source) {}
+
+    // Hands each record to take, which returns false to stop after it.
+    template <class Take>
+    odds::RecordsEnd Run(Take take) {
+        for (;;) {
+            while (end_ - pos_ >= odds::kRecordSize) {
+                const unsigned char* rec = buf_ + pos_;
+                if (rec[odds::field::kTerminator] != '\r' ||
+                    rec[odds::field::kTerminator + 1] != '\n')
+                    return odds::RecordsEnd::NoTerminator;
+                pos_ += odds::kRecordSize;
+                if (!take(*reinterpret_cast<const odds::RaceRecord*>(rec)))
+                    return odds::RecordsEnd::StoreFull;
+            }
+            // What is left of a record moves to the front for the next piece.
+            std::memmove(buf_, buf_ + pos_, end_ - pos_);
+            end_ -= pos_;
+            pos_ = 0;
+            const long n = source_(buf_ + end_, sizeof buf_ - end_);
+            if (n < 0) return odds::RecordsEnd::ReadFailed;
+            if (n == 0) return end_ == 0 ? odds::RecordsEnd::Clean : odds::RecordsEnd::ShortRecord;
+            end_ += std::size_t(n);
+        }
+    }
+
+private:
+    const odds::ByteSource& source_;
+    alignas(odds::RaceRecord) unsigned char buf_[64 * odds::kRecordSize];
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+};
+
 class FileReader {
 public:
-    FileReader(const std::string& file, Loaded& out, const LoadOptions& options)
+    FileReader(const std::string& file, Target& target, Loaded* loaded, const LoadOptions& options)
         : file_(file),
           shown_(file == "-" ? std::string("(standard input)") : DisplayName(file)),
-          out_(out),
+          target_(target),
+          loaded_(loaded),
           options_(options) {}
 
     // Returns false when the FILE failed.
     bool Read() {
-        const int start = out_.count;
-        const std::size_t dropStart = out_.drop.size();
+        const long long start = start_ = target_.Count();
+        const std::size_t dropStart = loaded_ ? loaded_->drop.size() : 0;
         const bool ok = ReadAll();
         if (!ok) {
-            out_.count = start;  // a damaged archive gives nothing
-            out_.drop.resize(dropStart);
+            // A damaged archive gives the viewer's store nothing.
+            target_.Rollback(start);
+            if (loaded_) loaded_->drop.resize(dropStart);
             return false;
         }
-        for (const Held& h : held_) options_.each(h.record, h.source);
-        if (out_.count == start && passed_ == 0) {
+        if (target_.Count() == start) {
             if (full_)
                 Report(shown_ + ": not read: the limit of 36 races was already reached");
             else if (members_ == 0)
@@ -158,10 +244,8 @@ private:
         if (options_.report) options_.report(text);
     }
 
-    bool Full() const { return !options_.each && out_.count >= int(odds::kStoreSlots); }
-
     bool ReadAll() {
-        if (Full()) {
+        if (target_.Full()) {
             full_ = true;
             return true;
         }
@@ -205,7 +289,6 @@ private:
     }
 
     bool ReadArchive(Stream& stream) {
-        inArchive_ = true;
         struct archive* a = archive_read_new();
         archive_read_support_filter_all(a);
         // Every archive format but mtree, whose reader takes lines of plain
@@ -248,21 +331,30 @@ private:
             }
             first = false;
             if (archive_entry_filetype(entry) != AE_IFREG) continue;
-            if (Full()) {
+            if (target_.Full()) {
                 full_ = true;
                 break;
             }
-            member_ = raw ? std::string() : MemberName(entry);
-            const std::string shown = raw ? shown_ : shown_ + ": " + member_;
-            if (!ReadMember(shown, std::string(), ArchiveSource(a))) {
+            std::string shown = shown_;
+            std::string member;
+            if (!raw) {
+                member = MemberName(entry);
+                shown += ": " + member;
+            }
+            if (!ReadMember(shown, std::string(), ArchiveSource(a), member)) {
                 ok = false;
                 break;
             }
         }
         if (!ok) {
             const char* why = archive_error_string(a);
+            // Records handed on before the damage are out already; say so.
+            const long long before = loaded_ ? 0 : target_.Count() - start_;
             Report(shown_ + (plain ? ": read failed" : ": damaged or unreadable archive") +
-                   (why ? std::string(": ") + why : ""));
+                   (why ? std::string(": ") + why : "") +
+                   (before > 0 ? "; the " + std::to_string(before) +
+                                     (before == 1 ? " race" : " races") + " before it were read"
+                               : std::string()));
         }
         archive_read_free(a);
         return ok;
@@ -283,18 +375,25 @@ private:
         return bytes ? DisplayName(bytes) : std::string("?");
     }
 
-    // One file or member: its records into the store, as a dropped file is
+    // One file or member: its records to the target, as a dropped file is
     // read. False only when reading it failed.
-    bool ReadMember(const std::string& shown, const std::string& path, odds::ByteSource source) {
+    bool ReadMember(const std::string& shown, const std::string& path, odds::ByteSource source,
+                    const std::string& member = std::string()) {
         ++members_;
         std::string kept;
-        const bool keep = options_.keepDrop && path.empty();
-        odds::ByteSource counted = [&](unsigned char* buf, std::size_t size) -> long {
+        const bool keep = loaded_ && options_.keepDrop && path.empty();
+        const odds::ByteSource counted = [&](unsigned char* buf, std::size_t size) -> long {
             const long n = source(buf, size);
             if (keep && n > 0) kept.append(reinterpret_cast<const char*>(buf), std::size_t(n));
             return n;
         };
-        const auto [taken, end] = options_.each ? Pass(counted) : Keep(counted);
+        Source where{file_, member, 0};
+        long long taken = 0;
+        auto stream = std::make_unique<RecordStream>(counted);
+        const odds::RecordsEnd end = stream->Run([&](const odds::RaceRecord& record) {
+            where.record = ++taken;
+            return target_.Take(record, where);
+        });
         const std::string at = "record " + std::to_string(taken + 1);
         switch (end) {
             case odds::RecordsEnd::Clean:
@@ -313,58 +412,20 @@ private:
             case odds::RecordsEnd::ReadFailed:
                 return false;
         }
-        if (options_.keepDrop && taken > 0) out_.drop.push_back(DropItem{path, std::move(kept)});
+        if (loaded_ && options_.keepDrop && taken > 0)
+            loaded_->drop.push_back(DropItem{path, std::move(kept)});
         return true;
     }
 
-    // Into the store, while it has room: the records taken and why it ended.
-    std::pair<int, odds::RecordsEnd> Keep(const odds::ByteSource& source) {
-        const int before = out_.count;
-        const odds::RecordsRead r = odds::ReadRecords(source, out_.count, out_.store);
-        out_.count = r.count;
-        return {r.count - before, r.end};
-    }
-
-    // Each record to the sink as soon as it is whole, through the store's
-    // last slot, so that a pipe is served as it is written. An archive's
-    // records wait for the end of the archive, which gives nothing if damaged.
-    std::pair<int, odds::RecordsEnd> Pass(const odds::ByteSource& source) {
-        if (!slots_) slots_ = std::make_unique<Slots>();
-        const int last = int(odds::kStoreSlots) - 1;
-        int taken = 0;
-        for (;;) {
-            const odds::RecordsRead r = odds::ReadRecords(source, last, slots_->record);
-            if (r.end != odds::RecordsEnd::StoreFull) return {taken, r.end};
-            ++taken;
-            ++passed_;
-            Source from{file_, member_, taken};
-            if (inArchive_)
-                held_.push_back(Held{slots_->record[last], std::move(from)});
-            else
-                options_.each(slots_->record[last], from);
-        }
-    }
-
-    struct Slots {
-        odds::RaceRecord record[odds::kStoreSlots];
-    };
-    struct Held {
-        odds::RaceRecord record;
-        Source source;
-    };
-
     std::string file_;
     std::string shown_;
-    Loaded& out_;
+    Target& target_;
+    Loaded* loaded_;  // the store, when the target is the viewer's
     const LoadOptions& options_;
     bool regular_ = false;
     bool full_ = false;
+    long long start_ = 0;
     int members_ = 0;
-    std::unique_ptr<Slots> slots_;
-    bool inArchive_ = false;
-    std::string member_;  // the archive member being read, as shown
-    int passed_ = 0;      // records handed to the sink
-    std::vector<Held> held_;
 };
 
 }  // namespace
@@ -374,9 +435,20 @@ std::string DisplayName(const std::string& bytes) {
 }
 
 void LoadFiles(const std::vector<std::string>& files, Loaded& out, const LoadOptions& options) {
+    StoreTarget store(out);
     for (const std::string& file : files) {
-        if (!FileReader(file, out, options).Read()) out.anyFailed = true;
+        if (!FileReader(file, store, &out, options).Read()) out.anyFailed = true;
     }
+}
+
+bool ReadFiles(const std::vector<std::string>& files, const RecordSink& sink,
+               const LoadOptions& options) {
+    SinkTarget target(sink);
+    bool failed = false;
+    for (const std::string& file : files) {
+        if (!FileReader(file, target, nullptr, options).Read()) failed = true;
+    }
+    return !failed;
 }
 
 }  // namespace qodds

@@ -20,26 +20,34 @@ struct DropItem {
 
 struct Loaded {
     odds::RaceRecord store[odds::kStoreSlots];
+    Source sources[odds::kStoreSlots];
     int count = 0;
     bool anyFailed = false;      // some FILE could not be read or gave no record
     std::vector<DropItem> drop;  // filled only when asked for
 };
 
-// One record as read, with where it was read.
-using RecordSink = std::function<void(const odds::RaceRecord& record, const Source& source)>;
-
 struct LoadOptions {
     bool keepDrop = false;
-    // Set, every record goes here instead of into the store, with no limit.
-    RecordSink each;
     // Takes each message, UTF-8 and naming the FILE (and member) it is about.
     std::function<void(const std::string&)> report;
 };
 
+// Takes each record read with where it was read.
+using RecordSink = std::function<void(const odds::RaceRecord&, const Source&)>;
+
+// Reads the FILEs ("-" standard input) in order, archives member by member,
+// and hands every record the viewer would accept to sink as it is read, with
+// no limit on their number. A FILE that cannot be opened or read or gives no
+// record is reported; so is each bad record and damaged archive, whose
+// records before the damage have been handed on. The others are read all
+// the same. Returns false when some FILE failed.
+bool ReadFiles(const std::vector<std::string>& files, const RecordSink& sink,
+               const LoadOptions& options);
+
 // Reads the FILEs ("-" standard input) into the store, in order, up to the
-// store's 36 records. A FILE that cannot be opened, is a damaged archive or
-// gives no record is reported and marks the load failed; the others are read
-// all the same. A damaged archive gives no record at all.
+// store's 36 records, as one drop on the viewer would. A FILE that cannot be opened, is a damaged
+// archive or gives no record is reported and marks the load failed; the others are read all the
+// same. A damaged archive gives no record at all.
 void LoadFiles(const std::vector<std::string>& files, Loaded& out, const LoadOptions& options);
 
 // A name as it is shown in messages: file-system bytes as UTF-8, bytes that

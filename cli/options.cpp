@@ -23,7 +23,7 @@ const CommandInfo kCommands[] = {
     {"show", Command::Show, "show [OPTIONS] FILE...",
      "Each race's summary and every odds cell: text, value and colour class.",
      "  quillora-odds show --race 0 --kind win samples/tokyo-20261107.odds\n"
-     "  quillora-odds show --format json samples/odds.zip > odds.json\n"},
+     "  quillora-odds show --format csv --excel samples/*.odds > odds.csv\n"},
     {"rank", Command::Rank, "rank [OPTIONS] FILE...",
      "Horses or pairs by odds, lowest first (popularity order), with the implied\n"
      "share of the pool; markers follow with what they mean.",
@@ -31,16 +31,24 @@ const CommandInfo kCommands[] = {
     {"diff", Command::Diff, "diff [OPTIONS] OLD NEW",
      "How the odds moved between two files of the same races; a mark where they\n"
      "fell by at least the threshold.",
-     "  quillora-odds diff --threshold 15 morning.odds noon.odds\n"},
+     "  quillora-odds diff --threshold 15 samples/nakayama-20261114-0830.odds \\\n"
+     "      samples/nakayama-20261114-0930.odds\n"},
     {"png", Command::Png, "png [OPTIONS] -o OUT.png FILE...",
      "The viewer's window after the files were dropped on it, saved as PNG.",
-     "  quillora-odds png -o race.png --race 3 --kind quinella kyoto-20261107.odds\n"},
-    {"store", Command::Store, "store --db DB [OPTIONS] FILE...",
+     "  quillora-odds png -o race.png --kind quinella samples/kyoto-20261107.odds\n"},
+    {"history", Command::History, "history [OPTIONS] [--db DB] FILE...",
+     "The odds of each race over many snapshots (オッズ推移): per horse and pair\n"
+     "the odds at each snapshot, the change from the one before and from the\n"
+     "first; sharp falls (急落) marked, scratchings shown as such.",
+     "  quillora-odds history --kind win --race 10 samples/nakayama-*.odds\n"
+     "  quillora-odds history --race 10 --png race11.png samples/nakayama-*.odds\n"},
+    {"store", Command::Store, "store --db DB FILE...",
      "Keeps every record of the FILEs as a snapshot in a database, an SQLite file\n"
-     "made on first use or a PostgreSQL server; snapshots stored before are not\n"
-     "stored again.",
-     "  quillora-odds store --db odds.sqlite samples/tokyo-20261107.odds\n"
-     "  quillora-odds store --db postgresql://localhost/odds samples/*.odds\n"},
+     "made on first use or a PostgreSQL database; snapshots stored before are not\n"
+     "stored again. history --db DB reads them back.",
+     "  quillora-odds store --db odds.sqlite samples/nakayama-*.odds\n"
+     "  quillora-odds store --db odds.sqlite samples/*.odds && \\\n"
+     "      quillora-odds history --db odds.sqlite --race 10 --kind win\n"},
 };
 
 std::string GeneralHelp() {
@@ -52,7 +60,7 @@ std::string GeneralHelp() {
     for (const CommandInfo& c : kCommands) {
         std::string first = c.summary;
         first = first.substr(0, first.find('\n'));
-        s += "  " + std::string(c.name) + std::string(6 - std::string(c.name).size(), ' ') + first +
+        s += "  " + std::string(c.name) + std::string(8 - std::string(c.name).size(), ' ') + first +
              "\n";
     }
     s += "\nquillora-odds COMMAND --help shows a command's options.\n"
@@ -113,15 +121,30 @@ Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const QCommandLineOption help(QStringList{"h", "help"}, "Show this help.");
     const QCommandLineOption version("version", "Show the version.");
-    const QCommandLineOption format("format", "Output format: text, csv or json.", "FORMAT",
+    const QCommandLineOption format("format", "Output format: text, csv, json or jsonl.", "FORMAT",
                                     "text");
     const QCommandLineOption encoding("encoding", "CSV encoding: utf-8 (default) or cp932.",
                                       "ENCODING", "utf-8");
+    const QCommandLineOption excel("excel",
+                                   "CSV for spreadsheets: UTF-8 with a byte-order mark, CR LF.");
+    const QCommandLineOption compact("compact", "JSON on one line.");
+    const QCommandLineOption asDropped(
+        "as-dropped", "Only what one drop on the viewer loads: 36 races, in its list order.");
+    const QCommandLineOption alert("alert", "Exit with 3 when a sharp fall was found.");
+    const QCommandLineOption chart("png",
+                                   "Draw the race's win odds over time (--kind win) or the "
+                                   "change of a pair triangle (--kind bracket, quinella) to FILE.",
+                                   "FILE");
     const QCommandLineOption colour("color",
                                     "Colour the odds: auto (on a terminal, unless NO_COLOR is "
                                     "set), always or never; --color alone is always.",
                                     "WHEN", "auto");
-    const QCommandLineOption race("race", "Only the race of store index N (see list).", "N");
+    const bool history = cmd == Command::History;
+    const QCommandLineOption race(
+        "race",
+        history ? "Only race N of the history (from 0, as its output numbers them)."
+                : "Only the race of store index N (see list).",
+        "N");
     const QCommandLineOption all("all", "Every race (the default).");
     const bool png = cmd == Command::Png;
     const QCommandLineOption kind(
@@ -131,25 +154,35 @@ Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char
         "KIND", png ? "bracket" : (cmd == Command::Rank ? "win" : "all"));
     const QCommandLineOption threshold(
         "threshold", "Mark odds that fell by at least PCT percent (default 20).", "PCT", "20");
-    const QCommandLineOption output(QStringList{"o", "output"}, "The PNG file to write.", "FILE");
-    const QCommandLineOption db("db",
-                                "The database: an SQLite file, or a postgresql:// URL whose "
-                                "missing parts libpq takes from the PG variables.",
-                                "DB");
     const bool store = cmd == Command::Store;
+    const bool data = !png && !store;
+    const QCommandLineOption output(QStringList{"o", "output"}, "The PNG file to write.", "FILE");
+    const QCommandLineOption db(
+        "db",
+        history ? "Snapshots kept by store in DB, taken before the FILEs (if any)."
+                : "The database: an SQLite file, or a postgresql:// URL whose missing parts "
+                  "libpq takes from the PG variables.",
+        "DB");
     parser.addOption(help);
     parser.addOption(version);
-    if (store) {
-        parser.addOption(db);
-    } else if (!png) {
+    if (store) parser.addOption(db);
+    if (data) {
         parser.addOption(format);
         parser.addOption(encoding);
+        parser.addOption(excel);
+        parser.addOption(compact);
         parser.addOption(colour);
     }
-    if (cmd == Command::Show || cmd == Command::Rank || png) parser.addOption(race);
+    if (cmd == Command::Show || cmd == Command::Rank || png || history) parser.addOption(race);
     if (cmd == Command::Show) parser.addOption(all);
     if (!store) parser.addOption(kind);
-    if (cmd == Command::Diff) parser.addOption(threshold);
+    if (cmd == Command::Diff || history) parser.addOption(threshold);
+    if (history) {
+        parser.addOption(alert);
+        parser.addOption(chart);
+        parser.addOption(db);
+    }
+    if (data && !history) parser.addOption(asDropped);
     if (png) parser.addOption(output);
     if (cmd == Command::Diff) {
         parser.addPositionalArgument("OLD", "The earlier file.");
@@ -177,11 +210,12 @@ Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char
 
     Request& r = result.request;
     r.command = cmd;
-    if (store) {
+    if (store || (history && parser.isSet(db))) {
         if (!parser.isSet(db)) return Usage("store needs --db DB", info->name);
         r.db = bytesOf(parser.value(db));
         if (r.db.empty()) return Usage("--db: the name is empty", info->name);
-    } else if (!png) {
+    }
+    if (data) {
         const QString f = parser.value(format);
         if (f == "text")
             r.format = Format::Text;
@@ -189,8 +223,17 @@ Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char
             r.format = Format::Csv;
         else if (f == "json")
             r.format = Format::Json;
+        else if (f == "jsonl")
+            r.format = Format::Jsonl;
         else
             return Usage("--format: unknown format '" + bytesOf(f) + "'", info->name);
+        r.excel = parser.isSet(excel);
+        if (r.excel && r.format != Format::Csv)
+            return Usage("--excel applies to --format csv only", info->name);
+        r.compact = parser.isSet(compact);
+        if (r.compact && r.format != Format::Json)
+            return Usage("--compact applies to --format json only", info->name);
+        r.asDropped = !history && parser.isSet(asDropped);
         const QString e = parser.value(encoding).toLower();
         if (e == "cp932" || e == "shift_jis" || e == "sjis")
             r.cp932 = true;
@@ -198,6 +241,8 @@ Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char
             return Usage("--encoding: unknown encoding '" + bytesOf(e) + "'", info->name);
         if (parser.isSet(encoding) && r.format != Format::Csv)
             return Usage("--encoding applies to --format csv only", info->name);
+        if (r.excel && r.cp932)
+            return Usage("--excel writes UTF-8; it excludes --encoding cp932", info->name);
         const QString w = parser.value(colour);
         if (w == "always")
             r.colour = true;
@@ -209,11 +254,14 @@ Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char
             return Usage("--color: expected auto, always or never", info->name);
         if (r.format != Format::Text) r.colour = false;
     }
-    const bool takesRace = cmd == Command::Show || cmd == Command::Rank || png;
+    const bool takesRace = cmd == Command::Show || cmd == Command::Rank || png || history;
     if (takesRace && parser.isSet(race)) {
         bool ok = false;
         const int n = parser.value(race).toInt(&ok);
-        if (!ok || n < 0) return Usage("--race: expected a store index, 0 or more", info->name);
+        if (!ok || n < 0)
+            return Usage(history ? "--race: expected a race of the history, 0 or more"
+                                 : "--race: expected a store index, 0 or more",
+                         info->name);
         if (cmd == Command::Show && parser.isSet(all))
             return Usage("--race and --all exclude each other", info->name);
         r.race = n;
@@ -238,11 +286,18 @@ Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char
         else
             return Usage("--kind: expected win, bracket, quinella or all", info->name);
     }
-    if (cmd == Command::Diff) {
+    if (cmd == Command::Diff || history) {
         bool ok = false;
         r.threshold = parser.value(threshold).toDouble(&ok);
         if (!ok || !(r.threshold >= 0) || r.threshold > 100)
             return Usage("--threshold: expected a percentage from 0 to 100", info->name);
+    }
+    if (history) {
+        r.alert = parser.isSet(alert);
+        if (parser.isSet(chart)) {
+            r.output = bytesOf(parser.value(chart));
+            if (r.output.empty()) return Usage("--png: the name is empty", info->name);
+        }
     }
     if (png) {
         if (!parser.isSet(output)) return Usage("png needs -o OUT.png", info->name);
@@ -252,7 +307,7 @@ Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char
     for (const QString& p : parser.positionalArguments()) r.files.push_back(bytesOf(p));
     if (cmd == Command::Diff && r.files.size() != 2)
         return Usage("diff compares exactly two files, OLD and NEW", info->name);
-    if (r.files.empty()) return Usage("no FILE given", info->name);
+    if (r.files.empty() && r.db.empty()) return Usage("no FILE given", info->name);
     result.what = Parsed::Run;
     return result;
 }

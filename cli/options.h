@@ -7,20 +7,24 @@
 
 namespace qodds {
 
-enum class Command { List, Show, Rank, Diff, Png, Store };
-enum class Format { Text, Csv, Json };
+enum class Command { List, Show, Rank, Diff, Png, History, Store };
+enum class Format { Text, Csv, Json, Jsonl };
 enum class Kinds { Win, Bracket, Quinella, All };
 
 struct Request {
     Command command = Command::List;
     Format format = Format::Text;
     bool cp932 = false;
+    bool excel = false;      // CSV: UTF-8 with a byte-order mark
+    bool compact = false;    // JSON on one line
+    bool asDropped = false;  // the viewer's one drop: 36 races in its list order
+    bool alert = false;      // history: exit 3 on a sharp fall
     bool colour = false;
-    std::optional<int> race;  // store index
+    std::optional<int> race;  // store index; history: the race of its output
     Kinds kinds = Kinds::All;
     double threshold = 20.0;
-    std::string output;              // png: file-system bytes
-    std::string db;                  // store: an SQLite file or a postgresql:// URL
+    std::string output;              // png, history --png: file-system bytes
+    std::string db;                  // store, history --db: an SQLite file or a postgresql:// URL
     std::vector<std::string> files;  // file-system bytes, "-" standard input
 };
 

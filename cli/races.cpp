@@ -6,19 +6,26 @@
 
 namespace qodds {
 
-std::vector<Race> ListOrder(const odds::RaceRecord* store, int count) {
+Race MakeRace(const odds::RaceRecord& record, int index, const Source& source) {
+    Race race;
+    race.index = index;
+    race.record = &record;
+    race.fields = ReadRaceFields(record);
+    race.label = race.fields.label;
+    const RaceSummary s = SummarizeRace(record);
+    race.oddsKind = static_cast<LPCTSTR>(s.oddsKind);
+    race.oddsTime = static_cast<LPCTSTR>(s.oddsTime);
+    race.entries = static_cast<LPCTSTR>(s.entries);
+    race.scratched = static_cast<LPCTSTR>(s.scratched);
+    race.created = static_cast<LPCTSTR>(s.created);
+    race.source = source;
+    return race;
+}
+
+std::vector<Race> ListOrder(const odds::RaceRecord* store, const Source* sources, int count) {
     std::vector<Race> races;
     for (int j = 0; j < count; ++j) {
-        Race race;
-        race.index = j;
-        race.record = &store[j];
-        race.label = static_cast<LPCTSTR>(RaceLabel(store[j]));
-        const RaceSummary s = SummarizeRace(store[j]);
-        race.oddsKind = static_cast<LPCTSTR>(s.oddsKind);
-        race.oddsTime = static_cast<LPCTSTR>(s.oddsTime);
-        race.entries = static_cast<LPCTSTR>(s.entries);
-        race.scratched = static_cast<LPCTSTR>(s.scratched);
-        race.created = static_cast<LPCTSTR>(s.created);
+        Race race = MakeRace(store[j], j, sources[j]);
         const auto pos = winplat::SortedInsertPosition(
             races.begin(), races.end(), race.label,
             [](const Race& r) -> std::string_view { return r.label; });
@@ -27,39 +34,11 @@ std::vector<Race> ListOrder(const odds::RaceRecord* store, int count) {
     return races;
 }
 
-namespace {
-
-Cell MakeCell(const odds::RaceRecord& record, std::size_t offset, odds::OddsTable table, int first,
-              int second) {
-    Cell c;
-    c.first = first;
-    c.second = second;
-    c.cell = odds::DecodeOddsCell(record.at(offset), table);
-    c.marker = odds::OddsFieldMarker(record.at(offset));
-    c.colour = odds::OddsColor(c.cell.value);
-    return c;
-}
-
-}  // namespace
-
 std::vector<Cell> TableCells(const odds::RaceRecord& record, odds::OddsTable table) {
     std::vector<Cell> cells;
-    switch (table) {
-        case odds::OddsTable::Win:
-            for (int h = 1; h <= odds::kHorses; ++h)
-                cells.push_back(MakeCell(record, odds::WinFieldOffset(h), table, h, 0));
-            break;
-        case odds::OddsTable::BracketQuinella:
-            for (int a = 1; a <= odds::kBrackets; ++a)
-                for (int b = a; b <= odds::kBrackets; ++b)
-                    cells.push_back(MakeCell(record, odds::BracketFieldOffset(a, b), table, a, b));
-            break;
-        case odds::OddsTable::Quinella:
-            for (int i = 1; i < odds::kHorses; ++i)
-                for (int j = i + 1; j <= odds::kHorses; ++j)
-                    cells.push_back(MakeCell(record, odds::QuinellaFieldOffset(i, j), table, i, j));
-            break;
-    }
+    const int count = CellCount(table);
+    cells.reserve(std::size_t(count));
+    for (int k = 0; k < count; ++k) cells.push_back(ReadCell(record, table, k));
     return cells;
 }
 
@@ -98,20 +77,6 @@ const char* MarkerMeaning(odds::OddsMarker marker) {
             return "scratched";
         case odds::OddsMarker::Void:
             return "no such runner or pair";
-        case odds::OddsMarker::None:
-            break;
-    }
-    return "";
-}
-
-const char* MarkerKey(odds::OddsMarker marker) {
-    switch (marker) {
-        case odds::OddsMarker::Capped:
-            return "capped";
-        case odds::OddsMarker::Scratched:
-            return "scratched";
-        case odds::OddsMarker::Void:
-            return "void";
         case odds::OddsMarker::None:
             break;
     }

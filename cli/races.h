@@ -13,7 +13,7 @@ namespace qodds {
 
 // Texts are CP932, exactly as the viewer shows them.
 struct Race {
-    int index = 0;  // slot in the store
+    int index = 0;  // place in the order of reading: the slot in the store
     const odds::RaceRecord* record = nullptr;
     std::string label;
     std::string oddsKind;
@@ -21,18 +21,17 @@ struct Race {
     std::string entries;
     std::string scratched;
     std::string created;
+    RaceFields fields;
+    Source source;
 };
+
+// A race read at the index, with its texts and fields.
+Race MakeRace(const odds::RaceRecord& record, int index, const Source& source);
 
 // The races in the order of the viewer's race list.
-std::vector<Race> ListOrder(const odds::RaceRecord* store, int count);
+std::vector<Race> ListOrder(const odds::RaceRecord* store, const Source* sources, int count);
 
-struct Cell {
-    int first = 0;   // horse, or the pair's smaller member
-    int second = 0;  // the pair's larger member; 0 in the win table
-    odds::OddsCell cell{};
-    odds::OddsMarker marker = odds::OddsMarker::None;
-    COLORREF colour = 0;
-};
+using Cell = CellData;
 
 // Every cell of a table in the record's order: horses 1 to 18, pairs by
 // their first member, then their second.
@@ -44,7 +43,5 @@ const char* ColourName(COLORREF colour);
 const char* TableTitle(odds::OddsTable table);
 // What a marker stands for, in words; empty for none.
 const char* MarkerMeaning(odds::OddsMarker marker);
-// "capped", "scratched", "void"; empty for none.
-const char* MarkerKey(odds::OddsMarker marker);
 
 }  // namespace qodds

@@ -41,7 +41,7 @@ int Store(const Request& r, const std::function<void(const std::string&)>& repor
     std::string dbError;
     LoadOptions options;
     options.report = report;
-    options.each = [&](const odds::RaceRecord& record, const Source& source) {
+    const auto each = [&](const odds::RaceRecord& record, const Source& source) {
         if (!dbError.empty()) return;
         ++read;
         try {
@@ -63,8 +63,7 @@ int Store(const Request& r, const std::function<void(const std::string&)>& repor
             dbError = e.what();
         }
     };
-    Loaded loaded;
-    LoadFiles(r.files, loaded, options);
+    const bool filesRead = ReadFiles(r.files, each, options);
     if (dbError.empty()) {
         try {
             db->Commit();
@@ -84,7 +83,7 @@ int Store(const Request& r, const std::function<void(const std::string&)>& repor
     std::printf("%s\n", line.c_str());
     const bool written = std::fflush(stdout) == 0;
     if (!written) report("standard output: write failed");
-    return loaded.anyFailed || conflicts || !written ? 1 : 0;
+    return !filesRead || conflicts || !written ? 1 : 0;
 }
 
 bool ReadStored(const std::string& target, const SnapshotVisitor& visit,

@@ -114,24 +114,107 @@ TEST_P(CellsJson, CellMatchesTheRules) {
 INSTANTIATE_TEST_SUITE_P(EdgeCases, CellsJson, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ShowJson, SummaryTextsAreTheViewersInUtf8) {
+// The race's fields as data: numbers, ISO dates, null with the raw field
+// where a field is no date or time.
+struct FieldsCase {
+    const char* name;
+    void (*build)(RecordBuilder&);
+    const char* key;
+    QJsonValue expected;
+};
+
+void PrintTo(const FieldsCase& c, std::ostream* os) { *os << c.name; }
+
+const FieldsCase kFields[] = {
+    {"CourseCodeAndName", [](RecordBuilder&) {}, "course",
+     QJsonObject{{"code", 4}, {"name", QString::fromUtf8("東京")}}},
+    {"CourseWithoutName", [](RecordBuilder& r) { r.course(12); }, "course",
+     QJsonObject{{"code", 12}, {"name", QJsonValue::Null}}},
+    {"Meeting", [](RecordBuilder& r) { r.meeting(5); }, "meeting", 5},
+    {"RaceNumber", [](RecordBuilder& r) { r.race(11); }, "race", 11},
+    {"Date", [](RecordBuilder& r) { r.date(2026, 11, 7); }, "date", "2026-11-07"},
+    {"NoDayOfTheCalendar", [](RecordBuilder& r) { r.date(2026, 2, 29); }, "date", QJsonValue::Null},
+    {"RawDateKept", [](RecordBuilder& r) { r.date(2026, 2, 29); }, "date_raw", "20260229"},
+    {"BlankDate", [](RecordBuilder& r) { r.raw(odds::field::kYear, "        "); }, "date_raw",
+     "        "},
+    {"AdvanceOdds", [](RecordBuilder& r) { r.kind('1'); }, "odds_kind", "advance"},
+    {"ForecastOdds", [](RecordBuilder& r) { r.kind('0'); }, "odds_kind", "forecast"},
+    {"ForecastText", [](RecordBuilder& r) { r.kind('0'); }, "odds_kind_text",
+     QString::fromUtf8("予想ｵｯｽﾞ")},
+    {"Announced", [](RecordBuilder& r) { r.time(922); }, "announced", "09:22"},
+    {"ForecastHasNoTime", [](RecordBuilder& r) { r.kind('0').time(1405); }, "announced",
+     QJsonValue::Null},
+    {"NoTimeOfTheClock", [](RecordBuilder& r) { r.time(2599); }, "announced", QJsonValue::Null},
+    {"RawTimeKept", [](RecordBuilder& r) { r.time(2599); }, "announced_raw", "2599"},
+    {"Entered", [](RecordBuilder& r) { r.entries(8); }, "entered", 8},
+    {"Scratched", [](RecordBuilder& r) { r.scratched(16); }, "scratched", 16},
+    {"Created", [](RecordBuilder& r) { r.created(20261106); }, "created", "2026-11-06"},
+    {"CreatedBlank", [](RecordBuilder& r) { r.raw(odds::field::kCreated, "        "); }, "created",
+     QJsonValue::Null},
+    {"RawCreatedShowsOtherBytesAsQuestionMarks",
+     [](RecordBuilder& r) {
+         r.raw(odds::field::kCreated,
+               "2026\x01\xff"
+               "07");
+     },
+     "created_raw", "2026??07"},
+    {"Label", [](RecordBuilder& r) { r.course(0).meeting(3).day(8).race(1).date(1998, 5, 31); },
+     "label", QString::fromUtf8("京都 3回8日  1ﾚｰｽ (1998/ 5/31)")},
+    {"Record", [](RecordBuilder&) {}, "record", 1},
+    {"NoMember", [](RecordBuilder&) {}, "member", QJsonValue::Null},
+};
+
+class RaceFieldsJson : public ::testing::TestWithParam<FieldsCase> {};
+
+TEST_P(RaceFieldsJson, FieldIsData) {
+    const FieldsCase& c = GetParam();
     RecordBuilder rec;
-    rec.course(4).meeting(5).day(2).race(1).date(2026, 11, 7).kind('1').time(922);
-    rec.entries(18).scratched(0).created(20261107);
+    c.build(rec);
     QTemporaryDir dir;
     const QString path = dir.filePath("one.odds");
     ASSERT_TRUE(testsupport::WriteFile(path.toStdString(), rec.bytes()));
-    const clitest::ToolRun run = clitest::RunTool({"show", "--format", "json", path});
+    const clitest::ToolRun run = clitest::RunTool({"list", "--format", "jsonl", path});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    ASSERT_TRUE(run.out.endsWith('\n'));
+    ASSERT_EQ(run.out.count('\n'), 1);
+    QJsonParseError error{};
+    const QJsonObject race = QJsonDocument::fromJson(run.out, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    ASSERT_TRUE(race.contains(c.key)) << c.key;
+    EXPECT_EQ(race.value(c.key), c.expected)
+        << QJsonDocument(QJsonObject{{c.key, race.value(c.key)}}).toJson().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, RaceFieldsJson, ::testing::ValuesIn(kFields),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The keys stand in the order the manual page gives, not sorted.
+TEST(RaceFieldsJson, KeysInTheDocumentedOrder) {
+    RecordBuilder rec;
+    rec.win(3, "-----");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("one.odds");
+    ASSERT_TRUE(testsupport::WriteFile(path.toStdString(), rec.bytes()));
+    const clitest::ToolRun run =
+        clitest::RunTool({"show", "--format", "json", "--compact", "--kind", "win", path});
     ASSERT_EQ(run.code, 0);
-    const QJsonObject race =
-        QJsonDocument::fromJson(run.out).object().value("races").toArray().at(0).toObject();
-    EXPECT_EQ(race.value("index").toInt(-1), 0);
-    EXPECT_EQ(race.value("label").toString(), QString::fromUtf8("東京 5回2日  1ﾚｰｽ (2026/11/ 7)"));
-    EXPECT_EQ(race.value("odds_kind").toString(), QString::fromUtf8("前売りｵｯｽﾞ"));
-    EXPECT_EQ(race.value("odds_time").toString(), QString::fromUtf8(" 9:22"));
-    EXPECT_EQ(race.value("entered").toString(), QString::fromUtf8("18頭"));
-    EXPECT_EQ(race.value("scratched").toString(), QString::fromUtf8(" 0頭"));
-    EXPECT_EQ(race.value("created").toString(), QString::fromUtf8("2026/11/ 7"));
+    const std::string out = run.out.toStdString();
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << "compact JSON is one line";
+    const char* keys[] = {"index",       "course",        "meeting", "day",       "race",
+                          "date",        "date_raw",      "label",   "odds_kind", "odds_kind_text",
+                          "announced",   "announced_raw", "entered", "scratched", "created",
+                          "created_raw", "file",          "member",  "record",    "win"};
+    std::size_t at = 0;
+    for (const char* key : keys) {
+        const std::size_t found = out.find(std::string("\"") + key + "\":", at);
+        ASSERT_NE(found, std::string::npos) << key << " missing or out of order";
+        at = found;
+    }
+    EXPECT_NE(
+        out.find(
+            R"({"horse":3,"value":null,"text":" --- ","colour":"black","marker":"scratched"})"),
+        std::string::npos)
+        << out;
 }
 
 }  // namespace

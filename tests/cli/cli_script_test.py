@@ -17,13 +17,16 @@ import sys
 import tempfile
 import unittest
 
-TOOL, ODDSGEN, SRC = sys.argv[1:4]
+TOOL, ODDSGEN, SRC = map(os.path.abspath, sys.argv[1:4])
 SAMPLES = os.path.join(SRC, "samples")
 GOLDEN = os.path.join(SRC, "tests", "cli", "golden")
 TOKYO = os.path.join(SAMPLES, "tokyo-20261107.odds")
 KYOTO = os.path.join(SAMPLES, "kyoto-20261107.odds")
 FORECAST = os.path.join(SAMPLES, "tokyo-20261108-forecast.odds")
 DAMAGED = os.path.join(SAMPLES, "kyoto-20261108-damaged.odds")
+# One morning of snapshots of the same races, in the order of their times.
+SNAPSHOTS = [os.path.join(SAMPLES, f"nakayama-20261114-{t}.odds")
+             for t in ("0830", "0845", "0900", "0915", "0930", "0945")]
 
 
 def crc16(data):
@@ -75,25 +78,18 @@ def run(*args, stdin=None, env=None, cwd=None):
     return p.returncode, p.stdout, p.stderr
 
 
+def rel(path):
+    return os.path.relpath(path, SRC)
+
+
 class Golden(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.tmp = tempfile.TemporaryDirectory()
-        # The same Saturday at Tokyo drawn again from another seed: the same
-        # races with other odds.
-        cls.later = os.path.join(cls.tmp.name, "tokyo-later.odds")
-        subprocess.run([ODDSGEN, "--course", "4", "--date", "20261107", "--meeting", "5",
-                        "--day", "1", "--seed", "2000", "--advance", "-o", cls.later],
-                       check=True)
+    """Every format of each command, run from the project folder on the
+    samples, so that the file names the data outputs carry are stable."""
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.tmp.cleanup()
-
-    def check(self, name, args):
-        for fmt, ext in (("text", "txt"), ("csv", "csv"), ("json", "json")):
+    def check(self, name, args, formats=(("text", "txt"), ("csv", "csv"), ("json", "json"))):
+        for fmt, ext in formats:
             with self.subTest(fmt=fmt):
-                code, out, err = run(*args(), "--format", fmt)
+                code, out, err = run(*args, "--format", fmt, cwd=SRC)
                 self.assertEqual(code, 0, err)
                 path = os.path.join(GOLDEN, f"{name}.{ext}")
                 if os.environ.get("QUILLORA_UPDATE_GOLDEN"):
@@ -104,16 +100,20 @@ class Golden(unittest.TestCase):
                     self.assertEqual(out, f.read(), f"{name}.{ext} differs")
 
     def test_list(self):
-        self.check("list", lambda: ["list", TOKYO, KYOTO])
+        self.check("list", ["list", rel(TOKYO), rel(KYOTO)],
+                   (("text", "txt"), ("csv", "csv"), ("json", "json"), ("jsonl", "jsonl")))
 
     def test_show(self):
-        self.check("show", lambda: ["show", "--race", "0", TOKYO])
+        self.check("show", ["show", "--race", "0", rel(TOKYO)])
 
     def test_rank(self):
-        self.check("rank", lambda: ["rank", "--race", "4", "--kind", "all", TOKYO])
+        self.check("rank", ["rank", "--race", "4", "--kind", "all", rel(TOKYO)])
 
     def test_diff(self):
-        self.check("diff", lambda: ["diff", "--kind", "win", TOKYO, self.later])
+        self.check("diff", ["diff", "--kind", "win", rel(SNAPSHOTS[0]), rel(SNAPSHOTS[-1])])
+
+    def test_history(self):
+        self.check("history", ["history", "--race", "10", "--kind", "win", *map(rel, SNAPSHOTS)])
 
 
 class CsvAndEncoding(unittest.TestCase):
@@ -123,30 +123,65 @@ class CsvAndEncoding(unittest.TestCase):
         self.assertIn(b"\r\n", out)
         rows = list(csv.reader(io.StringIO(out.decode("utf-8"), newline="")))
         header, body = rows[0], rows[1:]
-        self.assertEqual(header, ["index", "label", "table", "first", "second", "text", "value",
-                                  "colour", "marker"])
+        race_keys = ["index", "course", "course_name", "meeting", "day", "race", "date",
+                     "date_raw", "label", "odds_kind", "odds_kind_text", "announced",
+                     "announced_raw", "entered", "scratched", "created", "created_raw", "file",
+                     "member", "record"]
+        self.assertEqual(header, race_keys + ["table", "first", "second", "value", "text",
+                                              "colour", "marker"])
         self.assertEqual(len(body), 24 * (18 + 36 + 153))
         self.assertTrue(all(len(r) == len(header) for r in body))
         code, out, _ = run("show", "--format", "json", TOKYO, KYOTO)
         cells = []
         for race in json.loads(out)["races"]:
+            head = [str(race["index"]), str(race["course"]["code"]), race["course"]["name"],
+                    str(race["meeting"]), str(race["day"]), str(race["race"]), race["date"],
+                    race["date_raw"], race["label"], race["odds_kind"], race["odds_kind_text"],
+                    race["announced"], race["announced_raw"], str(race["entered"]),
+                    str(race["scratched"]), race["created"], race["created_raw"], race["file"],
+                    race["member"] or "", str(race["record"])]
             for key in ("win", "bracket_quinella", "quinella"):
                 for c in race[key]:
                     first, second = (c["horse"], "") if key == "win" else c["pair"]
                     value = "" if c["value"] is None else f"{c['value']:.1f}"
-                    cells.append([str(race["index"]), race["label"], key, str(first),
-                                  str(second), c["text"], value, c["colour"]])
-        self.assertEqual([r[:8] for r in body], cells)
+                    cells.append(head + [key, str(first), str(second), value, c["text"],
+                                         c["colour"], c["marker"] or ""])
+        self.assertEqual(body, cells)
         # Blanks of the viewer's texts survive the quoting.
-        self.assertTrue(any(r[5].startswith("  ") for r in body))
-        markers = {r[8] for r in body}
-        self.assertTrue({"", "void"} <= markers, markers)
+        self.assertTrue(any(r[24].startswith("  ") for r in body))
+        markers = {r[26] for r in body}
+        self.assertTrue({"", "void", "scratched"} <= markers, markers)
         for r in body:
-            self.assertEqual(r[6] == "", r[8] != "", r)
+            self.assertEqual(r[23] == "", r[26] != "", r)
+
+    def test_excel_csv_has_a_byte_order_mark_and_cr_lf(self):
+        _, plain, _ = run("list", "--format", "csv", TOKYO)
+        code, excel, err = run("list", "--format", "csv", "--excel", TOKYO)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(excel, b"\xef\xbb\xbf" + plain)
+        self.assertEqual(excel.count(b"\r\n"), 13)
+        self.assertNotIn(b"\n", excel.replace(b"\r\n", b""))
+        for args in (["--excel"], ["--format", "csv", "--excel", "--encoding", "cp932"],
+                     ["--format", "json", "--excel"], ["--format", "csv", "--compact"]):
+            with self.subTest(args=args):
+                self.assertEqual(run("list", *args, TOKYO)[0], 2)
+
+    def test_json_lines_are_one_race_a_line(self):
+        code, out, err = run("show", "--format", "jsonl", "--kind", "win", TOKYO, KYOTO)
+        self.assertEqual(code, 0, err)
+        lines = out.decode().splitlines()
+        self.assertEqual(len(lines), 24)
+        races = [json.loads(line) for line in lines]
+        _, doc, _ = run("show", "--format", "json", "--kind", "win", TOKYO, KYOTO)
+        self.assertEqual(races, json.loads(doc)["races"])
+        _, compact, _ = run("show", "--format", "json", "--compact", "--kind", "win", TOKYO)
+        self.assertEqual(compact.count(b"\n"), 1)
+        self.assertEqual(json.loads(compact), json.loads(run("show", "--format", "json",
+                                                             "--kind", "win", TOKYO)[1]))
 
     def test_cp932_round_trip(self):
         for cmd in (["list", TOKYO, FORECAST], ["show", "--race", "1", TOKYO],
-                    ["rank", "--race", "2", TOKYO]):
+                    ["rank", "--race", "2", TOKYO], ["history", "--race", "3", *SNAPSHOTS]):
             with self.subTest(cmd=cmd[0]):
                 _, utf8, _ = run(*cmd, "--format", "csv")
                 code, sjis, err = run(*cmd, "--format", "csv", "--encoding", "cp932")
@@ -186,13 +221,30 @@ class Archives(unittest.TestCase):
 
     def test_archives_give_the_output_of_the_unpacked_files(self):
         files = [os.path.join(self.dir, n) for n in self.names]
-        for cmd in (["list"], ["show", "--format", "json"], ["rank", "--format", "csv"]):
+
+        def races(data):
+            out = []
+            for race in json.loads(data)["races"]:
+                out.append((race.pop("file"), race.pop("member")))
+                race.pop("index")
+                out.append(race)
+            return out
+
+        for cmd in (["list"], ["show", "--format", "json"], ["rank", "--format", "json"]):
             _, expected, _ = run(*cmd, *files)
             for kind in ("zip", "lzh", "tgz"):
                 with self.subTest(cmd=cmd[0], kind=kind):
-                    code, out, err = run(*cmd, self.pack(kind))
+                    archive = self.pack(kind)
+                    code, out, err = run(*cmd, archive)
                     self.assertEqual(code, 0, err)
-                    self.assertEqual(out, expected)
+                    if cmd == ["list"]:
+                        self.assertEqual(out, expected)
+                    else:
+                        got, want = races(out), races(expected)
+                        self.assertEqual(got[1::2], want[1::2])
+                        # Each race names its archive and member.
+                        self.assertEqual(got[0::2], [(archive, os.path.basename(f))
+                                                     for f, _ in want[0::2]])
                     # The damaged member is named as a member of its archive.
                     self.assertIn(b"samples." + kind.encode() + b": kyoto-20261108-damaged.odds: "
                                   b"record 7", err)
@@ -241,8 +293,15 @@ class Archives(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn(b"broken.zip: damaged or unreadable archive", err)
         lines = out.decode().splitlines()
-        self.assertEqual(len(lines), 1 + 12)
-        self.assertTrue(all("東京" in l for l in lines[1:]))
+        self.assertEqual(sum("東京" in l for l in lines[1:]), 12)
+        # What was read before the damage was handed on, and the message says
+        # how much; the viewer's drop takes nothing of such an archive.
+        read = len(lines) - 1 - 12
+        if read:
+            self.assertIn(f"the {read} race".encode(), err)
+        code, out, err = run("list", "--as-dropped", broken, TOKYO)
+        self.assertEqual(code, 1)
+        self.assertEqual(len(out.decode().splitlines()), 1 + 12)
 
     def test_gzip_of_a_plain_file(self):
         gz = os.path.join(self.dir, "tokyo.odds.gz")
@@ -291,14 +350,42 @@ class InputsAndExitCodes(unittest.TestCase):
         self.assertEqual(len(out.splitlines()), 1 + 6)
         self.assertIn(b"record 7 does not end in CR LF", err)
 
-    def test_the_store_holds_36_races(self):
-        code, out, err = run("list", "--format", "json", TOKYO, KYOTO, FORECAST, DAMAGED)
+    def test_no_cap_unless_as_dropped(self):
+        files = (TOKYO, KYOTO, FORECAST, DAMAGED)
+        for cmd in (["list", "--format", "json"], ["show", "--format", "json", "--kind", "win"],
+                    ["rank", "--format", "json"]):
+            with self.subTest(cmd=cmd[0]):
+                code, out, err = run(*cmd, *files)
+                races = json.loads(out)["races"]
+                self.assertEqual(len(races), 12 + 12 + 12 + 6)
+                self.assertEqual(sorted(r["index"] for r in races), list(range(42)))
+                self.assertNotIn(b"limit", err)
+                self.assertEqual(code, 0, err)
+        code, out, err = run("list", "--format", "json", "--as-dropped", *files)
         races = json.loads(out)["races"]
         self.assertEqual(len(races), 36)
         self.assertEqual(sorted(r["index"] for r in races), list(range(36)))
         self.assertIn(b"tokyo-20261108-forecast.odds: the limit of 36 races was reached", err)
         self.assertIn(b"kyoto-20261108-damaged.odds: not read", err)
         self.assertEqual(code, 1)
+        # Without the cap show streams in reading order; as dropped it takes
+        # the viewer's list order.
+        _, out, _ = run("show", "--format", "jsonl", "--kind", "win", TOKYO, KYOTO)
+        self.assertEqual([json.loads(l)["index"] for l in out.splitlines()], list(range(24)))
+        _, out, _ = run("show", "--format", "jsonl", "--kind", "win", "--as-dropped", TOKYO, KYOTO)
+        self.assertEqual([json.loads(l)["index"] for l in out.splitlines()][:2], [12, 13])
+
+    def test_many_files_stream(self):
+        # Two hundred files of a course each: every race is listed, in order.
+        names = []
+        for k in range(200):
+            p = os.path.join(self.dir, f"c{k:03}.odds")
+            os.symlink(TOKYO if k % 2 else KYOTO, p)
+            names.append(p)
+        code, out, err = run("show", "--format", "csv", "--kind", "win", *names)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, b"")
+        self.assertEqual(out.count(b"\r\n"), 1 + 200 * 12 * 18)
 
     def test_list_order_is_the_viewers(self):
         _, out, _ = run("list", "--format", "json", TOKYO, KYOTO)
@@ -314,8 +401,11 @@ class InputsAndExitCodes(unittest.TestCase):
     def test_standard_input(self):
         with open(TOKYO, "rb") as f:
             data = f.read()
-        self.assertEqual(run("show", "--format", "json", "-", stdin=data)[1],
-                         run("show", "--format", "json", TOKYO)[1])
+        piped = json.loads(run("show", "--format", "json", "-", stdin=data)[1])["races"]
+        named = json.loads(run("show", "--format", "json", TOKYO)[1])["races"]
+        self.assertEqual([r.pop("file") for r in piped], ["-"] * 12)
+        self.assertEqual([r.pop("file") for r in named], [TOKYO] * 12)
+        self.assertEqual(piped, named)
         zipped = os.path.join(self.dir, "t.zip")
         subprocess.run(["zip", "-qj", zipped, TOKYO], check=True)
         with open(zipped, "rb") as f:
@@ -344,9 +434,154 @@ class InputsAndExitCodes(unittest.TestCase):
                 self.assertTrue(err.startswith(b"quillora-odds: "), err)
 
 
+def display_width(line):
+    import unicodedata
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
+
+
+class History(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        # A longer morning than the samples', and the day's forecast.
+        cls.long = [os.path.join(cls.tmp.name, f"n-{t}.odds") for t in
+                    ("0800", "0805", "0810", "0815", "0820", "0825", "0830", "0835", "0840",
+                     "0845", "0850", "0855", "0900", "0905")]
+        subprocess.run([ODDSGEN, "--course", "5", "--date", "20261114", "--meeting", "5",
+                        "--day", "3", "--seed", "9", "--advance", "--snapshots", "14",
+                        "--every", "5", "--from", "0800", "-o",
+                        os.path.join(cls.tmp.name, "n-{time}.odds")], check=True)
+        cls.forecast = os.path.join(cls.tmp.name, "forecast.odds")
+        subprocess.run([ODDSGEN, "--course", "5", "--date", "20261114", "--meeting", "5",
+                        "--day", "3", "--seed", "9", "--forecast", "-o", cls.forecast],
+                       check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def history(self, *args, files=SNAPSHOTS):
+        code, out, err = run("history", "--format", "json", *args, *files)
+        return code, json.loads(out) if out else None, err
+
+    def test_the_shape_of_the_json(self):
+        code, doc, err = self.history("--race", "10")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(doc["threshold_pct"], 20.0)
+        [race] = doc["races"]
+        for key, value in (("course", {"code": 5, "name": "中山"}), ("meeting", 5), ("day", 3),
+                           ("race", 11), ("date", "2026-11-14")):
+            self.assertEqual(race[key], value)
+        snaps = race["snapshots"]
+        self.assertEqual([s["announced"] for s in snaps],
+                         ["08:30", "08:45", "09:00", "09:15", "09:30", "09:45"])
+        self.assertEqual([s["file"] for s in snaps], SNAPSHOTS)
+        self.assertTrue(all(s["odds_kind"] == "advance" and s["created"] == "2026-11-14"
+                            for s in snaps))
+        self.assertEqual(len(race["win"]), 18)
+        self.assertEqual(len(race["bracket_quinella"]), 36)
+        self.assertEqual(len(race["quinella"]), 153)
+        self.assertEqual(race["quinella"][0]["pair"], [1, 2])
+        for key in ("win", "bracket_quinella", "quinella"):
+            for line in race[key]:
+                self.assertEqual(len(line["values"]), 6)
+                self.assertEqual(len(line["markers"]), 6)
+                for v, m in zip(line["values"], line["markers"]):
+                    self.assertEqual(v is None, m is not None, line)
+                # Each listed fall is one of at least 20 % between two
+                # numbers above 0, and every such fall is listed.
+                v = line["values"]
+                falls = [k for k in range(1, 6) if v[k - 1] is not None and v[k] is not None
+                         and v[k - 1] > 0 and v[k] > 0 and v[k] <= v[k - 1] * 0.8 + 1e-9]
+                self.assertEqual(line["sharp_falls"], falls, line)
+        win = {line["horse"]: line for line in race["win"]}
+        # The outsider is backed at 09:15; horse 3 is scratched then, which
+        # is no fall.
+        self.assertEqual(win[16]["sharp_falls"], [3])
+        self.assertEqual(win[3]["markers"][3:], ["scratched"] * 3)
+        self.assertEqual(win[3]["scratchings"], [3])
+        self.assertEqual(win[3]["sharp_falls"], [])
+        self.assertEqual(win[2]["scratchings"], [])  # scratched from the start
+        self.assertEqual(win[18]["markers"], ["void"] * 6)
+
+    def test_files_in_any_order_and_twice_give_the_same_history(self):
+        _, expected, _ = self.history()
+        shuffled = [SNAPSHOTS[k] for k in (3, 0, 5, 1, 4, 2)]
+        _, doc, _ = self.history(files=shuffled)
+        self.assertEqual(doc, expected)
+        _, doc, _ = self.history(files=SNAPSHOTS + shuffled)
+        self.assertEqual(doc, expected)
+        self.assertEqual(len(expected["races"]), 12)
+        self.assertEqual([r["race"] for r in expected["races"]], list(range(1, 13)))
+
+    def test_forecast_odds_come_first(self):
+        _, doc, _ = self.history("--race", "0", "--kind", "win",
+                                 files=[SNAPSHOTS[2], self.forecast, SNAPSHOTS[0]])
+        snaps = doc["races"][0]["snapshots"]
+        self.assertEqual([s["odds_kind"] for s in snaps], ["forecast", "advance", "advance"])
+        self.assertIsNone(snaps[0]["announced"])
+        self.assertEqual(snaps[0]["created"], "2026-11-13")
+        self.assertEqual([s["announced"] for s in snaps[1:]], ["08:30", "09:00"])
+
+    def test_threshold_and_alert(self):
+        self.assertEqual(run("history", "--alert", *SNAPSHOTS)[0], 3)
+        self.assertEqual(run("history", *SNAPSHOTS)[0], 0)
+        code, doc, _ = self.history("--alert", "--threshold", "80", "--race", "10")
+        self.assertEqual(code, 0)
+        self.assertEqual({line["horse"]: line["sharp_falls"] for line in doc["races"][0]["win"]
+                          if line["sharp_falls"]}, {})
+        code, doc, _ = self.history("--alert", "--threshold", "50", "--race", "10")
+        self.assertEqual(code, 3)
+        # Races without a fall give no alert.
+        self.assertEqual(run("history", "--alert", "--race", "0", "--kind", "win",
+                             SNAPSHOTS[0], SNAPSHOTS[1])[0], 0)
+
+    def test_text_fits_in_100_columns_the_latest_last(self):
+        code, out, err = run("history", "--race", "10", *self.long)
+        self.assertEqual(code, 0, err)
+        text = out.decode()
+        self.assertTrue(all(display_width(l) <= 100 for l in text.splitlines()),
+                        max(text.splitlines(), key=display_width))
+        heads = [l for l in text.splitlines() if l.startswith("horse")]
+        self.assertEqual(len(heads), 2)  # fourteen snapshots, in two blocks
+        self.assertTrue(heads[0].split()[1:] == ["08:00", "08:05", "08:10", "08:15", "08:20",
+                                                  "08:25", "08:30", "08:35", "08:40", "08:45"])
+        self.assertTrue(heads[1].split()[-3:] == ["09:05", "from", "first"], heads[1])
+        self.assertIn("取消", text)
+        self.assertRegex(text, r"\d\.\dv")
+
+    def test_csv_is_long_and_bad_files_are_named(self):
+        with open(SNAPSHOTS[1], "rb") as f:
+            data = f.read()
+        bad = os.path.join(self.tmp.name, "cut.odds")
+        with open(bad, "wb") as f:
+            f.write(data[:5000])
+        code, out, err = run("history", "--format", "csv", "--kind", "win", "--race", "10",
+                             SNAPSHOTS[0], bad, SNAPSHOTS[2], os.path.join(self.tmp.name, "none"))
+        # A file that gave some races is no failure; one that cannot be
+        # opened is, and both are named.
+        self.assertEqual(code, 1)
+        self.assertIn(b"cut.odds: record 5 is incomplete", err)
+        self.assertIn(b"none: No such file or directory", err)
+        rows = list(csv.DictReader(io.StringIO(out.decode(), newline="")))
+        # Race 11 is not in the cut file: two snapshots of it remain.
+        self.assertEqual(len(rows), 2 * 18)
+        self.assertEqual({r["snapshot"] for r in rows}, {"0", "1"})
+        self.assertEqual({r["race"] for r in rows}, {"11"})
+        self.assertTrue(all(r["table"] == "win" for r in rows))
+
+    def test_race_out_of_range(self):
+        code, out, err = run("history", "--race", "12", *SNAPSHOTS)
+        self.assertEqual(code, 2)
+        self.assertIn(b"--race 12: no such race; the history has 12 races, 0 to 11", err)
+        code, _, err = run("history", "--png", os.path.join(self.tmp.name, "x.png"), *SNAPSHOTS)
+        self.assertEqual(code, 2)
+        self.assertIn(b"--png draws one race", err)
+
+
 class HelpAndColour(unittest.TestCase):
     def test_help_of_every_command(self):
-        for cmd in ("list", "show", "rank", "diff", "png"):
+        for cmd in ("list", "show", "rank", "diff", "png", "history"):
             with self.subTest(cmd):
                 code, out, err = run(cmd, "--help")
                 self.assertEqual(code, 0)
@@ -411,6 +646,68 @@ class PngCommand(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertEqual(out, b"")
         self.assertIn(b"/nonexistent-dir/x.png: No such file or directory", err)
+
+
+def help_examples():
+    """The example lines of --help and of each command's --help."""
+    out = []
+    for args in (["--help"],) + tuple([c, "--help"] for c in
+                                      ("list", "show", "rank", "diff", "png", "history",
+                                       "store")):
+        text = run(*args)[1].decode()
+        body = text.split("Example:\n", 1)[1]
+        joined = body.replace("\\\n", " ")
+        out += [l.strip() for l in joined.splitlines() if l.strip().startswith("quillora-odds ")]
+    return out
+
+
+def readme_examples():
+    with open(os.path.join(SRC, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    section = text.split("## On the command line: quillora-odds", 1)[1].split("\n## ", 1)[0]
+    with open(os.path.join(SAMPLES, "README.md"), encoding="utf-8") as f:
+        samples = f.read()
+    return [l.strip() for l in (section + samples).splitlines()
+            if l.startswith("    quillora-odds") or l.startswith("    quillora-oddsgen")]
+
+
+def manual_examples():
+    with open(os.path.join(SRC, "doc", "man", "quillora-odds.1"), encoding="utf-8") as f:
+        text = f.read()
+    block = text.split(".SH EXAMPLES", 1)[1].split(".nf\n", 1)[1].split(".fi", 1)[0]
+    return [l.replace("\\-", "-") for l in block.splitlines() if l.strip()]
+
+
+class Examples(unittest.TestCase):
+    """Every example of the README, the samples' README, the manual page and
+    --help, run as written from a copy of the project folder's samples with
+    the built programs on the path."""
+
+    def test_every_example_runs_as_written(self):
+        examples = {"README": readme_examples(), "manual page": manual_examples(),
+                    "--help": help_examples()}
+        for where, lines in examples.items():
+            self.assertGreaterEqual(len(lines), 3, where)
+        path = os.pathsep.join([os.path.dirname(TOOL), os.path.dirname(ODDSGEN),
+                                os.environ.get("PATH", "")])
+        for where, lines in examples.items():
+            for line in lines:
+                with self.subTest(where=where, example=line), \
+                        tempfile.TemporaryDirectory() as d:
+                    shutil.copytree(SAMPLES, os.path.join(d, "samples"))
+                    p = subprocess.run(["bash", "-c", line], cwd=d, capture_output=True,
+                                       timeout=120, env=dict(os.environ, PATH=path,
+                                                             QT_QPA_PLATFORM="offscreen"))
+                    self.assertEqual(p.returncode, 3 if "--alert" in line else 0, p.stderr)
+                    for word in ("-o", "--png", ">"):
+                        parts = line.split()
+                        if word in parts:
+                            made = os.path.join(d, parts[parts.index(word) + 1])
+                            if "{time}" not in made:
+                                self.assertGreater(os.path.getsize(made), 0, made)
+                    if ">" not in line.split() and "-o" not in line.split() and \
+                            "--png" not in line.split():
+                        self.assertTrue(p.stdout, line)
 
 
 class Manual(unittest.TestCase):

@@ -89,7 +89,9 @@ TEST(Diff, KnownMovementsAreMeasuredAndMarked) {
     EXPECT_FALSE(h3.value("fell").toBool());
     EXPECT_TRUE(h4.value("change_pct").isNull());
     EXPECT_TRUE(h4.value("new_value").isNull());
-    EXPECT_EQ(h4.value("new").toString(), QString(" --- "));
+    EXPECT_EQ(h4.value("new_text").toString(), QString(" --- "));
+    EXPECT_EQ(h4.value("new_marker").toString(), QString("scratched"));
+    EXPECT_TRUE(h4.value("old_marker").isNull());
     EXPECT_DOUBLE_EQ(h1.value("old_value").toDouble(), 10.0);
     EXPECT_DOUBLE_EQ(h1.value("new_value").toDouble(), 8.0);
     const QJsonObject q12 = Find(race2.value("quinella").toArray(), "pair", QJsonArray{1, 2});

@@ -8,6 +8,7 @@ the server's programs are not installed.
 Usage: store_test.py TOOL SOURCE_DIR"""
 
 import glob
+import json
 import os
 import re
 import shutil
@@ -335,6 +336,62 @@ class SqliteStore(Tmp):
         self.assertFalse(os.path.exists(os.path.dirname(missing)))
 
 
+def nakayama():
+    return sorted(glob.glob(os.path.join(SRC, "samples", "nakayama-2026*.odds")))
+
+
+class HistoryFromTheDatabase(Tmp):
+    def test_the_same_output_as_from_the_files(self):
+        db = self.path("odds.sqlite")
+        files = nakayama() + [os.path.join(SRC, "samples", "tokyo-20261107.odds")]
+        self.assertEqual(run("store", "--db", db, *files)[0], 0)
+        for args in (["--race", "10"], ["--format", "json"], ["--format", "csv", "--kind", "win"],
+                     ["--format", "jsonl", "--threshold", "5"]):
+            with self.subTest(args=args):
+                from_files = run("history", *args, *files)
+                self.assertEqual(from_files[0], 0, from_files[2])
+                self.assertGreater(len(from_files[1]), 1000)
+                self.assertEqual(run("history", "--db", db, *args), from_files)
+
+    def test_stored_snapshots_and_new_files_together(self):
+        db = self.path("odds.sqlite")
+        files = nakayama()
+        run("store", "--db", db, *files[:3])
+        self.assertEqual(run("history", "--db", db, "--format", "json", *files[2:]),
+                         run("history", "--format", "json", *files))
+
+    def test_a_snapshot_the_database_spoilt_is_named_and_the_rest_shown(self):
+        db = self.path("odds.sqlite")
+        files = nakayama()
+        run("store", "--db", db, *files)
+        c = sqlite3.connect(db)
+        c.execute("UPDATE snapshots SET raw = substr(raw, 1, 1000) WHERE snapshot_id = 5")
+        c.commit()
+        c.close()
+        code, out, err = run("history", "--db", db, "--race", "0", "--kind", "win")
+        self.assertEqual(code, 1)
+        self.assertEqual(err, "quillora-odds: %s: snapshot 5: its record is 1000 bytes, not 1227; "
+                              "it is left out\n" % db)
+        self.assertIn("snapshots", out.splitlines()[0])
+
+    def test_what_cannot_be_read_is_refused_and_left_as_it_is(self):
+        db = self.path("foreign.sqlite")
+        c = sqlite3.connect(db)
+        c.execute("CREATE TABLE t (x)")
+        c.close()
+        empty = self.path("empty.sqlite")
+        open(empty, "wb").close()
+        before = file_state(db)
+        for path, why in ((db, "not a quillora-odds database; left untouched"),
+                          (empty, "holds no snapshots yet"),
+                          (self.path("missing.sqlite"), "No such file or directory")):
+            with self.subTest(path=os.path.basename(path)):
+                self.assertEqual(run("history", "--db", path),
+                                 (1, "", "quillora-odds: %s: %s\n" % (path, why)))
+        self.assertEqual(file_state(db), before)
+        self.assertFalse(os.path.exists(self.path("missing.sqlite")))
+
+
 # The server that the PostgreSQL tests share, started once.
 PG = {}
 
@@ -431,6 +488,14 @@ class Postgres(Tmp):
             self.assertEqual(pg_rows, lite_rows, table)
         self.assertEqual(self.q("SELECT encode(raw, 'hex') FROM snapshots ORDER BY snapshot_id"),
                          "".join(r.hex() + "\n" for r in s[:6] + s[6:]))
+
+    def test_history_reads_back_what_the_files_gave(self):
+        files = nakayama()
+        self.assertEqual(run("store", "--db", self.url, *files)[0], 0)
+        for args in (["--format", "json"], ["--race", "3", "--kind", "quinella"]):
+            with self.subTest(args=args):
+                self.assertEqual(run("history", "--db", self.url, *args),
+                                 run("history", *args, *files))
 
     def test_connection_from_the_pg_variables(self):
         a = write(self.path("a.odds"), [record()])
@@ -545,35 +610,54 @@ class Unreachable(Tmp):
 
 
 class ReadmeQueries(Tmp):
-    """The README's SQL gives the same rows on SQLite and PostgreSQL, and
-    finds what the snapshots hold."""
+    """The README's SQL, on the samples' morning, gives on SQLite and on
+    PostgreSQL the rows that history finds in the files themselves."""
+
+    def expected(self, files):
+        code, out, err = run("history", "--format", "json", "--kind", "win", *files)
+        self.assertEqual(code, 0, err)
+        falls, horse = [], []
+        for race in json.loads(out)["races"]:
+            if race["date"] != "2026-11-14":
+                continue
+            times = [s["announced"] for s in race["snapshots"]]
+            for line in race["win"]:
+                v = line["values"]
+                for k in range(1, len(v)):
+                    if v[k - 1] and v[k] and 0 < v[k] < v[k - 1]:
+                        falls.append((race["course"]["name"], race["race"], line["horse"],
+                                      times[k], v[k - 1], v[k],
+                                      round(100 * (v[k - 1] - v[k]) / v[k - 1], 1)))
+                if race["course"]["name"] == "中山" and race["race"] == 11 and line["horse"] == 3:
+                    horse = [("advance", t, val, m) for t, val, m in
+                             zip(times, v, line["markers"])]
+        falls.sort(key=lambda f: (-f[6], f[0], f[1], f[2]))
+        return [falls[:10], horse]
 
     def test_the_same_rows_on_both(self):
         queries = readme_queries()
         self.assertEqual(len(queries), 2, "the README shows two queries")
-        files = write(self.path("day.odds"), series())
+        files = sorted(glob.glob(os.path.join(SRC, "samples", "nakayama-2026*.odds")))
+        self.assertGreaterEqual(len(files), 3)
+        expected = [[tuple(norm(v) for v in row) for row in rows]
+                    for rows in self.expected(files)]
+        self.assertEqual(len(expected[0]), 10)
+        self.assertIn("scratched", [row[3] for row in expected[1]])
         lite = self.path("odds.sqlite")
-        self.assertEqual(run("store", "--db", lite, files)[0], 0)
+        self.assertEqual(run("store", "--db", lite, *files)[0], 0)
         c = sqlite3.connect(lite)
-        results = [[tuple(row) for row in c.execute(q)] for q in queries]
-        falls, horse = results
-        # Horse 3 of each race fell from 34.4 to 20.0 at the last snapshot
-        # (41.9 %), the first ten races shown; horse 5's scratching is no fall.
-        self.assertEqual(falls, [("東京", race, 3, "09:30", 34.4, 20.0, 41.9)
-                                 for race in range(1, 11)])
-        self.assertEqual(horse, [("advance", "09:00", 36.8, None), ("advance", "09:10", 37.3, None),
-                                 ("advance", "09:20", None, "scratched"),
-                                 ("advance", "09:30", None, "scratched")])
+        for q, rows in zip(queries, expected):
+            self.assertEqual([tuple(norm(v) for v in row) for row in c.execute(q)], rows)
         if "skip" in PG:
             self.skipTest(PG["skip"])
         PG["n"] += 1
         dbname = "readme%d" % PG["n"]
         psql("postgres", "CREATE DATABASE %s" % dbname)
         url = "postgresql:///%s?host=%s&user=postgres" % (dbname, PG["top"])
-        self.assertEqual(run("store", "--db", url, files)[0], 0)
-        for q, expected in zip(queries, results):
+        self.assertEqual(run("store", "--db", url, *files)[0], 0)
+        for q, rows in zip(queries, expected):
             got = [tuple(norm(v) for v in line.split("|")) for line in psql(dbname, q).splitlines()]
-            self.assertEqual(got, [tuple(norm(v) for v in row) for row in expected])
+            self.assertEqual(got, rows)
 
 
 if __name__ == "__main__":

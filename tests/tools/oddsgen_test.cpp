@@ -217,6 +217,70 @@ TEST(GeneratedDayTest, SameSeedSameBytesOtherSeedOtherBytes) {
     EXPECT_NE(first.substr(f::kWin), oddsgen::WriteDay(oddsgen::PlanDay(other)).substr(f::kWin));
 }
 
+// A series through the morning: the day's races in every snapshot, the same
+// horses and markers but for the one scratching, the times a step apart,
+// the odds those of the strengths at the payout rates, and the main race's
+// outsider falling sharply once.
+TEST(SeriesTest, SnapshotsOfTheSameRacesWithAFallAndAScratching) {
+    const DayOptions day = Day(5, {2026, 11, 14}, 5, 3, 1114, '1');
+    oddsgen::SeriesOptions series;
+    series.snapshots = 7;
+    series.every = 10;
+    series.from = 900;
+    const auto snapshots = oddsgen::PlanSeries(day, series);
+    ASSERT_EQ(snapshots.size(), 7u);
+    const auto first = Split(oddsgen::WriteDay(snapshots[0]));
+    // The first snapshot is the plain day file but for its time.
+    const auto plain = Split(oddsgen::WriteDay(oddsgen::PlanDay(day)));
+    ASSERT_EQ(first.size(), plain.size());
+    for (std::size_t r = 0; r < first.size(); ++r)
+        EXPECT_EQ(Field(first[r], f::kWin, 1217 - f::kWin),
+                  Field(plain[r], f::kWin, 1217 - f::kWin));
+
+    const int main = oddsgen::SeriesMainRace(12) - 1;
+    const int turn = oddsgen::SeriesTurn(7);
+    int falls = 0, scratchings = 0;
+    for (std::size_t k = 0; k < snapshots.size(); ++k) {
+        const auto records = Split(oddsgen::WriteDay(snapshots[k]));
+        ASSERT_EQ(records.size(), 12u);
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            const odds::RaceRecord& now = records[r];
+            const odds::RaceRecord& start = first[r];
+            // The race itself does not change: key, field size, creation.
+            EXPECT_EQ(Field(now, 0, f::kOddsKind + 1), Field(start, 0, f::kOddsKind + 1));
+            const int minutes = 9 * 60 + int(k) * 10;
+            EXPECT_EQ(Num(now, f::kAnnounced, 4), minutes / 60 * 100 + minutes % 60);
+            EXPECT_EQ(Num(now, f::kEntries, 2), Num(start, f::kEntries, 2));
+            for (int h = 1; h <= odds::kHorses; ++h) {
+                const std::string a = Field(start, odds::WinFieldOffset(h), 5);
+                const std::string b = Field(now, odds::WinFieldOffset(h), 5);
+                if (a[0] == '/' || a[0] == '-') {
+                    EXPECT_EQ(a, b) << "race " << r + 1 << " horse " << h;
+                } else if (b[0] == '-') {
+                    EXPECT_EQ(int(r), main);
+                    EXPECT_GE(int(k), turn);
+                    if (int(k) == turn) ++scratchings;
+                }
+            }
+            if (k == 0) continue;
+            const auto before = Split(oddsgen::WriteDay(snapshots[k - 1]));
+            for (int h = 1; h <= odds::kHorses; ++h) {
+                const std::string a = Field(before[r], odds::WinFieldOffset(h), 5);
+                const std::string b = Field(now, odds::WinFieldOffset(h), 5);
+                if (IsMarker(a) || IsMarker(b)) continue;
+                if (std::stoi(b) <= std::stoi(a) * 8 / 10) ++falls;
+            }
+        }
+        std::vector<std::string> win;
+        const odds::RaceRecord& rec = Split(oddsgen::WriteDay(snapshots[k]))[std::size_t(main)];
+        for (int h = 1; h <= odds::kHorses; ++h)
+            win.push_back(Field(rec, odds::WinFieldOffset(h), odds::kWinWidth));
+        ExpectPayout(win, 0.80, 100000, "main race win, snapshot " + std::to_string(k));
+    }
+    EXPECT_EQ(scratchings, 1);
+    EXPECT_GE(falls, 1);
+}
+
 TEST(GeneratedDayTest, DamageBreaksOnlyTheNamedTerminator) {
     const auto records =
         Split(oddsgen::WriteDay(oddsgen::PlanDay(Day(0, {2026, 11, 8}, 5, 2, 9, '1')), 7));
@@ -437,6 +501,23 @@ TEST(ParseArgsTest, TakesEveryOption) {
     EXPECT_EQ(o.damagedRecord, 7);
     EXPECT_EQ(o.output, "out.odds");
     EXPECT_EQ(oddsgen::ParseArgs(With({"-o", "x"})).options->day.kindFlag, oddsgen::kAdvanceFlag);
+}
+
+TEST(SeriesTest, FileNamesTakeTheTimeAndTheArgumentsAreChecked) {
+    EXPECT_EQ(oddsgen::SnapshotFileName("out/nakayama-{time}.odds", 905), "out/nakayama-0905.odds");
+    const auto parsed = oddsgen::ParseArgs(
+        With({"--snapshots", "4", "--every", "5", "--from", "0930", "-o", "x-{time}.odds"}));
+    ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
+    EXPECT_EQ(parsed.options->series.snapshots, 4);
+    EXPECT_EQ(parsed.options->series.every, 5);
+    EXPECT_EQ(parsed.options->series.from, 930);
+    for (const auto& args :
+         {With({"--snapshots", "4", "-o", "x.odds"}), With({"--snapshots", "1", "-o", "{time}"}),
+          With({"--snapshots", "4", "--forecast", "-o", "{time}"}),
+          With({"--snapshots", "4", "--from", "2400", "-o", "{time}"}),
+          With({"--snapshots", "90", "--every", "20", "-o", "{time}"}),
+          With({"--snapshots", "4", "--damage", "2", "-o", "{time}"})})
+        EXPECT_FALSE(oddsgen::ParseArgs(args).options.has_value()) << args.back();
 }
 
 }  // namespace

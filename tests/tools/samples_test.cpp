@@ -94,6 +94,29 @@ TEST_P(Samples, LoadAsTheirReadmeSays) {
     EXPECT_EQ(n, s.acceptedRecords);
 }
 
+// The morning's snapshots are made by one command, a file a snapshot.
+TEST(SamplesTest, SnapshotsAreTheGeneratorsOutputForTheReadmeCommand) {
+    const std::string args =
+        "--course 5 --date 20261114 --meeting 5 --day 3 --seed 1114 --advance --snapshots 6 "
+        "--every 15 --from 0830";
+    const std::string command =
+        "quillora-oddsgen " + args + " -o samples/nakayama-20261114-{time}.odds";
+    EXPECT_NE(ReadAll(SAMPLES_DIR "/README.md").find(command), std::string::npos)
+        << "README lacks: " << command;
+    std::vector<std::string> argv = Words(args);
+    argv.push_back("-o");
+    argv.push_back(::testing::TempDir() + "oddsgen-nakayama-{time}.odds");
+    ASSERT_EQ(RunGenerator(argv), 0);
+    for (const char* time : {"0830", "0845", "0900", "0915", "0930", "0945"}) {
+        const std::string fresh = ::testing::TempDir() + "oddsgen-nakayama-" + time + ".odds";
+        const std::string committed =
+            ReadAll(std::string(SAMPLES_DIR "/nakayama-20261114-") + time + ".odds");
+        EXPECT_EQ(committed.size(), 12 * odds::kRecordSize) << time;
+        EXPECT_TRUE(committed == ReadAll(fresh)) << time << " differs from a fresh run";
+        std::remove(fresh.c_str());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Committed, Samples, ::testing::ValuesIn(kSamples),
                          [](const ::testing::TestParamInfo<Sample>& info) {
                              return std::string(info.param.name);

@@ -5,6 +5,24 @@
 
 #include "tools/oddsgen/oddsgen.h"
 
+namespace {
+
+int Write(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::perror(path.c_str());
+        return 1;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !written) {
+        std::perror(path.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const std::string_view program = argc > 0 ? argv[0] : "quillora-oddsgen";
     std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -19,17 +37,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const oddsgen::Options& o = *parsed.options;
-    const std::string bytes = oddsgen::WriteDay(oddsgen::PlanDay(o.day), o.damagedRecord);
-
-    std::FILE* f = std::fopen(o.output.c_str(), "wb");
-    if (!f) {
-        std::perror(o.output.c_str());
-        return 1;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !written) {
-        std::perror(o.output.c_str());
-        return 1;
+    if (o.series.snapshots == 0)
+        return Write(o.output, oddsgen::WriteDay(oddsgen::PlanDay(o.day), o.damagedRecord));
+    for (const std::vector<oddsgen::Race>& snapshot : oddsgen::PlanSeries(o.day, o.series)) {
+        const std::string name = oddsgen::SnapshotFileName(o.output, snapshot.front().announced);
+        if (const int code = Write(name, oddsgen::WriteDay(snapshot))) return code;
     }
     return 0;
 }

@@ -286,6 +286,76 @@ std::vector<Race> PlanDay(const DayOptions& options) {
     return races;
 }
 
+int SeriesMainRace(int races) { return std::min(races, 11); }
+
+int SeriesTurn(int snapshots) { return snapshots / 2; }
+
+std::vector<std::vector<Race>> PlanSeries(const DayOptions& day, const SeriesOptions& series) {
+    const std::vector<Race> base = PlanDay(day);
+    // Its own stream, so that the day's first snapshot keeps the strengths
+    // of the plain day file.
+    std::uint64_t mixed = SplitMix(SplitMix(day.seed) ^ 0x5E51E5ull);
+    mixed = SplitMix(mixed ^ std::uint64_t(day.course));
+    Rng rng(SplitMix(mixed ^ std::uint64_t(DateNumber(day.date))));
+
+    // The main race's two events: its outsider (the weakest runner) is
+    // backed, the next weakest scratched.
+    const int main = SeriesMainRace(int(base.size())) - 1;
+    int backed = -1, dropped = -1;
+    if (main >= 0) {
+        const Race& r = base[std::size_t(main)];
+        std::vector<int> order;
+        for (int h = 0; h < int(r.strengths.size()); ++h)
+            if (!r.scratched[std::size_t(h)]) order.push_back(h);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return r.strengths[std::size_t(a)] < r.strengths[std::size_t(b)];
+        });
+        if (!order.empty()) backed = order[0];
+        if (order.size() > 2) dropped = order[1];
+    }
+    const int turn = SeriesTurn(series.snapshots);
+
+    // Each horse drifts its own way through the morning, with a little
+    // noise on top.
+    std::vector<std::vector<double>> walk, trend;
+    for (const Race& r : base) {
+        walk.emplace_back(r.strengths.size(), 0.0);
+        trend.emplace_back();
+        for (std::size_t h = 0; h < r.strengths.size(); ++h)
+            trend.back().push_back(0.02 * rng.Normal());
+    }
+    std::vector<std::vector<Race>> out;
+    const int start = series.from / 100 * 60 + series.from % 100;
+    for (int k = 0; k < series.snapshots; ++k) {
+        std::vector<Race> snapshot = base;
+        for (std::size_t r = 0; r < snapshot.size(); ++r) {
+            Race& race = snapshot[r];
+            race.announced = Hhmm(start + k * series.every);
+            for (std::size_t h = 0; h < race.strengths.size(); ++h) {
+                if (k > 0) walk[r][h] += trend[r][h] + 0.02 * rng.Normal();
+                double w = walk[r][h];
+                // Money for the outsider: its strength grows two and a
+                // half times.
+                if (int(r) == main && int(h) == backed && k >= turn && turn > 0) w += 0.9;
+                race.strengths[h] *= Exp(w);
+            }
+            if (int(r) == main && dropped >= 0 && k >= turn && turn > 0)
+                race.scratched[std::size_t(dropped)] = true;
+        }
+        out.push_back(std::move(snapshot));
+    }
+    return out;
+}
+
+std::string SnapshotFileName(std::string_view pattern, int hhmm) {
+    char time[8];
+    std::snprintf(time, sizeof time, "%04d", hhmm);
+    std::string name(pattern);
+    const std::size_t at = name.find(kTimeMark);
+    if (at != std::string::npos) name.replace(at, kTimeMark.size(), time);
+    return name;
+}
+
 std::string WriteDay(const std::vector<Race>& races, int damagedRecord) {
     std::string out;
     out.reserve(races.size() * odds::kRecordSize);
@@ -361,6 +431,17 @@ ParseResult ParseArgs(const std::vector<std::string_view>& args) {
             if (!ParseNumber(val, o.damagedRecord) || o.damagedRecord < 1 ||
                 o.damagedRecord > o.day.races)
                 return fail("damage must name a record from 1 to 12");
+        } else if (opt == "--snapshots") {
+            if (!ParseNumber(val, o.series.snapshots) || o.series.snapshots < 2 ||
+                o.series.snapshots > 96)
+                return fail("snapshots must be 2 to 96");
+        } else if (opt == "--every") {
+            if (!ParseNumber(val, o.series.every) || o.series.every < 1 || o.series.every > 60)
+                return fail("every must be 1 to 60 minutes");
+        } else if (opt == "--from") {
+            if (val.size() != 4 || !ParseNumber(val, o.series.from) || o.series.from / 100 > 23 ||
+                o.series.from % 100 > 59)
+                return fail("from must be a time HHMM");
         } else if (opt == "--output" || opt == "-o") {
             if (val.empty()) return fail("output path is empty");
             o.output = std::string(val);
@@ -374,6 +455,16 @@ ParseResult ParseArgs(const std::vector<std::string_view>& args) {
     if (!haveDay) return fail("--day is required");
     if (!haveSeed) return fail("--seed is required");
     if (o.output.empty()) return fail("--output is required");
+    if (o.series.snapshots > 0) {
+        if (o.day.kindFlag == kForecastFlag)
+            return fail("snapshots are of advance odds; forecasts are made once");
+        if (o.damagedRecord != 0) return fail("give --damage to a single day file only");
+        if (o.output.find(kTimeMark) == std::string::npos)
+            return fail("with --snapshots the output needs {time} in its name");
+        const int last = o.series.from / 100 * 60 + o.series.from % 100 +
+                         (o.series.snapshots - 1) * o.series.every;
+        if (last >= 24 * 60) return fail("the snapshots run past midnight");
+    }
     result.options = std::move(o);
     return result;
 }
@@ -383,6 +474,7 @@ std::string Usage(std::string_view program) {
     u += program;
     u += " --course C --date YYYYMMDD --meeting M --day D --seed S\n"
          "       [--forecast | --advance] [--damage K] --output FILE\n"
+         "       [--snapshots N [--every MIN] [--from HHMM]] --output 'NAME-{time}.odds'\n"
          "\n"
          "Writes the 12 races of a meeting day at a course as odds data records.\n"
          "  --course C         course code 0 to 9\n"
@@ -393,7 +485,11 @@ std::string Usage(std::string_view program) {
          "  --forecast         forecast odds, made the day before\n"
          "  --advance          advance odds on the day (the default)\n"
          "  --damage K         give record K (1 to 12) a bad terminator\n"
-         "  --output FILE, -o  where to write\n";
+         "  --output FILE, -o  where to write\n"
+         "  --snapshots N      N snapshots (2 to 96) of the day's advance odds, one file\n"
+         "                     each, {time} in the name standing for the HHMM of each\n"
+         "  --every MIN        minutes between two snapshots (default 15)\n"
+         "  --from HHMM        the time of the first snapshot (default 0830)\n";
     return u;
 }
 

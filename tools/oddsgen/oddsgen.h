@@ -99,8 +99,33 @@ std::vector<Race> PlanDay(const DayOptions& options);
 // gets LF CR in place of CR LF, which readers must refuse.
 std::string WriteDay(const std::vector<Race>& races, int damagedRecord = 0);
 
+// Snapshots of one day's races through the morning: the same horses and
+// markers in every snapshot, announced `every` minutes apart from `from`
+// (HHMM). Strengths drift a little from one snapshot to the next; in the
+// day's main race (race 11, or the last) one outsider is backed sharply
+// halfway through, and another horse is scratched from then on, so that the
+// series always holds a sharp fall and a scratching. Odds stay those of the
+// strengths at the payout rates in every snapshot.
+struct SeriesOptions {
+    int snapshots = 0;  // 0: a single day file, no series
+    int every = 15;
+    int from = 830;
+};
+
+// The main race of a day and the snapshot from which its two events hold.
+int SeriesMainRace(int races);
+int SeriesTurn(int snapshots);
+
+// The day's races as each snapshot holds them, snapshot by snapshot.
+std::vector<std::vector<Race>> PlanSeries(const DayOptions& day, const SeriesOptions& series);
+
+// The name of a snapshot's file: the pattern with "{time}" replaced by HHMM.
+inline constexpr std::string_view kTimeMark = "{time}";
+std::string SnapshotFileName(std::string_view pattern, int hhmm);
+
 struct Options {
     DayOptions day;
+    SeriesOptions series;
     int damagedRecord = 0;
     std::string output;
 };

@@ -1,0 +1,22 @@
+// Pictures of a race's history, drawn offscreen with Qt's painter: the win
+// odds over time as a line chart, or the change of a pair table between the
+// first and the last snapshot as a heat map in the viewer's triangle.
+#pragma once
+
+#include <string>
+
+#include "cli/history.h"
+#include "cli/options.h"
+
+namespace qodds {
+
+inline constexpr int kChartWidth = 960;
+inline constexpr int kChartHeight = 540;
+
+// Kinds::Win and Kinds::All draw the line chart, Bracket and Quinella the
+// heat map of that table. Writes a PNG to path (file-system bytes); false
+// with why when it could not.
+bool DrawHistoryChart(const RaceHistory& race, Kinds kinds, double thresholdPct,
+                      const std::string& path, std::string& why);
+
+}  // namespace qodds
