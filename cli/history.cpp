@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <tuple>
 
 #include "winplat/base/sorted_list.h"
@@ -40,13 +41,18 @@ void HistoryBuilder::Add(const odds::RaceRecord& record, const Source& source) {
     auto it =
         std::find_if(races_.begin(), races_.end(), [&](const Entry& e) { return e.key == key; });
     if (it == races_.end()) {
-        races_.push_back(Entry{key, {}});
+        races_.push_back(Entry{key, {}, {}});
         it = races_.end() - 1;
     }
-    for (const Snapshot& s : it->race.snapshots)
-        if (std::memcmp(s.record.bytes, record.bytes, sizeof record.bytes) == 0) return;
-    Snapshot s{record, ReadRaceFields(record), source, arrival};
-    it->race.snapshots.push_back(std::move(s));
+    const std::size_t hash = std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(record.bytes), sizeof record.bytes));
+    const auto [from, to] = it->seen.equal_range(hash);
+    for (auto k = from; k != to; ++k)
+        if (std::memcmp(it->race.snapshots[k->second].record.bytes, record.bytes,
+                        sizeof record.bytes) == 0)
+            return;
+    it->seen.emplace(hash, it->race.snapshots.size());
+    it->race.snapshots.push_back(Snapshot{record, ReadRaceFields(record), source, arrival});
 }
 
 std::vector<RaceHistory> HistoryBuilder::Finish() {

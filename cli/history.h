@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/race_data.h"
@@ -53,6 +54,8 @@ private:
     struct Entry {
         RaceKey key;
         RaceHistory race;
+        // Snapshots by a hash of their bytes, to find an equal one at once.
+        std::unordered_multimap<std::size_t, std::size_t> seen;
     };
     std::vector<Entry> races_;  // in arrival order of each race's first record
     long long arrival_ = 0;

@@ -14,6 +14,26 @@ namespace {
 
 void Report(const std::string& text) { std::fprintf(stderr, "quillora-odds: %s\n", text.c_str()); }
 
+// The table is CP932 with few lines that are not plain ASCII (titles, the
+// times of forecasts, scratchings); only those go through the converter.
+// A line feed never stands inside a CP932 character.
+std::string Utf8Lines(const std::string& cp932) {
+    std::string out;
+    out.reserve(cp932.size() + cp932.size() / 16);
+    std::size_t at = 0;
+    while (at < cp932.size()) {
+        std::size_t end = cp932.find('\n', at);
+        end = end == std::string::npos ? cp932.size() : end + 1;
+        const std::string_view line(cp932.data() + at, end - at);
+        if (std::all_of(line.begin(), line.end(), [](char c) { return (unsigned char)c < 0x80; }))
+            out += line;
+        else
+            out += Utf8(line);
+        at = end;
+    }
+    return out;
+}
+
 bool Has(const std::vector<int>& ks, std::size_t k) {
     return std::find(ks.begin(), ks.end(), int(k)) != ks.end();
 }
@@ -208,8 +228,8 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
         for (int k : chosen) {
             if (!first) out.buf() += "\n";
             first = false;
-            out.buf() += Utf8(HistoryText(races[std::size_t(k)], k, TablesOf(r.kinds), r.threshold,
-                                          r.colour ? ColourOn : nullptr));
+            out.buf() += Utf8Lines(HistoryText(races[std::size_t(k)], k, TablesOf(r.kinds),
+                                               r.threshold, r.colour ? ColourOn : nullptr));
             out.Boundary();
         }
         if (!chosen.empty()) out.buf() += Utf8(HistoryLegend(r.threshold));

@@ -7,19 +7,6 @@
 namespace qodds {
 namespace {
 
-// Texts are laid out in CP932, a column a byte, and converted at the end.
-std::string PadLeft(std::string cp932, std::size_t width) {
-    if (cp932.size() < width) cp932.insert(0, width - cp932.size(), ' ');
-    return cp932;
-}
-
-std::string Percent(double pct) {
-    std::string s;
-    AppendFixed(s, pct, 1);
-    if (s != "0.0" && s.front() != '-') s.insert(0, "+");
-    return s + "%";
-}
-
 // The heading of a snapshot's column: its time, or what stands for none.
 std::string SnapshotHeading(const Snapshot& s) {
     if (s.fields.oddsKind == OddsKind::Forecast) return "予想";
@@ -28,8 +15,8 @@ std::string SnapshotHeading(const Snapshot& s) {
 }
 
 std::string Who(const Line& line) {
-    if (!line.second) return PadLeft(std::to_string(line.first), 5);
-    return PadLeft(std::to_string(line.first) + "-" + std::to_string(line.second), 5);
+    if (!line.second) return std::to_string(line.first);
+    return std::to_string(line.first) + "-" + std::to_string(line.second);
 }
 
 bool Has(const std::vector<int>& ks, std::size_t k) {
@@ -39,47 +26,84 @@ bool Has(const std::vector<int>& ks, std::size_t k) {
 constexpr std::size_t kColumn = 8;     // a snapshot: 7 for the text, 1 for the mark
 constexpr std::size_t kPerBlock = 10;  // snapshots side by side in 100 columns
 
-std::string TableText(const RaceHistory& race, odds::OddsTable table, double threshold,
-                      std::string (*colourOn)(COLORREF)) {
+// Texts are laid out in CP932, a column a byte, and converted at the end.
+void AppendRight(std::string& s, std::string_view text, std::size_t width) {
+    if (text.size() < width) s.append(width - text.size(), ' ');
+    s += text;
+}
+
+// "+1.5%", "-20.0%", "0.0%".
+std::string_view Percent(double pct, std::string& buf) {
+    buf.clear();
+    AppendFixed(buf, pct, 1);
+    if (buf != "0.0" && buf.front() != '-') buf.insert(0, 1, '+');
+    buf += '%';
+    return buf;
+}
+
+void TrimLine(std::string& s, std::size_t start) {
+    while (s.size() > start && s.back() == ' ') s.pop_back();
+}
+
+// Appends the table straight to s; a history of a thousand snapshots makes
+// a few megabytes of it.
+void TableText(std::string& s, const RaceHistory& race, odds::OddsTable table, double threshold,
+               std::string (*colourOn)(COLORREF)) {
     const std::vector<Line> lines = race.Lines(table, threshold);
     const std::size_t n = race.snapshots.size();
-    std::string s = std::string(TableTitle(table)) + "\n";
+    s.reserve(s.size() + (n / kPerBlock + 1) * (lines.size() + 1) * 2 * (kColumn * kPerBlock + 20));
+    s += TableTitle(table);
+    s += '\n';
+    std::string number;
     for (std::size_t from = 0; from < n; from += kPerBlock) {
         const std::size_t to = std::min(n, from + kPerBlock);
         const bool last = to == n;
-        if (from > 0) s += "\n";
-        std::string head = table == odds::OddsTable::Win ? "horse " : " pair ";
-        for (std::size_t k = from; k < to; ++k)
-            head += PadLeft(SnapshotHeading(race.snapshots[k]), kColumn - 1) + " ";
-        if (last && n > 1) head += " from first";
-        while (!head.empty() && head.back() == ' ') head.pop_back();
-        s += head + "\n";
+        if (from > 0) s += '\n';
+        std::size_t start = s.size();
+        s += table == odds::OddsTable::Win ? "horse " : " pair ";
+        for (std::size_t k = from; k < to; ++k) {
+            AppendRight(s, SnapshotHeading(race.snapshots[k]), kColumn - 1);
+            s += ' ';
+        }
+        if (last && n > 1) s += " from first";
+        TrimLine(s, start);
+        s += '\n';
         for (const Line& line : lines) {
-            std::string odds = Who(line) + " ";
-            std::string change = "      ";
+            start = s.size();
+            AppendRight(s, Who(line), 5);
+            s += ' ';
             for (std::size_t k = from; k < to; ++k) {
                 const CellData& c = line.cells[k];
-                std::string text(c.cell.text, std::size_t(c.cell.length));
-                const std::string on = colourOn ? colourOn(c.colour) : std::string();
-                const std::string pad(kColumn - 1 - std::min(kColumn - 1, text.size()), ' ');
-                odds += pad + (on.empty() ? text : on + text + "\x1b[0m");
-                odds += Has(line.sharpFalls, k) ? "v" : " ";
-                std::string ch;
-                if (Has(line.scratchings, k))
-                    ch = "取消";
-                else if (line.changePct[k])
-                    ch = Percent(*line.changePct[k]);
-                change += PadLeft(ch, kColumn - 1) + " ";
+                const std::string_view text(c.cell.text, std::size_t(c.cell.length));
+                if (text.size() < kColumn - 1) s.append(kColumn - 1 - text.size(), ' ');
+                if (colourOn && !colourOn(c.colour).empty()) {
+                    s += colourOn(c.colour);
+                    s += text;
+                    s += "\x1b[0m";
+                } else {
+                    s += text;
+                }
+                s += Has(line.sharpFalls, k) ? 'v' : ' ';
             }
             if (last && line.changeFromFirstPct)
-                odds += PadLeft(Percent(*line.changeFromFirstPct), 11);
-            while (!odds.empty() && odds.back() == ' ') odds.pop_back();
-            while (!change.empty() && change.back() == ' ') change.pop_back();
-            s += odds + "\n";
-            if (!change.empty()) s += change + "\n";
+                AppendRight(s, Percent(*line.changeFromFirstPct, number), 11);
+            TrimLine(s, start);
+            s += '\n';
+            start = s.size();
+            s += "      ";
+            for (std::size_t k = from; k < to; ++k) {
+                if (Has(line.scratchings, k))
+                    AppendRight(s, "取消", kColumn - 1);
+                else if (line.changePct[k])
+                    AppendRight(s, Percent(*line.changePct[k], number), kColumn - 1);
+                else
+                    s.append(kColumn - 1, ' ');
+                s += ' ';
+            }
+            TrimLine(s, start);
+            if (s.size() > start) s += '\n';
         }
     }
-    return s;
 }
 
 }  // namespace
@@ -93,7 +117,7 @@ std::string HistoryText(const RaceHistory& race, int number,
                     (n == 1 ? " snapshot" : " snapshots") + ", " +
                     SnapshotHeading(race.snapshots.front()) + " to " +
                     SnapshotHeading(race.snapshots.back()) + "\n";
-    for (odds::OddsTable t : tables) s += TableText(race, t, threshold, colourOn);
+    for (odds::OddsTable t : tables) TableText(s, race, t, threshold, colourOn);
     return s;
 }
 

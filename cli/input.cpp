@@ -16,17 +16,39 @@
 namespace qodds {
 namespace {
 
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing past U+10FFFF.
 bool IsUtf8(const std::string& s) {
-    iconv_t cd = iconv_open("UTF-8", "UTF-8");
-    if (cd == iconv_t(-1)) return true;
-    std::string out(s.size() + 4, '\0');
-    char* in = const_cast<char*>(s.data());
-    std::size_t inLeft = s.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != std::size_t(-1);
-    iconv_close(cd);
-    return ok;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= extra) return false;
+        if (p[1] < lo || p[1] > hi) return false;
+        for (int k = 2; k <= extra; ++k)
+            if (p[k] < 0x80 || p[k] > 0xBF) return false;
+        p += extra + 1;
+    }
+    return true;
 }
 
 std::string FromCp932(const std::string& s) {
@@ -133,6 +155,9 @@ public:
     virtual long long Count() const = 0;
     // Gives back what a FILE brought, where that can still be done.
     virtual void Rollback(long long count) = 0;
+
+    // The record loop's buffer, made once for every FILE of the run.
+    std::unique_ptr<unsigned char[]> buffer;
 };
 
 class StoreTarget : public Target {
@@ -174,7 +199,9 @@ private:
 // in large pieces.
 class RecordStream {
 public:
-    explicit RecordStream(const odds::ByteSource& source) : source_(source) {}
+    static constexpr std::size_t kBufferSize = 64 * odds::kRecordSize;
+    // buf holds kBufferSize bytes; one serves every FILE of a run.
+    RecordStream(const odds::ByteSource& source, unsigned char* buf) : source_(source), buf_(buf) {}
 
     // Hands each record to take, which returns false to stop after it.
     template <class Take>
@@ -193,7 +220,7 @@ public:
             std::memmove(buf_, buf_ + pos_, end_ - pos_);
             end_ -= pos_;
             pos_ = 0;
-            const long n = source_(buf_ + end_, sizeof buf_ - end_);
+            const long n = source_(buf_ + end_, kBufferSize - end_);
             if (n < 0) return odds::RecordsEnd::ReadFailed;
             if (n == 0) return end_ == 0 ? odds::RecordsEnd::Clean : odds::RecordsEnd::ShortRecord;
             end_ += std::size_t(n);
@@ -202,7 +229,7 @@ public:
 
 private:
     const odds::ByteSource& source_;
-    alignas(odds::RaceRecord) unsigned char buf_[64 * odds::kRecordSize];
+    unsigned char* buf_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
 };
@@ -389,8 +416,9 @@ private:
         };
         Source where{file_, member, 0};
         long long taken = 0;
-        auto stream = std::make_unique<RecordStream>(counted);
-        const odds::RecordsEnd end = stream->Run([&](const odds::RaceRecord& record) {
+        if (!target_.buffer) target_.buffer.reset(new unsigned char[RecordStream::kBufferSize]);
+        RecordStream stream(counted, target_.buffer.get());
+        const odds::RecordsEnd end = stream.Run([&](const odds::RaceRecord& record) {
             where.record = ++taken;
             return target_.Take(record, where);
         });

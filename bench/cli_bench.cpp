@@ -1,0 +1,299 @@
+// quillora-odds beside its floors: a season of records through show's CSV,
+// its memory for a little and for much, the history of one race over a
+// thousand snapshots, and the start-up a loop of calls pays. Each row runs
+// the tool and its floor as processes in turns, after an unmeasured round,
+// and gives the medians and their ratio.
+//
+// quillora_clibench [--reps N] [--rows csv,rss,history,startup] [--out FILE]
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/oddsgen/oddsgen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Result {
+    double seconds = 0;
+    double maxRssMiB = 0;
+    int status = -1;
+    unsigned long long hash = 0;  // FNV-1a of standard output, when asked for
+    unsigned long long bytes = 0;
+};
+
+// Runs argv with standard output to /dev/null, or into a pipe that is hashed
+// as it comes.
+Result Spawn(const std::vector<std::string>& args, bool hash = false) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int pipeFd[2] = {-1, -1};
+    if (hash && ::pipe2(pipeFd, O_CLOEXEC) != 0) std::exit(1);
+    const double start = Now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = hash ? pipeFd[1] : ::open("/dev/null", O_WRONLY);
+        const int err = ::open("/dev/null", O_WRONLY);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    Result r;
+    if (hash) {
+        ::close(pipeFd[1]);
+        unsigned long long h = 1469598103934665603ull;
+        static unsigned char buf[1 << 16];
+        for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;) {
+            for (ssize_t k = 0; k < n; ++k) h = (h ^ buf[k]) * 1099511628211ull;
+            r.bytes += (unsigned long long)n;
+        }
+        ::close(pipeFd[0]);
+        r.hash = h;
+    }
+    int status = 0;
+    rusage ru{};
+    ::wait4(pid, &status, 0, &ru);
+    r.seconds = Now() - start;
+    r.maxRssMiB = double(ru.ru_maxrss) / 1024.0;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+struct Row {
+    std::string what, floor, unit, goal;
+    std::vector<double> thing, base;
+};
+
+std::string Show(double v, const std::string& unit) {
+    char buf[64];
+    if (unit == "s")
+        std::snprintf(buf, sizeof buf, v < 1 ? "%.1f ms" : "%.2f s", v < 1 ? v * 1000 : v);
+    else
+        std::snprintf(buf, sizeof buf, "%.1f MiB", v);
+    return buf;
+}
+
+std::string Line(const Row& r) {
+    const double t = Median(r.thing), f = Median(r.base);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f", f > 0 ? t / f : 0.0);
+    return "| " + r.what + " | " + Show(t, r.unit) + " | " + r.floor + ": " + Show(f, r.unit) +
+           " | " + ratio + " | " + r.goal + " |";
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// A season: days of the ten courses, 100 records a file.
+std::vector<std::string> Season(const fs::path& dir, int files) {
+    fs::create_directories(dir);
+    std::vector<std::string> names;
+    std::string pending;
+    int day = 0;
+    while (int(names.size()) < files) {
+        oddsgen::DayOptions o;
+        o.course = day % 10;
+        o.date = {2026, 1 + day / 10 / 28 % 12, 1 + day / 10 % 28};
+        o.meeting = 1 + day / 80 % 5;
+        o.day = 1 + day / 10 % 8;
+        o.seed = std::uint64_t(day);
+        ++day;
+        for (const oddsgen::Race& race : oddsgen::PlanDay(o)) {
+            const odds::RaceRecord rec = oddsgen::BuildRecord(race);
+            pending.append(reinterpret_cast<const char*>(rec.bytes), sizeof rec.bytes);
+            if (pending.size() == 100 * odds::kRecordSize) {
+                char name[32];
+                std::snprintf(name, sizeof name, "s%04zu.odds", names.size());
+                WriteFile(dir / name, pending);
+                names.push_back((dir / name).string());
+                pending.clear();
+                if (int(names.size()) == files) break;
+            }
+        }
+    }
+    return names;
+}
+
+// One race through a thousand snapshots, a file each.
+std::vector<std::string> Snapshots(const fs::path& dir, int count) {
+    fs::create_directories(dir);
+    oddsgen::DayOptions o;
+    o.course = 5;
+    o.date = {2026, 11, 14};
+    o.meeting = 5;
+    o.day = 3;
+    o.seed = 1114;
+    oddsgen::SeriesOptions s;
+    s.snapshots = count;
+    s.every = 1;
+    s.from = 0;
+    std::vector<std::string> names;
+    const int main = oddsgen::SeriesMainRace(12) - 1;
+    for (const std::vector<oddsgen::Race>& snapshot : oddsgen::PlanSeries(o, s)) {
+        const odds::RaceRecord rec = oddsgen::BuildRecord(snapshot[std::size_t(main)]);
+        char name[32];
+        std::snprintf(name, sizeof name, "n%04zu.odds", names.size());
+        WriteFile(dir / name,
+                  std::string(reinterpret_cast<const char*>(rec.bytes), sizeof rec.bytes));
+        names.push_back((dir / name).string());
+    }
+    return names;
+}
+
+std::vector<std::string> Cat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int reps = 5;
+    std::string rows = "csv,rss,history,startup";
+    std::string outPath;
+    for (int k = 1; k + 1 < argc; k += 2) {
+        if (!std::strcmp(argv[k], "--reps")) reps = std::max(1, std::atoi(argv[k + 1]));
+        if (!std::strcmp(argv[k], "--rows")) rows = argv[k + 1];
+        if (!std::strcmp(argv[k], "--out")) outPath = argv[k + 1];
+    }
+    const auto wanted = [&](const char* row) { return rows.find(row) != std::string::npos; };
+    const std::string tool = QUILLORA_ODDS, csvFloor = CSV_FLOOR, readFloor = READ_FLOOR;
+
+    char tmpl[] = "/tmp/quillora-clibench-XXXXXX";
+    if (!::mkdtemp(tmpl)) return 1;
+    const fs::path dir = tmpl;
+    std::vector<Row> table;
+    int failures = 0;
+    const auto check = [&](const Result& r, const char* what) {
+        if (r.status != 0) {
+            std::fprintf(stderr, "%s: exit status %d\n", what, r.status);
+            ++failures;
+        }
+    };
+
+    if (wanted("csv") || wanted("rss")) {
+        std::fprintf(stderr, "writing a season of 100,000 records in 1,000 files...\n");
+        const std::vector<std::string> season = Season(dir / "season", 1000);
+        const std::vector<std::string> little(season.begin(), season.begin() + 10);
+        const std::vector<std::string> show = {tool, "show", "--format", "csv"};
+        // The floor must write the very bytes of the tool.
+        const Result a = Spawn(Cat(show, season), true);
+        const Result b = Spawn(Cat({csvFloor}, season), true);
+        std::fprintf(stderr, "CSV of 100,000 records: %llu bytes, the floor's %llu, %s\n", a.bytes,
+                     b.bytes, a.hash == b.hash && a.bytes == b.bytes ? "equal" : "DIFFERENT");
+        if (a.hash != b.hash || a.bytes != b.bytes) ++failures;
+        Row csv{"show --format csv, 100,000 records (123 MB) in 1,000 files → CSV",
+                "plain C++, no Qt, the same bytes",
+                "s",
+                "≤ 1.5",
+                {},
+                {}};
+        Row rss{"peak RSS of that show, 100,000 records",
+                "the same for 1,000 records (10 files)",
+                "MiB",
+                "1.00 ± 0.10",
+                {},
+                {}};
+        for (int k = 0; k < reps; ++k) {
+            const Result t = Spawn(Cat(show, season));
+            const Result f = Spawn(Cat({csvFloor}, season));
+            check(t, "show");
+            check(f, "floor");
+            csv.thing.push_back(t.seconds);
+            csv.base.push_back(f.seconds);
+            rss.thing.push_back(t.maxRssMiB);
+            rss.base.push_back(Spawn(Cat(show, little)).maxRssMiB);
+        }
+        if (wanted("csv")) table.push_back(csv);
+        if (wanted("rss")) table.push_back(rss);
+    }
+
+    if (wanted("history")) {
+        const std::vector<std::string> snaps = Snapshots(dir / "snapshots", 1000);
+        const std::vector<std::string> history = {tool, "history", "--race", "0"};
+        Row h{"history of one race over 1,000 snapshot files → text",
+              "reading those files",
+              "s",
+              "≤ 1.5",
+              {},
+              {}};
+        Row hj{"  the same history → JSON", "reading those files", "s", "", {}, {}};
+        Spawn(Cat(history, snaps));
+        Spawn(Cat({readFloor}, snaps));
+        for (int k = 0; k < 4 * reps; ++k) {
+            const Result t = Spawn(Cat(history, snaps));
+            const Result f = Spawn(Cat({readFloor}, snaps));
+            const Result j = Spawn(Cat(Cat(history, {"--format", "json"}), snaps));
+            check(t, "history");
+            check(j, "history json");
+            h.thing.push_back(t.seconds);
+            h.base.push_back(f.seconds);
+            hj.thing.push_back(j.seconds);
+            hj.base.push_back(f.seconds);
+        }
+        table.push_back(h);
+        table.push_back(hj);
+    }
+
+    if (wanted("startup")) {
+        const std::string one = (dir / "one.odds").string();
+        WriteFile(one, oddsgen::WriteDay(oddsgen::PlanDay(oddsgen::DayOptions{})));
+        Row s{"one list of a single file: start-up to exit",
+              "the same tool's --version",
+              "s",
+              "≤ 1.1",
+              {},
+              {}};
+        Spawn({tool, "list", one});
+        Spawn({tool, "--version"});
+        for (int k = 0; k < 20 * reps; ++k) {
+            const Result t = Spawn({tool, "list", one});
+            const Result f = Spawn({tool, "--version"});
+            check(t, "list");
+            s.thing.push_back(t.seconds);
+            s.base.push_back(f.seconds);
+        }
+        table.push_back(s);
+    }
+
+    fs::remove_all(dir);
+    char when[64];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+    std::string text = std::string(when) + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
+                       " cores (nproc), " + std::to_string(reps) +
+                       " rounds a row (history 4×, start-up 20×), medians\n\n"
+                       "| quillora-odds | now | floor beside it | ratio | goal |\n"
+                       "|---|---|---|---|---|\n";
+    for (const Row& r : table) text += Line(r) + "\n";
+    std::fputs(text.c_str(), stdout);
+    if (!outPath.empty()) std::ofstream(outPath) << text;
+    return failures ? 1 : 0;
+}
