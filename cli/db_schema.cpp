@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "cli/output.h"
 #include "odds/course_table.h"
 
 namespace qodds::db {
@@ -27,7 +26,7 @@ std::string CellTable(const Types& t, odds::OddsTable table, const char* keys) {
            "CASCADE,\n" +
            keys +
            "    odds DOUBLE PRECISION,\n"
-           "    marker TEXT CHECK (marker IN ('capped', 'scratched', 'void')),\n"
+           "    marker TEXT CHECK (marker = 'capped' OR marker = 'scratched' OR marker = 'void'),\n"
            "    CHECK ((odds IS NULL) <> (marker IS NULL)),\n"
            "    PRIMARY KEY (snapshot_id, " +
            KeyColumns(table) + ")\n" + t.tableEnd;
@@ -70,24 +69,25 @@ std::vector<std::string> SchemaStatements(Dialect dialect) {
                 "    UNIQUE (course, meeting, day, race, race_date)\n"
                 ")");
     s.push_back("CREATE INDEX races_by_date ON races (race_date, course)");
-    s.push_back(std::string("CREATE TABLE snapshots (\n"
-                            "    snapshot_id ") +
-                t.key +
-                ",\n"
-                "    race_id BIGINT NOT NULL REFERENCES races (race_id) ON DELETE CASCADE,\n"
-                "    odds_kind TEXT NOT NULL CHECK (odds_kind IN ('forecast', 'advance')),\n"
-                "    announced TEXT NOT NULL,\n"
-                "    created TEXT NOT NULL,\n"
-                "    entered INTEGER NOT NULL,\n"
-                "    scratched INTEGER NOT NULL,\n"
-                "    file TEXT NOT NULL,\n"
-                "    member TEXT,\n"
-                "    record_no INTEGER NOT NULL,\n"
-                "    raw " +
-                t.bytes +
-                " NOT NULL,\n"
-                "    UNIQUE (race_id, odds_kind, announced, created)\n"
-                ")");
+    s.push_back(
+        std::string("CREATE TABLE snapshots (\n"
+                    "    snapshot_id ") +
+        t.key +
+        ",\n"
+        "    race_id BIGINT NOT NULL REFERENCES races (race_id) ON DELETE CASCADE,\n"
+        "    odds_kind TEXT NOT NULL CHECK (odds_kind = 'forecast' OR odds_kind = 'advance'),\n"
+        "    announced TEXT NOT NULL,\n"
+        "    created TEXT NOT NULL,\n"
+        "    entered INTEGER NOT NULL,\n"
+        "    scratched INTEGER NOT NULL,\n"
+        "    file TEXT NOT NULL,\n"
+        "    member TEXT,\n"
+        "    record_no INTEGER NOT NULL,\n"
+        "    raw " +
+        t.bytes +
+        " NOT NULL,\n"
+        "    UNIQUE (race_id, odds_kind, announced, created)\n"
+        ")");
     s.push_back(CellTable(t, odds::OddsTable::Win, "    horse INTEGER NOT NULL,\n"));
     s.push_back(CellTable(t, odds::OddsTable::BracketQuinella,
                           "    bracket_a INTEGER NOT NULL,\n    bracket_b INTEGER NOT NULL,\n"));
@@ -98,16 +98,9 @@ std::vector<std::string> SchemaStatements(Dialect dialect) {
 
 RaceRow RaceOf(const odds::RaceRecord& r) {
     namespace f = odds::field;
-    // The names once, as UTF-8.
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> v;
-        for (const char* n : odds::CourseTable) v.push_back(Utf8(n));
-        return v;
-    }();
     RaceRow row;
     row.course = Num(r, f::kCourse, 2);
-    if (row.course >= 0 && row.course < odds::kCourseCount)
-        row.courseName = names[std::size_t(row.course)].c_str();
+    row.courseName = CourseNameUtf8(row.course);
     row.meeting = Num(r, f::kMeeting, 2);
     row.day = Num(r, f::kDay, 2);
     row.race = Num(r, f::kRaceNo, 2);

@@ -49,6 +49,9 @@ struct SnapshotRow {
 };
 
 RaceRow RaceOf(const odds::RaceRecord& record);
+// The course table's name of a code as UTF-8, null for a code without one;
+// given by the program, which holds the codec.
+const char* CourseNameUtf8(int code);
 SnapshotRow SnapshotOf(const odds::RaceRecord& record);
 
 // One odds field: a number, or a marker and no number.

@@ -43,8 +43,9 @@ public:
         struct stat st {};
         const bool existed = ::stat(path.c_str(), &st) == 0;
         if (mode == DbMode::Read && !existed) throw DbError(shown_ + ": " + std::strerror(errno));
-        const int flags = mode == DbMode::Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                                : SQLITE_OPEN_READWRITE;
+        // One thread uses the connection: no locking of SQLite's own.
+        const int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE |
+                          (mode == DbMode::Write ? SQLITE_OPEN_CREATE : 0);
         // A run that reads opens for writing all the same, so that the journal
         // of a run that was killed is rolled back; it writes nothing itself.
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {

@@ -1,8 +1,12 @@
 #include "cli/store.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "cli/db_schema.h"
 #include "cli/input.h"
+#include "cli/output.h"
+#include "odds/course_table.h"
 
 namespace qodds {
 namespace {
@@ -19,6 +23,15 @@ std::string Shown(const Source& s) {
 }
 
 }  // namespace
+
+const char* db::CourseNameUtf8(int code) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (const char* n : odds::CourseTable) v.push_back(Utf8(n));
+        return v;
+    }();
+    return code >= 0 && code < odds::kCourseCount ? names[std::size_t(code)].c_str() : nullptr;
+}
 
 bool IsPostgresUrl(const std::string& target) {
     return target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;
