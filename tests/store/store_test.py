@@ -299,6 +299,24 @@ class SqliteStore(Tmp):
         c.close()
         self.assertEqual(file_state(db), before)
 
+    def test_a_database_error_midway_stores_nothing_of_the_run(self):
+        db = self.path("odds.sqlite")
+        run("store", "--db", db, write(self.path("first.odds"), [record(race=1)]))
+        c = sqlite3.connect(db)
+        c.execute("CREATE TRIGGER no_race_9 BEFORE INSERT ON quinella WHEN (SELECT race FROM "
+                  "races JOIN snapshots USING (race_id) WHERE snapshot_id = NEW.snapshot_id) = 9 "
+                  "BEGIN SELECT RAISE(ABORT, 'no race 9 here'); END")
+        c.commit()
+        c.close()
+        code, out, err = run("store", "--db", db,
+                             write(self.path("more.odds"), [record(race=r) for r in range(2, 12)]))
+        self.assertEqual((code, out), (1, ""))
+        self.assertEqual(err, "quillora-odds: %s: storing odds: no race 9 here; nothing of this "
+                              "run was stored\n" % db)
+        c = sqlite3.connect(db)
+        self.assertEqual(c.execute("SELECT count(*) FROM races").fetchone(), (1,))
+        self.assertEqual(c.execute("SELECT count(*) FROM quinella").fetchone(), (153,))
+
     def test_a_file_of_another_kind_or_a_newer_schema_is_refused_untouched(self):
         db = self.path("ours.sqlite")
         run("store", "--db", db, write(self.path("a.odds"), [record()]))
@@ -551,6 +569,23 @@ class Postgres(Tmp):
         self.assertEqual(err, "quillora-odds: %s: made by a newer quillora-odds (schema version 2;"
                               " this one knows 1); left untouched\n" % self.url)
         self.assertEqual(self.q("SELECT count(*) FROM snapshots"), "1\n")
+
+    def test_a_server_error_midway_stores_nothing_of_the_run(self):
+        run("store", "--db", self.url, write(self.path("first.odds"), [record(race=1)]))
+        self.q("CREATE FUNCTION no_race_9() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+               "IF (SELECT race FROM races JOIN snapshots USING (race_id) "
+               "WHERE snapshot_id = NEW.snapshot_id) = 9 THEN "
+               "RAISE EXCEPTION 'no race 9 here'; END IF; RETURN NEW; END $$; "
+               "CREATE TRIGGER no_race_9 BEFORE INSERT ON quinella FOR EACH ROW "
+               "EXECUTE FUNCTION no_race_9()")
+        code, out, err = run("store", "--db", self.url,
+                             write(self.path("more.odds"), [record(race=r) for r in range(2, 12)]))
+        self.assertEqual((code, out), (1, ""))
+        self.assertIn("quillora-odds: %s: storing the quinella odds: ERROR:  no race 9 here" %
+                      self.url, err)
+        self.assertTrue(err.endswith("; nothing of this run was stored\n"), err)
+        self.assertEqual(self.q("SELECT count(*) FROM races"), "1\n")
+        self.assertEqual(self.q("SELECT count(*) FROM win"), "18\n")
 
     def test_other_tables_of_the_database_are_no_bar(self):
         self.q("CREATE TABLE notes (x int)")
