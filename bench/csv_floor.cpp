@@ -1,8 +1,8 @@
 // The floor of the CSV row: the long CSV of `quillora-odds show --format csv`,
 // byte for byte, written by a plain C++ program without Qt: each FILE read in
-// large pieces, each record's columns made once, one row per cell. It takes
-// the cell texts from the viewer's own rules (odds/, no Qt) and converts the
-// labels with iconv.
+// large pieces, each record's columns made once, one row per cell with its
+// text built from the field's number. Course names are converted with
+// iconv.
 //
 // quillora-csv-floor FILE...
 #include <fcntl.h>
@@ -16,7 +16,6 @@
 #include <string_view>
 
 #include "odds/cell.h"
-#include "odds/colours.h"
 #include "odds/course_table.h"
 #include "odds/record.h"
 
@@ -80,23 +79,42 @@ bool IsDay(int y, int m, int d) {
 
 void Date(std::string& s, int y, int m, int d) {
     if (!IsDay(y, m, d)) return;
-    char buf[16];
+    char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
     s += buf;
 }
 
-const char* Colour(COLORREF c) {
-    switch (c) {
-        case odds::kBlue:
-            return "blue";
-        case odds::kGreen:
-            return "green";
-        case odds::kMaroon:
-            return "maroon";
-        case odds::kRed:
-            return "red";
+// The colour class of n tenths.
+const char* Colour(long long n) {
+    if (n <= 100) return "black";
+    if (n >= 10000) return "red";
+    if (n >= 1000) return "maroon";
+    if (n >= 500) return "green";
+    return "blue";
+}
+
+// The grid's text of n tenths, built from n: "%5.1f", or in the pair tables
+// from 1000.0 on the whole number rounded half up, right-aligned in 5.
+std::string_view Text(char* buf, long long n, bool pair) {
+    char digits[24];
+    char* e;
+    if (pair && n >= 10000) {
+        e = std::to_chars(digits, digits + sizeof digits, (n + 5) / 10).ptr;
+        if (e - digits > 5) e = digits + 5;
+    } else {
+        const long long m = n < 0 ? -n : n;
+        char* p = digits;
+        if (n < 0) *p++ = '-';
+        p = std::to_chars(p, digits + sizeof digits, m / 10).ptr;
+        *p++ = '.';
+        *p++ = char('0' + m % 10);
+        e = p;
     }
-    return "black";
+    const std::size_t len = std::size_t(e - digits);
+    const std::size_t pad = len < 5 ? 5 - len : 0;
+    std::memset(buf, ' ', pad);
+    std::memcpy(buf + pad, digits, len);
+    return std::string_view(buf, pad + len);
 }
 
 void Cell(const unsigned char* rec, std::string_view prefix, const char* table, std::size_t offset,
@@ -109,22 +127,31 @@ void Cell(const unsigned char* rec, std::string_view prefix, const char* table, 
     if (second) Int(out, second);
     out += ',';
     const unsigned char* f = rec + offset;
-    const odds::OddsCell cell = odds::DecodeOddsCell(f, t);
-    const char* marker = *f == '*' ? "capped" : *f == '-' ? "scratched" : *f == '/' ? "void" : "";
-    if (!*marker) {
-        const int n = odds::ReadNumField(f, t == odds::OddsTable::Quinella ? 6 : 5);
-        if (n < 0) out += '-';
-        Int(out, (n < 0 ? -(long long)n : n) / 10);
-        out += '.';
-        out += char('0' + (n < 0 ? -(long long)n : n) % 10);
+    switch (*f) {
+        case '*':
+            out += t == odds::OddsTable::Win               ? ",\" 49.9\",red,capped\r\n"
+                   : t == odds::OddsTable::BracketQuinella ? ",\" 99.9\",red,capped\r\n"
+                                                           : ",999.9,red,capped\r\n";
+            return;
+        case '-':
+            out += ",\" --- \",black,scratched\r\n";
+            return;
+        case '/':
+            out += ",\" *** \",black,void\r\n";
+            return;
     }
+    const long long n = odds::ReadNumField(f, t == odds::OddsTable::Quinella ? 6 : 5);
+    const long long m = n < 0 ? -n : n;
+    if (n < 0) out += '-';
+    Int(out, m / 10);
+    out += '.';
+    out += char('0' + m % 10);
     out += ',';
-    Field(out, std::string_view(cell.text, std::size_t(cell.length)));
+    char buf[32];
+    Field(out, Text(buf, n, t != odds::OddsTable::Win));
     out += ',';
-    out += Colour(odds::OddsColor(cell.value));
-    out += ',';
-    out += marker;
-    out += "\r\n";
+    out += Colour(n);
+    out += ",\r\n";
 }
 
 void Record(const unsigned char* r, long long index, const std::string& file, long long at) {
@@ -159,7 +186,7 @@ void Record(const unsigned char* r, long long index, const std::string& file, lo
     p += forecast ? "forecast,予想ｵｯｽﾞ," : "advance,前売りｵｯｽﾞ,";
     const int t = Num(r, f::kAnnounced, 4);
     if (!forecast && t / 100 >= 0 && t / 100 <= 23 && t % 100 >= 0 && t % 100 <= 59) {
-        char hm[8];
+        char hm[32];
         std::snprintf(hm, sizeof hm, "%02d:%02d", t / 100, t % 100);
         p += hm;
     }

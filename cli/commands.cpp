@@ -56,7 +56,7 @@ bool ForEachRace(const Request& r, const std::vector<std::string>& files, Fn fn)
     return ReadFiles(
         files,
         [&](const odds::RaceRecord& record, const Source& source) {
-            fn(MakeRace(record, index++, source));
+            fn(MakeRace(record, index++, source, r.format == Format::Text));
         },
         Options());
 }

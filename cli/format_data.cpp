@@ -155,12 +155,11 @@ void ShowData(RaceDocument& doc, const Race& race, Kinds kinds) {
         PutRaceJson(json, RefOf(race));
         for (odds::OddsTable t : TablesOf(kinds)) {
             json.Key(TableKey(t)).BeginArray();
-            const int count = CellCount(t);
-            for (int k = 0; k < count; ++k) {
+            ForEachCell(*race.record, t, [&](const CellData& c) {
                 json.BeginObject(true);
-                PutCellJson(json, ReadCell(*race.record, t, k), t);
+                PutCellJson(json, c, t);
                 json.EndObject();
-            }
+            });
             json.EndArray();
         }
     } else {
@@ -169,12 +168,11 @@ void ShowData(RaceDocument& doc, const Race& race, Kinds kinds) {
         AppendRaceCsv(prefix, RefOf(race));
         std::string& out = doc.buf();
         for (odds::OddsTable t : TablesOf(kinds)) {
-            const int count = CellCount(t);
-            for (int k = 0; k < count; ++k) {
+            ForEachCell(*race.record, t, [&](const CellData& c) {
                 out += prefix;
-                AppendCellCsv(out, ReadCell(*race.record, t, k), t);
+                AppendCellCsv(out, c, t);
                 out += "\r\n";
-            }
+            });
         }
     }
     doc.EndRace();

@@ -123,20 +123,28 @@ const char* MarkerName(odds::OddsMarker marker) {
     return nullptr;
 }
 
-CellData ReadCell(const odds::RaceRecord& record, odds::OddsTable table, int index) {
+CellData ReadCellAt(const odds::RaceRecord& record, odds::OddsTable table, std::size_t offset,
+                    int first, int second) {
     CellData c;
-    if (table == odds::OddsTable::Win) {
-        c.first = index + 1;
-    } else {
-        PairAt(table, index, c.first, c.second);
-    }
-    const unsigned char* field = record.at(Offset(table, index));
+    c.first = first;
+    c.second = second;
+    const unsigned char* field = record.at(offset);
     c.marker = odds::OddsFieldMarker(field);
-    c.cell = odds::DecodeOddsCell(field, table);
-    if (c.marker == odds::OddsMarker::None)
+    if (c.marker == odds::OddsMarker::None) {
+        // The number is read once; its text is the one DecodeOddsCell gives.
         c.tenths = odds::ReadNumField(field, table == odds::OddsTable::Quinella ? 6 : 5);
+        c.cell = odds::OddsCellFromNumber(c.tenths, table);
+    } else {
+        c.cell = odds::DecodeOddsCell(field, table);
+    }
     c.colour = odds::OddsColor(c.cell.value);
     return c;
+}
+
+CellData ReadCell(const odds::RaceRecord& record, odds::OddsTable table, int index) {
+    int first = index + 1, second = 0;
+    if (table != odds::OddsTable::Win) PairAt(table, index, first, second);
+    return ReadCellAt(record, table, Offset(table, index), first, second);
 }
 
 const char* TableKey(odds::OddsTable table) {

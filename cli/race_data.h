@@ -98,6 +98,30 @@ inline constexpr int CellCount(odds::OddsTable table) {
                                                        : odds::kQuinellaPairs;
 }
 CellData ReadCell(const odds::RaceRecord& record, odds::OddsTable table, int index);
+// The cell of a field whose members are known.
+CellData ReadCellAt(const odds::RaceRecord& record, odds::OddsTable table, std::size_t offset,
+                    int first, int second);
+
+// Each cell of a table in the record's order, without looking its pair up.
+template <class Fn>
+void ForEachCell(const odds::RaceRecord& record, odds::OddsTable table, Fn fn) {
+    switch (table) {
+        case odds::OddsTable::Win:
+            for (int h = 1; h <= odds::kHorses; ++h)
+                fn(ReadCellAt(record, table, odds::WinFieldOffset(h), h, 0));
+            break;
+        case odds::OddsTable::BracketQuinella:
+            for (int a = 1; a <= odds::kBrackets; ++a)
+                for (int b = a; b <= odds::kBrackets; ++b)
+                    fn(ReadCellAt(record, table, odds::BracketFieldOffset(a, b), a, b));
+            break;
+        case odds::OddsTable::Quinella:
+            for (int i = 1; i < odds::kHorses; ++i)
+                for (int j = i + 1; j <= odds::kHorses; ++j)
+                    fn(ReadCellAt(record, table, odds::QuinellaFieldOffset(i, j), i, j));
+            break;
+    }
+}
 
 // "win", "bracket_quinella" or "quinella".
 const char* TableKey(odds::OddsTable table);

@@ -179,7 +179,16 @@ void AppendCellCsv(std::string& out, const CellData& c, odds::OddsTable table) {
     out += ',';
     AppendValueCsv(out, c);
     out += ',';
-    AppendCsvField(out, std::string_view(c.cell.text, std::size_t(c.cell.length)));
+    // A cell's text holds no comma, quote or line end: only its blanks at
+    // either end ask for quotes.
+    const std::string_view text(c.cell.text, std::size_t(c.cell.length));
+    if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) {
+        out += '"';
+        out += text;
+        out += '"';
+    } else {
+        out += text;
+    }
     out += ',';
     out += ColourName(c.colour);
     out += ',';

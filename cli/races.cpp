@@ -6,19 +6,20 @@
 
 namespace qodds {
 
-Race MakeRace(const odds::RaceRecord& record, int index, const Source& source) {
+Race MakeRace(const odds::RaceRecord& record, int index, const Source& source, bool texts) {
     Race race;
     race.index = index;
     race.record = &record;
     race.fields = ReadRaceFields(record);
     race.label = race.fields.label;
+    race.source = source;
+    if (!texts) return race;
     const RaceSummary s = SummarizeRace(record);
     race.oddsKind = static_cast<LPCTSTR>(s.oddsKind);
     race.oddsTime = static_cast<LPCTSTR>(s.oddsTime);
     race.entries = static_cast<LPCTSTR>(s.entries);
     race.scratched = static_cast<LPCTSTR>(s.scratched);
     race.created = static_cast<LPCTSTR>(s.created);
-    race.source = source;
     return race;
 }
 

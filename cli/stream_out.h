@@ -14,7 +14,9 @@ class Out {
 public:
     enum class Encoding { Utf8, Cp932 };
     explicit Out(std::FILE* file, Encoding encoding = Encoding::Utf8)
-        : file_(file), encoding_(encoding) {}
+        : file_(file), encoding_(encoding) {
+        buf_.reserve(kPiece + kPiece / 4);
+    }
 
     // What the writers append to; whole rows and races only between two
     // calls of Boundary.

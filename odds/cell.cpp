@@ -1,6 +1,7 @@
 #include "odds/cell.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,26 +30,44 @@ const char* CapText(OddsTable table) {
     return "999.9";
 }
 
-// Blanks on the left up to width characters; a longer text stays whole.
-std::string PadLeft(std::string s, std::size_t width) {
-    if (s.size() < width) s.insert(0, width - s.size(), ' ');
-    return s;
+// Puts digits right-aligned in 5 characters into the cell, blanks on the
+// left; a longer text stays whole.
+void PutRight(OddsCell& cell, const char* digits, std::size_t len) {
+    const std::size_t pad = len < 5 ? 5 - len : 0;
+    std::memset(cell.text, ' ', pad);
+    std::memcpy(cell.text + pad, digits, len);
+    cell.length = int(pad + len);
+    cell.text[cell.length] = '\0';
 }
 
 // n tenths with one decimal, built from the integer so that no binary
 // rounding of the value can show through.
-std::string TenthsText(long long n) {
+void TenthsText(OddsCell& cell, long long n) {
+    // A sign, at most 19 digits, the point and the tenth.
+    char digits[32];
+    char* p = digits;
     const long long magnitude = std::llabs(n);
-    std::string s = std::to_string(magnitude / 10) + '.' + char('0' + magnitude % 10);
-    if (n < 0) s.insert(0, 1, '-');
-    return PadLeft(std::move(s), 5);
+    if (n < 0) *p++ = '-';
+    p = std::to_chars(p, digits + 21, magnitude / 10).ptr;
+    *p++ = '.';
+    *p++ = char('0' + magnitude % 10);
+    PutRight(cell, digits, std::size_t(p - digits));
 }
 
 // The whole number of n tenths, a tenths digit of 5 or more rounding up,
 // right-aligned in 5 and followed by a blank, then kept to 5 characters.
-std::string WholeText(long long n) {
-    const long long m = (n + 5) / 10;
-    return (PadLeft(std::to_string(m), 5) + ' ').substr(0, 5);
+void WholeText(OddsCell& cell, long long n) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, (n + 5) / 10).ptr;
+    const std::size_t len = std::size_t(end - digits);
+    if (len < 5) {
+        PutRight(cell, digits, len);
+        return;
+    }
+    // No room for the blank: the first five of the digits.
+    std::memcpy(cell.text, digits, 5);
+    cell.text[5] = '\0';
+    cell.length = 5;
 }
 
 OddsCell MakeCell(const char* text, double value) {
@@ -64,11 +83,14 @@ OddsCell MakeCell(const char* text, double value) {
 }  // namespace
 
 OddsCell OddsCellFromNumber(int n, OddsTable table) {
-    const double value = n * 0.1;
+    OddsCell cell{};
+    cell.value = n * 0.1;
     // value >= 1000.0 holds exactly when n >= 10000, for every n a field holds.
-    const std::string text =
-        (table != OddsTable::Win && value >= 1000.0) ? WholeText(n) : TenthsText(n);
-    return MakeCell(text.c_str(), value);
+    if (table != OddsTable::Win && cell.value >= 1000.0)
+        WholeText(cell, n);
+    else
+        TenthsText(cell, n);
+    return cell;
 }
 
 OddsMarker OddsFieldMarker(const unsigned char* field) {
