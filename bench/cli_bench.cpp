@@ -257,7 +257,8 @@ int main(int argc, char** argv) {
                   {},
                   {}};
         Row again{"  the same store again (nothing new)", "the first store", "s", "≤ 0.5", {}, {}};
-        for (int k = 0; k < reps; ++k) {
+        // Some 40 seconds a round: half the rounds of the other rows.
+        for (int k = 0; k < std::max(1, (reps + 1) / 2); ++k) {
             fresh(db);
             const Result t = Spawn(store);
             const Result t2 = Spawn(store);
@@ -331,7 +332,7 @@ int main(int argc, char** argv) {
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
     std::string text = std::string(when) + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
                        " cores (nproc), " + std::to_string(reps) +
-                       " rounds a row (history 4×, start-up 20×), medians\n\n"
+                       " rounds a row (history 4×, start-up 20×, store ½×), medians\n\n"
                        "| quillora-odds | now | floor beside it | ratio | goal |\n"
                        "|---|---|---|---|---|\n";
     for (const Row& r : table) text += Line(r) + "\n";
