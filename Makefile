@@ -83,7 +83,8 @@ fuzz:
 	@fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_BUILD)/fuzz/seeds $(FUZZ_BUILD)/fuzz \
 		$(FUZZ_CLANG_BUILD)/fuzz/fuzz_read_num_field $(FUZZ_CLANG_BUILD)/fuzz/fuzz_cell \
 		$(FUZZ_BUILD)/fuzz/fuzz_race_text $(FUZZ_BUILD)/fuzz/fuzz_grid \
-		$(FUZZ_CLANG_BUILD)/fuzz/fuzz_intake $(FUZZ_CLANG_BUILD)/fuzz/fuzz_read_records
+		$(FUZZ_CLANG_BUILD)/fuzz/fuzz_intake $(FUZZ_CLANG_BUILD)/fuzz/fuzz_read_records \
+		$(FUZZ_CLANG_BUILD)/fuzz/fuzz_uri_list
 
 bench: build
 	$(BUILD)/bench/quillora_userbench --out $(BUILD)/bench/last-run.md

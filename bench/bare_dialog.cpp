@@ -29,6 +29,7 @@
 #include <cstring>
 
 #include "bench/grid_ops.h"
+#include "odds/grid.h"
 
 namespace {
 
@@ -134,7 +135,8 @@ protected:
         const QSize size = grid_->contentsRect().size();
         if (grid_->image.size() != size) grid_->image = QImage(size, QImage::Format_RGB32);
         const auto ops = bench::RecordGrid(store_, count, std::min(record_, std::max(0, count - 1)),
-                                           kind_, CRect{0, 0, size.width(), size.height()});
+                                           odds::TableOfBetKind(kind_),
+                                           CRect{0, 0, size.width(), size.height()});
         QPainter p(&grid_->image);
         bench::PaintOps(p, cellFont_, ops);
         p.end();

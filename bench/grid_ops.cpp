@@ -1,58 +1,20 @@
 #include "bench/grid_ops.h"
 
-#include <iconv.h>
-
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 
 #include "odds/grid.h"
+#include "winplat/base/codec.h"
 
 namespace bench {
 namespace {
-
-class RecordingDC : public CStateDC {
-public:
-    explicit RecordingDC(std::vector<GridOp>& ops)
-        : CStateDC(RGB(0, 0, 0), RGB(0, 0, 0)), ops_(ops) {}
-    void FillSolidRect(const CRect& rect, COLORREF clr) override {
-        GridOp op;
-        op.rect = rect;
-        op.bk = clr;
-        m_crBk = clr;
-        ops_.push_back(op);
-    }
-    BOOL TextOut(int x, int y, LPCTSTR s, int n) override {
-        if (!s || n <= 0) return TRUE;
-        GridOp op;
-        op.text = true;
-        op.x = x;
-        op.y = y;
-        op.bytes.assign(s, std::size_t(n));
-        op.fg = m_crText;
-        op.bk = m_crBk;
-        ops_.push_back(std::move(op));
-        return TRUE;
-    }
-
-private:
-    std::vector<GridOp>& ops_;
-};
 
 QString ToUnicode(const std::string& bytes) {
     bool ascii = true;
     for (unsigned char c : bytes) ascii = ascii && c < 0x80;
     if (ascii) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-    static iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == iconv_t(-1)) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-    std::string out(bytes.size() * 3 + 4, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    iconv(cd, &in, &inLeft, &o, &outLeft);
-    return QString::fromUtf8(out.data(), qsizetype(out.size() - outLeft));
+    return QString::fromStdU16String(winplat::Cp932ToUtf16(bytes));
 }
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
@@ -60,22 +22,25 @@ QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValu
 }  // namespace
 
 std::vector<GridOp> RecordGrid(const odds::RaceRecord* records, int raceCount, int curRace,
-                               int shownKind, const CRect& client) {
-    std::vector<GridOp> ops;
-    RecordingDC dc(ops);
+                               odds::OddsTable shown, const CRect& client) {
+    CRecordingDC dc(RGB(0, 0, 0), RGB(0, 0, 0));
     odds::GridView view;
     view.records = records;
     view.raceCount = raceCount;
     view.curRace = curRace;
-    view.shownKind = shownKind;
+    view.shownTable = shown;
     view.client = client;
     odds::DrawGrid(&dc, view);
+    std::vector<GridOp> ops;
+    for (GridOp& op : dc.calls)
+        if (op.kind == GridOp::Fill || (op.kind == GridOp::Text && !op.text.empty()))
+            ops.push_back(std::move(op));
     return ops;
 }
 
 int CountTexts(const std::vector<GridOp>& ops) {
     int n = 0;
-    for (const GridOp& op : ops) n += op.text;
+    for (const GridOp& op : ops) n += op.kind == GridOp::Text;
     return n;
 }
 
@@ -83,19 +48,19 @@ void PaintOps(QPainter& p, const QFont& font, const std::vector<GridOp>& ops, Te
     p.setFont(font);
     const QFontMetrics fm(font);
     for (const GridOp& op : ops) {
-        if (!op.text) {
+        if (op.kind == GridOp::Fill) {
             p.fillRect(QRect(op.rect.left, op.rect.top, op.rect.Width(), op.rect.Height()),
-                       ToQColor(op.bk));
+                       ToQColor(op.colour));
             continue;
         }
-        const QString s = ToUnicode(op.bytes);
+        const QString s = ToUnicode(op.text);
         p.setPen(ToQColor(op.fg));
         if (style == TextBoxes::Measured) {
-            p.fillRect(QRect(op.x, op.y, fm.horizontalAdvance(s), fm.height()), ToQColor(op.bk));
+            p.fillRect(QRect(op.x, op.y, fm.horizontalAdvance(s), fm.height()), ToQColor(op.bg));
             p.drawText(QPoint(op.x, op.y + fm.ascent()), s);
         } else {
             p.setBackgroundMode(Qt::OpaqueMode);
-            p.setBackground(ToQColor(op.bk));
+            p.setBackground(ToQColor(op.bg));
             p.drawText(QPoint(op.x, op.y + fm.ascent()), s);
         }
     }

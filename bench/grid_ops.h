@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "odds/record.h"
-#include "winplat/base/gdi.h"
+#include "odds/table.h"
+#include "winplat/base/recording_dc.h"
 
 class QPainter;
 class QFont;
@@ -15,17 +16,11 @@ class QString;
 
 namespace bench {
 
-struct GridOp {
-    bool text = false;
-    CRect rect;         // a fill
-    int x = 0, y = 0;   // a text's top left
-    std::string bytes;  // a text, CP932
-    COLORREF fg = 0;
-    COLORREF bk = 0;
-};
+// A fill or a text of the grid, with the colours it is drawn in.
+using GridOp = CRecordingDC::Call;
 
 std::vector<GridOp> RecordGrid(const odds::RaceRecord* records, int raceCount, int curRace,
-                               int shownKind, const CRect& client);
+                               odds::OddsTable shown, const CRect& client);
 int CountTexts(const std::vector<GridOp>& ops);
 
 // How a text's box is drawn: Measured as a plain program writes it, the

@@ -143,7 +143,7 @@ void BM_DrawGrid(benchmark::State& state) {
     view.records = &SampleRecord();
     view.raceCount = 1;
     view.curRace = 0;
-    view.shownKind = int(state.range(0));
+    view.shownTable = odds::TableOfBetKind(int(state.range(0)));
     view.client = CRect{0, 0, 640, 300};
     NullDC dc;
     for (auto _ : state) {
@@ -151,6 +151,7 @@ void BM_DrawGrid(benchmark::State& state) {
         benchmark::DoNotOptimize(dc.calls());
     }
 }
-BENCHMARK(BM_DrawGrid)->Arg(odds::kKindBracket)->Arg(odds::kKindQuinella)->ArgName("kind");
+// The argument is the bet kind as the window's buttons give it.
+BENCHMARK(BM_DrawGrid)->Arg(0)->Arg(1)->ArgName("kind");
 
 }  // namespace

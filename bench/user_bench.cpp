@@ -327,22 +327,23 @@ void DropRows(Files& files, int reps, int* shownRecord) {
     if (!dlg.Create(IDD_MAIN)) throw std::runtime_error("no main window");
     QWidget* window = dlg.impl()->widget;
     QApplication::processEvents();
-    for (int kind : {odds::kKindQuinella, odds::kKindBracket}) {
+    for (odds::OddsTable table : {odds::OddsTable::Quinella, odds::OddsTable::BracketQuinella}) {
         static_cast<QPushButton*>(
-            ControlOf(dlg, kind == odds::kKindQuinella ? IDC_HORSE : IDC_BRACKET))
+            ControlOf(dlg, table == odds::OddsTable::Quinella ? IDC_HORSE : IDC_BRACKET))
             ->click();
         DropOn(window, files.twoDays);
         QApplication::processEvents();
-        if (dlg.m_nShownKind != kind || dlg.m_nRaceCount != 36)
+        if (dlg.m_nShownKind != table || dlg.m_nRaceCount != 36)
             throw std::runtime_error("the window did not take the drop");
         *shownRecord = dlg.m_nCurRace;
         CRect client;
         dlg.m_stGrid.GetClientRect(&client);
         const auto ops =
-            bench::RecordGrid(dlg.m_aRecords, dlg.m_nRaceCount, dlg.m_nCurRace, kind, client);
+            bench::RecordGrid(dlg.m_aRecords, dlg.m_nRaceCount, dlg.m_nCurRace, table, client);
         const QFont font = dlg.m_fontCell.impl()->font;
         QImage image(client.Width(), client.Height(), QImage::Format_RGB32);
-        const std::string name = kind == odds::kKindQuinella ? "quinella" : "bracket quinella";
+        const std::string name =
+            table == odds::OddsTable::Quinella ? "quinella" : "bracket quinella";
         const std::string floorName =
             "read() + one QPainter, " + std::to_string(bench::CountTexts(ops)) + " texts";
 

@@ -392,22 +392,14 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
 
 }  // namespace
 
-bool DrawHistoryChart(const RaceHistory& race, Kinds kinds, double thresholdPct,
-                      const std::string& path, std::string& why) {
+bool DrawHistoryChart(const RaceHistory& race, std::optional<odds::OddsTable> table,
+                      double thresholdPct, const std::string& path, std::string& why) {
     const auto app = GuiApplication();
     QImage image;
-    switch (kinds) {
-        case Kinds::Bracket:
-            image = HeatMap(race, odds::OddsTable::BracketQuinella, thresholdPct);
-            break;
-        case Kinds::Quinella:
-            image = HeatMap(race, odds::OddsTable::Quinella, thresholdPct);
-            break;
-        case Kinds::Win:
-        case Kinds::All:
-            image = LineChart(race, thresholdPct);
-            break;
-    }
+    if (table == odds::OddsTable::BracketQuinella || table == odds::OddsTable::Quinella)
+        image = HeatMap(race, *table, thresholdPct);
+    else
+        image = LineChart(race, thresholdPct);
     return Save(image, path, why);
 }
 

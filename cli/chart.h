@@ -13,10 +13,10 @@ namespace qodds {
 inline constexpr int kChartWidth = 960;
 inline constexpr int kChartHeight = 540;
 
-// Kinds::Win and Kinds::All draw the line chart, Bracket and Quinella the
-// heat map of that table. Writes a PNG to path (file-system bytes); false
+// The win table, or none (all three), draws the line chart; a pair table
+// the heat map of that table. Writes a PNG to path (file-system bytes); false
 // with why when it could not.
-bool DrawHistoryChart(const RaceHistory& race, Kinds kinds, double thresholdPct,
-                      const std::string& path, std::string& why);
+bool DrawHistoryChart(const RaceHistory& race, std::optional<odds::OddsTable> table,
+                      double thresholdPct, const std::string& path, std::string& why);
 
 }  // namespace qodds

@@ -134,14 +134,14 @@ int EachRace(const Request& r, const std::string& csvHeader, Text text, Data dat
 
 int Show(const Request& r) {
     return EachRace(
-        r, ShowCsvHeader(), [&](const Race& race) { return ShowText(race, r.kinds, r.colour); },
-        [&](RaceDocument& doc, const Race& race) { ShowData(doc, race, r.kinds); });
+        r, ShowCsvHeader(), [&](const Race& race) { return ShowText(race, r.table, r.colour); },
+        [&](RaceDocument& doc, const Race& race) { ShowData(doc, race, r.table); });
 }
 
 int Rank(const Request& r) {
     return EachRace(
-        r, RankCsvHeader(), [&](const Race& race) { return RankText(race, r.kinds, r.colour); },
-        [&](RaceDocument& doc, const Race& race) { RankData(doc, race, r.kinds); });
+        r, RankCsvHeader(), [&](const Race& race) { return RankText(race, r.table, r.colour); },
+        [&](RaceDocument& doc, const Race& race) { RankData(doc, race, r.table); });
 }
 
 // OLD is held to be matched; NEW streams past it. With --as-dropped each is
@@ -170,10 +170,10 @@ int Diff(const Request& r) {
                          }
                          if (r.format == Format::Text) {
                              if (anyMatched) out.buf() += "\n";
-                             out.buf() += DiffText(*m, r.kinds, r.colour);
+                             out.buf() += DiffText(*m, r.table, r.colour);
                              out.Boundary();
                          } else {
-                             DiffData(doc, *m, r.kinds);
+                             DiffData(doc, *m, r.table);
                          }
                          anyMatched = true;
                      }) &&

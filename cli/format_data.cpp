@@ -72,17 +72,8 @@ void PutMarker(JsonWriter& json, const Cell& c) {
 
 }  // namespace
 
-std::vector<odds::OddsTable> TablesOf(Kinds kinds) {
-    switch (kinds) {
-        case Kinds::Win:
-            return {odds::OddsTable::Win};
-        case Kinds::Bracket:
-            return {odds::OddsTable::BracketQuinella};
-        case Kinds::Quinella:
-            return {odds::OddsTable::Quinella};
-        case Kinds::All:
-            break;
-    }
+std::vector<odds::OddsTable> TablesOf(std::optional<odds::OddsTable> table) {
+    if (table) return {*table};
     return {odds::OddsTable::Win, odds::OddsTable::BracketQuinella, odds::OddsTable::Quinella};
 }
 
@@ -149,11 +140,11 @@ void ListData(RaceDocument& doc, const Race& race) {
 
 std::string ShowCsvHeader() { return std::string(kRaceCsvHeader) + kCellCsvHeader; }
 
-void ShowData(RaceDocument& doc, const Race& race, Kinds kinds) {
+void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table) {
     if (doc.json()) {
         JsonWriter& json = doc.Race();
         PutRaceJson(json, RefOf(race));
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             json.Key(TableKey(t)).BeginArray();
             ForEachCell(*race.record, t, [&](const CellData& c) {
                 json.BeginObject(true);
@@ -167,7 +158,7 @@ void ShowData(RaceDocument& doc, const Race& race, Kinds kinds) {
         std::string prefix;
         AppendRaceCsv(prefix, RefOf(race));
         std::string& out = doc.buf();
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             ForEachCell(*race.record, t, [&](const CellData& c) {
                 out += prefix;
                 AppendCellCsv(out, c, t);
@@ -182,11 +173,11 @@ std::string RankCsvHeader() {
     return std::string(kRaceCsvHeader) + kCellCsvHeader + ",rank,share,meaning";
 }
 
-void RankData(RaceDocument& doc, const Race& race, Kinds kinds) {
+void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table) {
     if (doc.json()) {
         JsonWriter& json = doc.Race();
         PutRaceJson(json, RefOf(race));
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             const Ranking k = RankTable(*race.record, t);
             json.Key(TableKey(t)).BeginObject();
             json.Key("ranked").BeginArray();
@@ -212,7 +203,7 @@ void RankData(RaceDocument& doc, const Race& race, Kinds kinds) {
         std::string prefix;
         AppendRaceCsv(prefix, RefOf(race));
         std::string& out = doc.buf();
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             const Ranking k = RankTable(*race.record, t);
             for (const Ranked& e : k.ranked) {
                 out += prefix;
@@ -243,7 +234,7 @@ std::string DiffCsvHeader() {
            "change_pct,fell";
 }
 
-void DiffData(RaceDocument& doc, const RaceMovement& m, Kinds kinds) {
+void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::OddsTable> table) {
     if (doc.json()) {
         JsonWriter& json = doc.Race();
         if (doc.request().format == Format::Jsonl) json.Key("status").String("both");
@@ -251,7 +242,7 @@ void DiffData(RaceDocument& doc, const RaceMovement& m, Kinds kinds) {
         json.Key("label").String(Utf8(m.after->label));
         PutSideJson(json, "old", *m.before);
         PutSideJson(json, "new", *m.after);
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             json.Key(TableKey(t)).BeginArray();
             for (const Movement& mv : m.tables[int(t)]) {
                 json.BeginObject(true);
@@ -286,7 +277,7 @@ void DiffData(RaceDocument& doc, const RaceMovement& m, Kinds kinds) {
         AppendSideCsv(prefix, m.before);
         AppendSideCsv(prefix, m.after);
         std::string& out = doc.buf();
-        for (odds::OddsTable t : TablesOf(kinds)) {
+        for (odds::OddsTable t : TablesOf(table)) {
             for (const Movement& mv : m.tables[int(t)]) {
                 out += prefix;
                 out += TableKey(t);

@@ -65,34 +65,25 @@ std::string ListTextRow(const Race& r) {
            "\n";
 }
 
-std::string ShowText(const Race& r, Kinds kinds, bool colour) {
+std::string ShowText(const Race& r, std::optional<odds::OddsTable> table, bool colour) {
     std::string s = Heading(r);
     s += "odds kind " + Utf8(r.oddsKind) + "   announced " + Utf8(r.oddsTime) + "   entered " +
          Utf8(r.entries) + "   scratched " + Utf8(r.scratched) + "   created " + Utf8(r.created) +
          "\n\n";
-    switch (kinds) {
-        case Kinds::Win:
-            s += GridLines(GridText(*r.record, -1), colour);
-            break;
-        case Kinds::Bracket:
-            s += GridLines(GridText(*r.record, odds::kKindBracket), colour);
-            break;
-        case Kinds::Quinella:
-            s += GridLines(GridText(*r.record, odds::kKindQuinella), colour);
-            break;
-        case Kinds::All:
-            s += GridLines(GridText(*r.record, odds::kKindBracket), colour);
-            s += "\n";
-            // The win column stands above already: the triangle alone.
-            s += GridLines(GridText(*r.record, odds::kKindQuinella, 67), colour);
-            break;
+    if (table) {
+        s += GridLines(GridText(*r.record, *table), colour);
+    } else {
+        s += GridLines(GridText(*r.record, odds::OddsTable::BracketQuinella), colour);
+        s += "\n";
+        // The win column stands above already: the triangle alone.
+        s += GridLines(GridText(*r.record, odds::OddsTable::Quinella, 67), colour);
     }
     return s;
 }
 
-std::string RankText(const Race& r, Kinds kinds, bool colour) {
+std::string RankText(const Race& r, std::optional<odds::OddsTable> table, bool colour) {
     std::string s;
-    for (odds::OddsTable t : TablesOf(kinds)) {
+    for (odds::OddsTable t : TablesOf(table)) {
         if (!s.empty()) s += "\n";
         s += Heading(r) + Utf8(TableTitle(t)) + "\n";
         s += " rank  " + std::string(t == odds::OddsTable::Win ? "horse" : " pair") +
@@ -112,11 +103,11 @@ std::string RankText(const Race& r, Kinds kinds, bool colour) {
     return s;
 }
 
-std::string DiffText(const RaceMovement& m, Kinds kinds, bool colour) {
+std::string DiffText(const RaceMovement& m, std::optional<odds::OddsTable> table, bool colour) {
     std::string s = "[" + std::to_string(m.before->index) + " -> " +
                     std::to_string(m.after->index) + "] " + Utf8(m.after->label) + "   " +
                     Utf8(m.before->oddsTime) + " -> " + Utf8(m.after->oddsTime) + "\n";
-    for (odds::OddsTable t : TablesOf(kinds)) {
+    for (odds::OddsTable t : TablesOf(table)) {
         s += Utf8(TableTitle(t)) + "\n";
         s += std::string(t == odds::OddsTable::Win ? "horse" : " pair") +
              "     old     new   change\n";

@@ -14,13 +14,13 @@
 namespace qodds {
 
 // The tables a request names, in the order win, bracket quinella, quinella.
-std::vector<odds::OddsTable> TablesOf(Kinds kinds);
+std::vector<odds::OddsTable> TablesOf(std::optional<odds::OddsTable> table);
 
 std::string ListTextHeader();
 std::string ListTextRow(const Race& race);
-std::string ShowText(const Race& race, Kinds kinds, bool colour);
-std::string RankText(const Race& race, Kinds kinds, bool colour);
-std::string DiffText(const RaceMovement& m, Kinds kinds, bool colour);
+std::string ShowText(const Race& race, std::optional<odds::OddsTable> table, bool colour);
+std::string RankText(const Race& race, std::optional<odds::OddsTable> table, bool colour);
+std::string DiffText(const RaceMovement& m, std::optional<odds::OddsTable> table, bool colour);
 std::string DiffTextOnly(const std::vector<const Race*>& onlyOld,
                          const std::vector<const Race*>& onlyNew, bool anyMatched,
                          double threshold);
@@ -55,9 +55,9 @@ private:
 };
 
 void ListData(RaceDocument& doc, const Race& race);
-void ShowData(RaceDocument& doc, const Race& race, Kinds kinds);
-void RankData(RaceDocument& doc, const Race& race, Kinds kinds);
-void DiffData(RaceDocument& doc, const RaceMovement& m, Kinds kinds);
+void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table);
+void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table);
+void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::OddsTable> table);
 void DiffDataOnly(RaceDocument& doc, const Race& race, bool inOld);
 
 std::string ListCsvHeader();

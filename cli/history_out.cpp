@@ -43,7 +43,8 @@ const char kHistoryCsvHeader[] =
     "created,file,member,record,table,first,second,value,text,colour,marker,change_pct,"
     "change_from_first_pct,sharp_fall,scratching";
 
-void RaceCsv(std::string& out, const RaceHistory& race, int number, Kinds kinds, double threshold) {
+void RaceCsv(std::string& out, const RaceHistory& race, int number,
+             std::optional<odds::OddsTable> table, double threshold) {
     const RaceFields& f = race.fields();
     std::string key;
     AppendInt(key, number);
@@ -82,7 +83,7 @@ void RaceCsv(std::string& out, const RaceHistory& race, int number, Kinds kinds,
         c += ',';
         snapshot.push_back(std::move(c));
     }
-    for (odds::OddsTable t : TablesOf(kinds)) {
+    for (odds::OddsTable t : TablesOf(table)) {
         for (const Line& line : race.Lines(t, threshold)) {
             for (std::size_t k = 0; k < line.cells.size(); ++k) {
                 const CellData& c = line.cells[k];
@@ -119,8 +120,8 @@ void IntList(JsonWriter& json, const std::vector<int>& ks) {
     json.EndArray();
 }
 
-void RaceJson(JsonWriter& json, const RaceHistory& race, int number, Kinds kinds,
-              double threshold) {
+void RaceJson(JsonWriter& json, const RaceHistory& race, int number,
+              std::optional<odds::OddsTable> table, double threshold) {
     const RaceFields& f = race.fields();
     json.Key("index").Int(number);
     PutRaceKeyJson(json, f);
@@ -132,7 +133,7 @@ void RaceJson(JsonWriter& json, const RaceHistory& race, int number, Kinds kinds
         json.EndObject();
     }
     json.EndArray();
-    for (odds::OddsTable t : TablesOf(kinds)) {
+    for (odds::OddsTable t : TablesOf(table)) {
         json.Key(TableKey(t)).BeginArray();
         for (const Line& line : race.Lines(t, threshold)) {
             json.BeginObject();
@@ -178,8 +179,8 @@ void RaceJson(JsonWriter& json, const RaceHistory& race, int number, Kinds kinds
     }
 }
 
-bool AnySharpFall(const RaceHistory& race, Kinds kinds, double threshold) {
-    for (odds::OddsTable t : TablesOf(kinds))
+bool AnySharpFall(const RaceHistory& race, std::optional<odds::OddsTable> table, double threshold) {
+    for (odds::OddsTable t : TablesOf(table))
         for (const Line& line : race.Lines(t, threshold))
             if (!line.sharpFalls.empty()) return true;
     return false;
@@ -201,7 +202,7 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
     bool fell = false;
     if (r.alert)
         for (int k : chosen)
-            fell = fell || AnySharpFall(races[std::size_t(k)], r.kinds, r.threshold);
+            fell = fell || AnySharpFall(races[std::size_t(k)], r.table, r.threshold);
     const auto code = [&](bool failed) { return r.alert && fell ? 3 : failed ? 1 : 0; };
 
     if (!r.output.empty()) {
@@ -213,7 +214,7 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
             return races.empty() ? 1 : 2;
         }
         std::string why;
-        if (!DrawHistoryChart(races[std::size_t(chosen[0])], r.kinds, r.threshold, r.output, why)) {
+        if (!DrawHistoryChart(races[std::size_t(chosen[0])], r.table, r.threshold, r.output, why)) {
             Report(DisplayName(r.output) + ": " + why);
             return 1;
         }
@@ -228,7 +229,7 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
         for (int k : chosen) {
             if (!first) out.buf() += "\n";
             first = false;
-            out.buf() += Utf8Lines(HistoryText(races[std::size_t(k)], k, TablesOf(r.kinds),
+            out.buf() += Utf8Lines(HistoryText(races[std::size_t(k)], k, TablesOf(r.table),
                                                r.threshold, r.colour ? ColourOn : nullptr));
             out.Boundary();
         }
@@ -240,9 +241,9 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
         for (int k : chosen) {
             const RaceHistory& race = races[std::size_t(k)];
             if (doc.json())
-                RaceJson(doc.Race(), race, k, r.kinds, r.threshold);
+                RaceJson(doc.Race(), race, k, r.table, r.threshold);
             else
-                RaceCsv(out.buf(), race, k, r.kinds, r.threshold);
+                RaceCsv(out.buf(), race, k, r.table, r.threshold);
             doc.EndRace();
         }
         doc.EndRaces();

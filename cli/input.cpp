@@ -3,7 +3,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,66 +11,10 @@
 #include <memory>
 
 #include "odds/intake.h"
+#include "winplat/base/codec.h"
 
 namespace qodds {
 namespace {
-
-// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
-// surrogates, nothing past U+10FFFF.
-bool IsUtf8(const std::string& s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int extra;
-        unsigned lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p <= extra) return false;
-        if (p[1] < lo || p[1] > hi) return false;
-        for (int k = 2; k <= extra; ++k)
-            if (p[k] < 0x80 || p[k] > 0xBF) return false;
-        p += extra + 1;
-    }
-    return true;
-}
-
-std::string FromCp932(const std::string& s) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == iconv_t(-1)) return s;
-    std::string out;
-    char buf[256];
-    char* in = const_cast<char*>(s.data());
-    std::size_t inLeft = s.size();
-    while (inLeft > 0) {
-        char* o = buf;
-        std::size_t outLeft = sizeof buf;
-        const std::size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
-        out.append(buf, sizeof buf - outLeft);
-        if (rc == std::size_t(-1) && errno != E2BIG) {
-            out += "\xEF\xBF\xBD";
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
 
 // The bytes of one FILE: what was looked at to tell records from an archive
 // comes first, then the rest of the descriptor. Optionally keeps a copy of
@@ -459,7 +402,7 @@ private:
 }  // namespace
 
 std::string DisplayName(const std::string& bytes) {
-    return IsUtf8(bytes) ? bytes : FromCp932(bytes);
+    return winplat::IsUtf8(bytes) ? bytes : winplat::Cp932ToUtf8(bytes);
 }
 
 void LoadFiles(const std::vector<std::string>& files, Loaded& out, const LoadOptions& options) {

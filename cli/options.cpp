@@ -269,20 +269,20 @@ Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char
     const QString k = store ? QString() : parser.value(kind);
     if (png) {
         if (k == "bracket")
-            r.kinds = Kinds::Bracket;
+            r.table = odds::OddsTable::BracketQuinella;
         else if (k == "quinella")
-            r.kinds = Kinds::Quinella;
+            r.table = odds::OddsTable::Quinella;
         else
             return Usage("--kind: expected bracket or quinella", info->name);
     } else if (!store) {
         if (k == "win")
-            r.kinds = Kinds::Win;
+            r.table = odds::OddsTable::Win;
         else if (k == "bracket")
-            r.kinds = Kinds::Bracket;
+            r.table = odds::OddsTable::BracketQuinella;
         else if (k == "quinella")
-            r.kinds = Kinds::Quinella;
+            r.table = odds::OddsTable::Quinella;
         else if (k == "all")
-            r.kinds = Kinds::All;
+            r.table = std::nullopt;
         else
             return Usage("--kind: expected win, bracket, quinella or all", info->name);
     }

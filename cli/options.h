@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "odds/table.h"
+
 namespace qodds {
 
 enum class Command { List, Show, Rank, Diff, Png, History, Store };
 enum class Format { Text, Csv, Json, Jsonl };
-enum class Kinds { Win, Bracket, Quinella, All };
 
 struct Request {
     Command command = Command::List;
@@ -20,8 +21,8 @@ struct Request {
     bool asDropped = false;  // the viewer's one drop: 36 races in its list order
     bool alert = false;      // history: exit 3 on a sharp fall
     bool colour = false;
-    std::optional<int> race;  // store index; history: the race of its output
-    Kinds kinds = Kinds::All;
+    std::optional<int> race;               // store index; history: the race of its output
+    std::optional<odds::OddsTable> table;  // --kind: one table, or none for all three
     double threshold = 20.0;
     std::string output;              // png, history --png: file-system bytes
     std::string db;                  // store, history --db: an SQLite file or a postgresql:// URL

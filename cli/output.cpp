@@ -1,52 +1,13 @@
 #include "cli/output.h"
 
-#include <iconv.h>
-
 #include <cstdio>
 
 #include "odds/colours.h"
-#include "winplat/qt/qt_private.h"
+#include "winplat/base/codec.h"
 
 namespace qodds {
 
-std::string Utf8(std::string_view cp932) { return winplat::cp932ToUnicode(cp932).toStdString(); }
-
-bool ToCp932(const std::string& utf8, std::string& out) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == iconv_t(-1)) return false;
-    out.assign(utf8.size() + 4, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != std::size_t(-1);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return ok;
-}
-
-std::string Csv::Serialize() const {
-    std::string s;
-    for (const auto& row : rows) {
-        for (std::size_t k = 0; k < row.size(); ++k) {
-            if (k) s += ',';
-            const std::string& f = row[k];
-            if (f.find_first_of(",\"\r\n") != std::string::npos ||
-                (!f.empty() && (f.front() == ' ' || f.back() == ' '))) {
-                s += '"';
-                for (char c : f) {
-                    if (c == '"') s += '"';
-                    s += c;
-                }
-                s += '"';
-            } else {
-                s += f;
-            }
-        }
-        s += "\r\n";
-    }
-    return s;
-}
+std::string Utf8(std::string_view cp932) { return winplat::Cp932ToUtf8(cp932); }
 
 std::string Fixed(double value, int decimals) {
     char buf[64];

@@ -134,7 +134,7 @@ int RenderPng(const Request& request, const Loaded& loaded,
         combo->setCurrentIndex(position);
         emit combo->activated(position);
     }
-    const int button = request.kinds == Kinds::Quinella ? IDC_HORSE : IDC_BRACKET;
+    const int button = request.table == odds::OddsTable::Quinella ? IDC_HORSE : IDC_BRACKET;
     static_cast<QPushButton*>(dlg.impl()->child(button)->widget)->click();
     QApplication::processEvents();
 

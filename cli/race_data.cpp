@@ -32,34 +32,6 @@ std::string RawText(const odds::RaceRecord& r, std::size_t offset, std::size_t w
     return s;
 }
 
-std::size_t Offset(odds::OddsTable table, int index) {
-    switch (table) {
-        case odds::OddsTable::Win:
-            return odds::field::kWin + 5 * std::size_t(index);
-        case odds::OddsTable::BracketQuinella:
-            return odds::field::kBracket + 5 * std::size_t(index);
-        case odds::OddsTable::Quinella:
-            break;
-    }
-    return odds::field::kQuinella + 6 * std::size_t(index);
-}
-
-// The members of the pair at a place of a pair table: the first member
-// whose run of pairs holds the place, then the place within the run.
-void PairAt(odds::OddsTable table, int index, int& first, int& second) {
-    const bool bracket = table == odds::OddsTable::BracketQuinella;
-    const int last = bracket ? odds::kBrackets : odds::kHorses;
-    int a = 1;
-    for (;;) {
-        const int run = bracket ? last - a + 1 : last - a;
-        if (index < run) break;
-        index -= run;
-        ++a;
-    }
-    first = a;
-    second = (bracket ? a : a + 1) + index;
-}
-
 }  // namespace
 
 RaceKey KeyOf(const odds::RaceRecord& r) {
@@ -132,7 +104,7 @@ CellData ReadCellAt(const odds::RaceRecord& record, odds::OddsTable table, std::
     c.marker = odds::OddsFieldMarker(field);
     if (c.marker == odds::OddsMarker::None) {
         // The number is read once; its text is the one DecodeOddsCell gives.
-        c.tenths = odds::ReadNumField(field, table == odds::OddsTable::Quinella ? 6 : 5);
+        c.tenths = odds::ReadNumField(field, odds::FieldWidth(table));
         c.cell = odds::OddsCellFromNumber(c.tenths, table);
     } else {
         c.cell = odds::DecodeOddsCell(field, table);
@@ -142,9 +114,8 @@ CellData ReadCellAt(const odds::RaceRecord& record, odds::OddsTable table, std::
 }
 
 CellData ReadCell(const odds::RaceRecord& record, odds::OddsTable table, int index) {
-    int first = index + 1, second = 0;
-    if (table != odds::OddsTable::Win) PairAt(table, index, first, second);
-    return ReadCellAt(record, table, Offset(table, index), first, second);
+    const odds::TablePlace& p = odds::TablePlaces(table)[std::size_t(index)];
+    return ReadCellAt(record, table, p.offset, p.first, p.second);
 }
 
 const char* TableKey(odds::OddsTable table) {

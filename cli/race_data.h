@@ -10,6 +10,7 @@
 
 #include "odds/cell.h"
 #include "odds/record.h"
+#include "odds/table.h"
 
 namespace qodds {
 
@@ -102,25 +103,11 @@ CellData ReadCell(const odds::RaceRecord& record, odds::OddsTable table, int ind
 CellData ReadCellAt(const odds::RaceRecord& record, odds::OddsTable table, std::size_t offset,
                     int first, int second);
 
-// Each cell of a table in the record's order, without looking its pair up.
+// Each cell of a table in the record's order.
 template <class Fn>
 void ForEachCell(const odds::RaceRecord& record, odds::OddsTable table, Fn fn) {
-    switch (table) {
-        case odds::OddsTable::Win:
-            for (int h = 1; h <= odds::kHorses; ++h)
-                fn(ReadCellAt(record, table, odds::WinFieldOffset(h), h, 0));
-            break;
-        case odds::OddsTable::BracketQuinella:
-            for (int a = 1; a <= odds::kBrackets; ++a)
-                for (int b = a; b <= odds::kBrackets; ++b)
-                    fn(ReadCellAt(record, table, odds::BracketFieldOffset(a, b), a, b));
-            break;
-        case odds::OddsTable::Quinella:
-            for (int i = 1; i < odds::kHorses; ++i)
-                for (int j = i + 1; j <= odds::kHorses; ++j)
-                    fn(ReadCellAt(record, table, odds::QuinellaFieldOffset(i, j), i, j));
-            break;
-    }
+    for (const odds::TablePlace& p : odds::TablePlaces(table))
+        fn(ReadCellAt(record, table, p.offset, p.first, p.second));
 }
 
 // "win", "bracket_quinella" or "quinella".

@@ -2,7 +2,6 @@
 
 #include "odds/colours.h"
 #include "ui/race_text.h"
-#include "winplat/base/sorted_list.h"
 
 namespace qodds {
 
@@ -25,21 +24,13 @@ Race MakeRace(const odds::RaceRecord& record, int index, const Source& source, b
 
 std::vector<Race> ListOrder(const odds::RaceRecord* store, const Source* sources, int count) {
     std::vector<Race> races;
-    for (int j = 0; j < count; ++j) {
-        Race race = MakeRace(store[j], j, sources[j]);
-        const auto pos = winplat::SortedInsertPosition(
-            races.begin(), races.end(), race.label,
-            [](const Race& r) -> std::string_view { return r.label; });
-        races.insert(pos, std::move(race));
-    }
+    for (int j : RaceListOrder(store, count)) races.push_back(MakeRace(store[j], j, sources[j]));
     return races;
 }
 
 std::vector<Cell> TableCells(const odds::RaceRecord& record, odds::OddsTable table) {
     std::vector<Cell> cells;
-    const int count = CellCount(table);
-    cells.reserve(std::size_t(count));
-    for (int k = 0; k < count; ++k) cells.push_back(ReadCell(record, table, k));
+    ForEachCell(record, table, [&](const CellData& c) { cells.push_back(c); });
     return cells;
 }
 

@@ -27,8 +27,7 @@ struct Race {
 
 // A race read at the index, with its fields and, when texts is set, the
 // summary texts that only the text outputs show.
-Race MakeRace(const odds::RaceRecord& record, int index, const Source& source,
-              bool texts = true);
+Race MakeRace(const odds::RaceRecord& record, int index, const Source& source, bool texts = true);
 
 // The races in the order of the viewer's race list.
 std::vector<Race> ListOrder(const odds::RaceRecord* store, const Source* sources, int count);

@@ -1,10 +1,10 @@
 #include "cli/stream_out.h"
 
-#include <iconv.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+
+#include "winplat/base/codec.h"
 
 namespace qodds {
 
@@ -13,24 +13,12 @@ void Out::Flush() {
     std::string_view bytes = buf_;
     if (encoding_ == Encoding::Cp932) {
         // Pieces end at whole rows, so each converts on its own.
-        iconv_t cd = iconv_open("CP932", "UTF-8");
-        if (cd == iconv_t(-1)) {
+        converted_.clear();
+        if (!winplat::Utf8ToCp932(buf_, converted_)) {
             unmappable_ = true;
             failed_ = true;
-        } else {
-            converted_.assign(buf_.size() + 16, '\0');
-            char* in = buf_.data();
-            std::size_t inLeft = buf_.size();
-            char* o = converted_.data();
-            std::size_t outLeft = converted_.size();
-            if (iconv(cd, &in, &inLeft, &o, &outLeft) == std::size_t(-1)) {
-                unmappable_ = true;
-                failed_ = true;
-            }
-            iconv_close(cd);
-            converted_.resize(converted_.size() - outLeft);
-            bytes = converted_;
         }
+        bytes = converted_;
     }
     if (!failed_ && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
         failed_ = true;
@@ -100,20 +88,6 @@ void AppendFixed(std::string& out, double value, int decimals) {
     if (text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos)
         text.remove_prefix(1);
     out += text;
-}
-
-void AppendCsvField(std::string& out, std::string_view f) {
-    if (f.find_first_of(",\"\r\n") == std::string_view::npos &&
-        (f.empty() || (f.front() != ' ' && f.back() != ' '))) {
-        out += f;
-        return;
-    }
-    out += '"';
-    for (char c : f) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
 }
 
 JsonWriter& JsonWriter::Key(std::string_view key) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/csv.h"
+
 namespace qodds {
 
 class Out {
@@ -87,10 +89,6 @@ private:
 // A JSON string of UTF-8 text: quotes, backslashes and control characters
 // escaped.
 void AppendJsonString(std::string& out, std::string_view utf8);
-
-// CSV fields: RFC 4180 quoting, and quotes around texts with leading or
-// trailing blanks, so that the viewer's texts keep them.
-void AppendCsvField(std::string& out, std::string_view field);
 
 void AppendInt(std::string& out, long long n);
 void AppendTenths(std::string& out, long long n);

@@ -10,23 +10,28 @@
 
 namespace qodds {
 
-BOOL TextGridDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
-    const bool label = m_crText == odds::kWhite && m_crBk == odds::kBlack;
-    items_.push_back(Item{x, y, std::string(lpszString, std::size_t(nCount)), m_crText, label});
-    return TRUE;
-}
-
 std::vector<GridLine> TextGridDC::Lines(int minX) const {
+    struct Item {
+        int x, y;
+        std::string text;
+        COLORREF colour;
+        bool label;
+    };
+    std::vector<Item> items;
+    for (const Call& c : calls)
+        if (c.kind == Call::Text)
+            items.push_back(
+                Item{c.x, c.y, c.text, c.fg, c.fg == odds::kWhite && c.bg == odds::kBlack});
     constexpr int kCharWidth = 7;
     constexpr int kLineHeight = 14;
     constexpr int kTop = 4;
     int originX = -1;
-    for (const Item& it : items_)
+    for (const Item& it : items)
         if (it.x >= minX && (originX < 0 || it.x < originX)) originX = it.x;
     // Place the starting columns from left to right, each at least one
     // character after whatever it follows on a line it shares.
     std::map<int, std::vector<const Item*>> byStart;
-    for (const Item& it : items_)
+    for (const Item& it : items)
         if (it.x >= minX) byStart[(it.x - originX) / kCharWidth].push_back(&it);
     std::map<int, int> placed;   // lattice column -> output column
     std::map<int, int> lineEnd;  // line -> first free output column
@@ -46,10 +51,10 @@ std::vector<GridLine> TextGridDC::Lines(int minX) const {
         }
     }
     int lastLine = -1;
-    for (const Item& it : items_)
+    for (const Item& it : items)
         if (it.x >= minX) lastLine = std::max(lastLine, (it.y - kTop) / kLineHeight);
     std::vector<GridLine> lines(std::size_t(lastLine + 1));
-    for (const Item& it : items_) {
+    for (const Item& it : items) {
         if (it.x < minX) continue;
         const int line = (it.y - kTop) / kLineHeight;
         lines[std::size_t(line)].push_back(
@@ -61,13 +66,13 @@ std::vector<GridLine> TextGridDC::Lines(int minX) const {
     return lines;
 }
 
-std::vector<GridLine> GridText(const odds::RaceRecord& record, int kind, int minX) {
+std::vector<GridLine> GridText(const odds::RaceRecord& record, odds::OddsTable shown, int minX) {
     TextGridDC dc;
     odds::GridView view;
     view.records = &record;
     view.raceCount = 1;
     view.curRace = 0;
-    view.shownKind = kind;
+    view.shownTable = shown;
     odds::DrawGrid(&dc, view);
     return dc.Lines(minX);
 }

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "odds/record.h"
-#include "winplat/base/gdi.h"
+#include "odds/table.h"
+#include "winplat/base/recording_dc.h"
 
 namespace qodds {
 
@@ -21,28 +22,16 @@ struct GridRun {
 
 using GridLine = std::vector<GridRun>;
 
-class TextGridDC : public CStateDC {
+class TextGridDC : public CRecordingDC {
 public:
-    void FillSolidRect(const CRect&, COLORREF clr) override { m_crBk = clr; }
-    BOOL TextOut(int x, int y, LPCTSTR lpszString, int nCount) override;
-
     // Lines from the top of the grid; texts left of minX are left out. A
     // character stands for 7 pixels of the grid and a line for 14; runs
     // that would touch on a line are set one character apart.
     std::vector<GridLine> Lines(int minX = 0) const;
-
-private:
-    struct Item {
-        int x, y;
-        std::string text;
-        COLORREF colour;
-        bool label;
-    };
-    std::vector<Item> items_;
 };
 
-// The grid of a race: the win column and the triangle of the kind (0 bracket
-// quinella, 1 quinella, another value none), as the viewer draws it.
-std::vector<GridLine> GridText(const odds::RaceRecord& record, int kind, int minX = 0);
+// The grid of a race: the win column and the triangle of the pair table
+// shown (the column alone for the win table), as the viewer draws it.
+std::vector<GridLine> GridText(const odds::RaceRecord& record, odds::OddsTable shown, int minX = 0);
 
 }  // namespace qodds

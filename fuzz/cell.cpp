@@ -8,61 +8,24 @@
 
 #include "fuzz/fuzz_target.h"
 #include "fuzz/oracle.h"
-#include "winplat/base/gdi.h"
-
-namespace {
-
-// Records the colours set; anything else a colour rule does is an error.
-class ColourDC : public CDC {
-public:
-    void FillSolidRect(const CRect&, COLORREF) override { Unexpected("FillSolidRect"); }
-    COLORREF SetTextColor(COLORREF c) override {
-        ++textSets;
-        const COLORREF old = text;
-        text = c;
-        return old;
-    }
-    COLORREF SetBkColor(COLORREF c) override {
-        Unexpected("SetBkColor");
-        return c;
-    }
-    COLORREF GetTextColor() const override { return text; }
-    COLORREF GetBkColor() const override { return bk; }
-    CFont* SelectObject(CFont*) override {
-        Unexpected("SelectObject");
-        return nullptr;
-    }
-    BOOL TextOut(int, int, LPCTSTR, int) override {
-        Unexpected("TextOut");
-        return FALSE;
-    }
-    static void Unexpected(const char* what) { FUZZ_CHECK(false, "colour rule called %s", what); }
-
-    COLORREF text = RGB(1, 2, 3);
-    COLORREF bk = RGB(4, 5, 6);
-    int textSets = 0;
-};
-
-}  // namespace
+#include "winplat/base/recording_dc.h"
 
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
     if (size < 6) return;
     const odds::OddsTable tables[] = {odds::OddsTable::Win, odds::OddsTable::BracketQuinella,
                                       odds::OddsTable::Quinella};
-    const oracle::Table models[] = {oracle::Table::Win, oracle::Table::Bracket,
-                                    oracle::Table::Quinella};
     const int t = data[0] % 3;
     std::int32_t row;
     std::memcpy(&row, data + 1, sizeof row);
     const std::uint8_t* f = data + 5;
     const std::size_t rest = size - 5;
     const bool marker = f[0] == '*' || f[0] == '-' || f[0] == '/';
-    const std::size_t width = marker ? 1 : std::size_t(oracle::Width(models[t]));
+    const std::size_t width = marker ? 1 : std::size_t(oracle::Width(tables[t]));
     if (rest < width) return;
     const std::vector<unsigned char> field(f, f + width);
 
     const odds::OddsCell cell = odds::DecodeOddsCell(field.data(), tables[t]);
-    const oracle::Cell want = oracle::OddsCell(field.data(), models[t]);
+    const oracle::Cell want = oracle::OddsCell(field.data(), tables[t]);
     FUZZ_CHECK(cell.length >= 0 && std::size_t(cell.length) < sizeof cell.text, "length %d",
                cell.length);
     FUZZ_CHECK(cell.text[cell.length] == '\0', "text not ended at its length");
@@ -73,10 +36,13 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
 
     const COLORREF colour = oracle::Colour(want.value);
     FUZZ_CHECK(odds::OddsColor(cell.value) == colour, "colour of %.17g", cell.value);
-    ColourDC dc;
+    // The colour rule sets the text colour and does nothing else.
+    CRecordingDC dc(RGB(1, 2, 3), RGB(4, 5, 6));
     odds::SetOddsColor(&dc, cell.value);
-    FUZZ_CHECK(dc.textSets == 1 && dc.text == colour, "SetOddsColor of %.17g", cell.value);
-    FUZZ_CHECK(dc.bk == RGB(4, 5, 6), "background touched");
+    FUZZ_CHECK(dc.calls.size() == 1 && dc.calls[0].kind == CRecordingDC::Call::TextColor &&
+                   dc.GetTextColor() == colour,
+               "SetOddsColor of %.17g", cell.value);
+    FUZZ_CHECK(dc.GetBkColor() == RGB(4, 5, 6), "background touched");
 
     FUZZ_CHECK(odds::RowShade(row) == oracle::Shade(row), "shade of row %d", int(row));
 }

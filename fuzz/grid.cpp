@@ -1,8 +1,8 @@
-// The whole grid drawn into a checking drawing context. Byte 0 picks the kind
-// shown (0 and 1 the triangles, others none), byte 1 the number of races
-// loaded, byte 2 the race shown; the rest is that race's record. Every other
-// slot of the store holds bytes that would show if the wrong record were
-// drawn.
+// The whole grid drawn into a checking drawing context. Byte 0 picks the bet
+// kind as the window's buttons give it (0 and 1 the triangles, others none),
+// byte 1 the number of races loaded, byte 2 the race shown; the rest is that
+// race's record. Every other slot of the store holds bytes that would show if
+// the wrong record were drawn.
 #include "odds/grid.h"
 
 #include <cstring>
@@ -11,13 +11,16 @@
 
 #include "fuzz/fuzz_target.h"
 #include "fuzz/oracle.h"
+#include "winplat/base/recording_dc.h"
 
 namespace {
 
-// Fonts stand in by address only: the drawing selects them, never uses them.
-alignas(CFont) unsigned char gFonts[2][sizeof(CFont)];
-CFont* const kTitle = reinterpret_cast<CFont*>(gFonts[0]);
-CFont* const kCell = reinterpret_cast<CFont*>(gFonts[1]);
+// The window's two fonts as handles that are never created: the drawing
+// selects them and reads nothing of them.
+CFont gTitleFont;
+CFont gCellFont;
+CFont* const kTitle = &gTitleFont;
+CFont* const kCell = &gCellFont;
 
 constexpr COLORREF kBlack = RGB(0, 0, 0), kWhite = RGB(255, 255, 255), kGreen = RGB(0, 128, 0);
 
@@ -29,39 +32,47 @@ struct Text {
     bool operator==(const Text&) const = default;
 };
 
-// Checks each call as it comes and keeps the texts for the comparison with
-// the layout: no text outside the grid, no count beyond the text given, a
-// fill of the whole grid in white before anything else.
-class CheckingDC : public CStateDC {
+// Checks each call as it comes and keeps them for the comparison with the
+// layout: no text outside the grid, no count beyond the text given, a fill of
+// the whole grid in white before anything else.
+class CheckingDC : public CRecordingDC {
 public:
     explicit CheckingDC(const CRect& client)
-        : CStateDC(RGB(9, 9, 9), RGB(8, 8, 8)), client_(client) {}
+        : CRecordingDC(RGB(9, 9, 9), RGB(8, 8, 8)), client_(client) {}
 
     void FillSolidRect(const CRect& r, COLORREF c) override {
-        FUZZ_CHECK(fills == 0 && texts.empty(), "a fill after drawing began");
+        FUZZ_CHECK(calls.empty(), "a fill after drawing began");
         FUZZ_CHECK(r.left == client_.left && r.top == client_.top && r.right == client_.right &&
                        r.bottom == client_.bottom && c == kWhite,
                    "the fill is not the whole grid in white");
-        ++fills;
-        m_crBk = c;
+        CRecordingDC::FillSolidRect(r, c);
     }
     CFont* SelectObject(CFont* f) override {
         FUZZ_CHECK(f == kTitle || f == kCell, "a font that is not the window's");
-        return CStateDC::SelectObject(f);
+        return CRecordingDC::SelectObject(f);
     }
     BOOL TextOut(int x, int y, LPCTSTR s, int n) override {
-        FUZZ_CHECK(fills == 1, "text drawn before the grid was cleared");
+        // The fill can only have come first: any later one failed above.
+        FUZZ_CHECK(!calls.empty() && calls.front().kind == Call::Fill,
+                   "text drawn before the grid was cleared");
         FUZZ_CHECK(s != nullptr && n > 0 && std::size_t(n) <= std::strlen(s),
                    "count %d beyond its text", n);
         FUZZ_CHECK(x >= client_.left && x < client_.right && y >= client_.top && y < client_.bottom,
                    "text at (%d, %d) outside the grid", x, y);
         FUZZ_CHECK(m_pFont != nullptr, "text without a font");
-        texts.push_back({x, y, std::string(s, std::size_t(n)), m_crText, m_crBk, m_pFont});
-        return TRUE;
+        return CRecordingDC::TextOut(x, y, s, n);
     }
 
-    int fills = 0;
-    std::vector<Text> texts;
+    int Fills() const {
+        int n = 0;
+        for (const Call& c : calls) n += c.kind == Call::Fill;
+        return n;
+    }
+    std::vector<Text> DrawnTexts() const {
+        std::vector<Text> out;
+        for (const Call& c : Texts()) out.push_back({c.x, c.y, c.text, c.fg, c.bg, c.textFont});
+        return out;
+    }
 
 private:
     CRect client_;
@@ -69,7 +80,7 @@ private:
 
 int RowY(int r) { return 32 + 14 * (r - 1); }
 
-void Cell(std::vector<Text>& out, int x, int row, const unsigned char* field, oracle::Table t) {
+void Cell(std::vector<Text>& out, int x, int row, const unsigned char* field, odds::OddsTable t) {
     const oracle::Cell c = oracle::OddsCell(field, t);
     out.push_back({x, RowY(row), c.text, oracle::Colour(c.value), oracle::Shade(row), kCell});
 }
@@ -84,7 +95,7 @@ std::vector<Text> Layout(const unsigned char* rec, int kind) {
     out.push_back({4, 4, oracle::Sjis("単勝ｵｯｽﾞ"), kGreen, kWhite, kTitle});
     for (int h = 1; h <= 18; ++h) {
         Label(out, 4, RowY(h), "%2d", h);
-        Cell(out, 18, h, rec + 29 + 5 * (h - 1), oracle::Table::Win);
+        Cell(out, 18, h, rec + 29 + 5 * (h - 1), odds::OddsTable::Win);
     }
     if (kind == 0) {
         out.push_back({67, 4, oracle::Sjis("枠連ｵｯｽﾞ"), kGreen, kWhite, kTitle});
@@ -93,7 +104,8 @@ std::vector<Text> Layout(const unsigned char* rec, int kind) {
             const int x = 81 + 35 * (a - 1);
             Label(out, x, 18, "  %-2d ", a);
             Label(out, 67, RowY(a), "%2d", a);
-            for (int b = a; b <= 8; ++b, f += 5) Cell(out, x, b, f, oracle::Table::Bracket);
+            for (int b = a; b <= 8; ++b, f += 5)
+                Cell(out, x, b, f, odds::OddsTable::BracketQuinella);
         }
     } else if (kind == 1) {
         out.push_back({67, 4, oracle::Sjis("馬連ｵｯｽﾞ"), kGreen, kWhite, kTitle});
@@ -104,7 +116,7 @@ std::vector<Text> Layout(const unsigned char* rec, int kind) {
             Label(out, 67, RowY(i), "%2d", i);
             Label(out, 361, RowY(i), "%2d", i);
             for (int j = i + 1; j <= 18 && i <= 17; ++j, f += 6)
-                Cell(out, x, j, f, oracle::Table::Quinella);
+                Cell(out, x, j, f, odds::OddsTable::Quinella);
         }
     }
     return out;
@@ -127,18 +139,19 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
     view.records = store;
     view.raceCount = count;
     view.curRace = cur;
-    view.shownKind = kind;
+    view.shownTable = odds::TableOfBetKind(kind);
     view.titleFont = kTitle;
     view.cellFont = kCell;
     view.client = CRect{0, 0, 690, 290};
 
     CheckingDC dc(view.client);
     odds::DrawGrid(&dc, view);
-    FUZZ_CHECK(dc.fills == 1, "%d fills", dc.fills);
+    FUZZ_CHECK(dc.Fills() == 1, "%d fills", dc.Fills());
+    const std::vector<Text> texts = dc.DrawnTexts();
     const std::vector<Text> want = count == 0 ? std::vector<Text>{} : Layout(rec.bytes, kind);
-    FUZZ_CHECK(dc.texts.size() == want.size(), "%zu texts, want %zu", dc.texts.size(), want.size());
+    FUZZ_CHECK(texts.size() == want.size(), "%zu texts, want %zu", texts.size(), want.size());
     for (std::size_t k = 0; k < want.size(); ++k) {
-        const Text& g = dc.texts[k];
+        const Text& g = texts[k];
         const Text& w = want[k];
         FUZZ_CHECK(
             g == w,

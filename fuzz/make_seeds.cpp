@@ -149,6 +149,19 @@ int main(int argc, char** argv) {
         w(std::string{'\0', '\1', '\0'});
         ok = ok && w.ok;
     }
+    {
+        Writer w = target("uri_list");
+        for (std::string_view list :
+             {"file:///home/u/%93%8c%8b%9e.dat\r\nfile:///home/u/%E9%A6%AC.dat\r\n",
+              "file:///home/u/a.dat\nfile:///home/u/b.dat\nfile:///home/u/c.dat",
+              "# comment\r\n\r\nFILE://LocalHost/a%20b.dat\r\nfile:/c.dat?x#y\r\n",
+              "file://elsewhere/a.dat\r\nhttps://example.org/a.dat\r\nfile:a.dat\r\n",
+              "file:///100%.dat\r\nfile:///%zz%4g%4\r\nfile:///%2541%0d%0A\r\r\n",
+              "file:///a.dat%00.txt\r\nfile:///b%41"})
+            w(std::string(list));
+        w(std::string("file:///raw\x93\xfa\0.dat\r\nfile:///\x81\x40\n", 31));
+        ok = ok && w.ok;
+    }
     if (!ok) {
         std::fprintf(stderr, "%s: cannot write the seeds\n", argv[0]);
         return 1;

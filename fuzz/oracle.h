@@ -1,6 +1,7 @@
 // The rules the targets check, written out again from their description and
 // by other means than the program's code: strtoll and snprintf where the
-// program builds texts from integers, iconv where it holds Shift_JIS texts.
+// program builds texts from integers, and the expected Shift_JIS texts
+// converted at run time from UTF-8 where the program's are compiled in.
 #pragma once
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "odds/table.h"
 #include "tests/support/sjis.h"
 #include "winplat/base/wintypes.h"
 
@@ -35,9 +37,9 @@ inline int NumField(const unsigned char* field, int width) {
     return int(std::uint32_t(neg ? (1ull << 32) - m : m));
 }
 
-enum class Table { Win, Bracket, Quinella };
+using odds::OddsTable;
 
-inline int Width(Table t) { return t == Table::Quinella ? 6 : 5; }
+inline int Width(OddsTable t) { return t == OddsTable::Quinella ? 6 : 5; }
 
 struct Cell {
     std::string text;
@@ -46,10 +48,13 @@ struct Cell {
 
 // The text and value of one odds field by the printf formats themselves, an
 // exact half of the whole-number form rounded away from zero.
-inline Cell OddsCell(const unsigned char* field, Table t) {
+inline Cell OddsCell(const unsigned char* field, OddsTable t) {
     switch (field[0]) {
         case '*':
-            return {t == Table::Win ? " 49.9" : t == Table::Bracket ? " 99.9" : "999.9", 1000.0};
+            return {t == OddsTable::Win               ? " 49.9"
+                    : t == OddsTable::BracketQuinella ? " 99.9"
+                                                      : "999.9",
+                    1000.0};
         case '-':
             return {" --- ", 0.0};
         case '/':
@@ -60,7 +65,7 @@ inline Cell OddsCell(const unsigned char* field, Table t) {
     const int n = NumField(field, Width(t));
     const double value = n * 0.1;
     char buf[64];
-    if (t != Table::Win && value >= 1000.0) {
+    if (t != OddsTable::Win && value >= 1000.0) {
         std::snprintf(buf, sizeof buf, "%5.0f ", std::round(value));
         buf[5] = '\0';
     } else {

@@ -14,10 +14,6 @@ namespace odds {
 
 namespace {
 
-int FieldWidth(OddsTable table) {
-    return table == OddsTable::Quinella ? kQuinellaWidth : kWinWidth;
-}
-
 const char* CapText(OddsTable table) {
     switch (table) {
         case OddsTable::Win:

@@ -2,13 +2,12 @@
 // the value and the shade of the row it stands in.
 #pragma once
 
+#include "odds/table.h"
 #include "winplat/base/wintypes.h"
 
 class CDC;
 
 namespace odds {
-
-enum class OddsTable { Win, BracketQuinella, Quinella };
 
 struct OddsCell {
     char text[8];  // zero-terminated; 5 characters, 6 for some win values and large negatives

@@ -45,39 +45,22 @@ void DrawLabelColours(CDC* pDC) {
     pDC->SetBkColor(kBlack);
 }
 
-void DrawBracketTriangle(CDC* pDC, const RaceRecord& rec, const GridView& view) {
-    DrawHeading(pDC, kPairHeadingX, "枠連ｵｯｽﾞ", view);
+// Column a holds the fields whose first member is a, each in the row of its
+// second member.
+void DrawTriangle(CDC* pDC, const RaceRecord& rec, OddsTable table, const GridView& view) {
+    const bool quinella = table == OddsTable::Quinella;
+    DrawHeading(pDC, kPairHeadingX, quinella ? "馬連ｵｯｽﾞ" : "枠連ｵｯｽﾞ", view);
     pDC->SelectObject(view.cellFont);
-    const unsigned char* field = rec.at(field::kBracket);
-    for (int a = 1; a <= kBrackets; ++a) {
-        const int x = BracketColumnX(a);
-        DrawLabelColours(pDC);
-        DrawNumber(pDC, x, kColumnLabelY, "  %-2d ", a);
-        DrawNumber(pDC, kRowLabelX, RowY(a), "%2d", a);
-        for (int b = a; b <= kBrackets; ++b) {
-            DrawCell(pDC, x, b, field, OddsTable::BracketQuinella);
-            field += kBracketWidth;
-        }
-    }
-}
-
-void DrawQuinellaTriangle(CDC* pDC, const RaceRecord& rec, const GridView& view) {
-    DrawHeading(pDC, kPairHeadingX, "馬連ｵｯｽﾞ", view);
-    pDC->SelectObject(view.cellFont);
-    const unsigned char* field = rec.at(field::kQuinella);
-    for (int i = 1; i <= kHorses; ++i) {
-        const int x = QuinellaColumnX(i);
-        const int y = RowY(i);
+    for (int a = 1; a <= TableMembers(table); ++a) {
+        const int x = quinella ? QuinellaColumnX(a) : BracketColumnX(a);
+        const int y = RowY(a);
+        const std::span<const TablePlace> column = TableColumn(table, a);
         DrawLabelColours(pDC);
         // Horse 18 has a row but no column: it is never the smaller member.
-        if (i < kHorses) DrawNumber(pDC, x, kColumnLabelY, "  %-2d ", i);
-        DrawNumber(pDC, kRowLabelX, y, "%2d", i);
-        DrawNumber(pDC, kSecondRowLabelX, y, "%2d", i);
-        if (i == kHorses) continue;
-        for (int j = i + 1; j <= kHorses; ++j) {
-            DrawCell(pDC, x, j, field, OddsTable::Quinella);
-            field += kQuinellaWidth;
-        }
+        if (!column.empty()) DrawNumber(pDC, x, kColumnLabelY, "  %-2d ", a);
+        DrawNumber(pDC, kRowLabelX, y, "%2d", a);
+        if (quinella) DrawNumber(pDC, kSecondRowLabelX, y, "%2d", a);
+        for (const TablePlace& p : column) DrawCell(pDC, x, p.second, rec.at(p.offset), table);
     }
 }
 
@@ -92,18 +75,14 @@ void DrawGrid(CDC* pDC, const GridView& view) {
     pDC->SelectObject(view.cellFont);
     // Every row is drawn whatever the number of entered horses: the record
     // holds all 18 fields either way.
-    for (int h = 1; h <= kHorses; ++h) {
-        const int y = RowY(h);
+    for (const TablePlace& p : TablePlaces(OddsTable::Win)) {
         DrawLabelColours(pDC);
-        DrawNumber(pDC, 4, y, "%2d", h);
-        DrawCell(pDC, 18, h, rec.at(WinFieldOffset(h)), OddsTable::Win);
+        DrawNumber(pDC, 4, RowY(p.first), "%2d", p.first);
+        DrawCell(pDC, 18, p.first, rec.at(p.offset), OddsTable::Win);
     }
 
-    if (view.shownKind == kKindBracket) {
-        DrawBracketTriangle(pDC, rec, view);
-    } else if (view.shownKind == kKindQuinella) {
-        DrawQuinellaTriangle(pDC, rec, view);
-    }
+    if (view.shownTable == OddsTable::BracketQuinella || view.shownTable == OddsTable::Quinella)
+        DrawTriangle(pDC, rec, view.shownTable, view);
 }
 
 }  // namespace odds

@@ -1,6 +1,6 @@
-// One race of an odds data file: 1225 bytes of fixed-width decimal fields and
-// CR LF, kept exactly as read. Fields are read by offset wherever they are
-// needed; nothing is parsed ahead.
+// One race of an odds data file: 1227 bytes, 1225 of fixed-width decimal
+// fields and then CR LF, kept exactly as read, terminator included. Fields are
+// read by offset wherever they are needed; nothing is parsed ahead.
 #pragma once
 
 #include <cstddef>

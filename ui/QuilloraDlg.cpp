@@ -1,3 +1,8 @@
+// The main window keeps the shape of the original program on purpose: the
+// race list is driven by raw CB_ messages, OnRadioHorse and OnRadioBracket
+// have the same body, and SetOddsColor stays a member although it reads none.
+// Whatever the window platform gets wrong is mended in the layer (winplat/),
+// not here, so that this file stays a faithful reading of the program.
 #include "ui/QuilloraDlg.h"
 
 #include <string>
@@ -14,7 +19,7 @@ CQuilloraDlg::CQuilloraDlg(CWnd* pParent) : CDialog(CQuilloraDlg::IDD, pParent) 
     m_hIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME)
                           : ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
     m_nRaceCount = 0;
-    m_nShownKind = 0;
+    m_nShownKind = odds::OddsTable::BracketQuinella;
 }
 
 CQuilloraDlg::~CQuilloraDlg() = default;
@@ -140,16 +145,16 @@ void CQuilloraDlg::OnSelchangeRaceCombo() {
 
 void CQuilloraDlg::OnRadioHorse() {
     UpdateData(TRUE);
-    if (m_nBetKind == m_nShownKind) return;
-    m_nShownKind = m_nBetKind;
+    if (odds::TableOfBetKind(m_nBetKind) == m_nShownKind) return;
+    m_nShownKind = odds::TableOfBetKind(m_nBetKind);
     CClientDC dc(&m_stGrid);
     DrawOdds(&dc);
 }
 
 void CQuilloraDlg::OnRadioBracket() {
     UpdateData(TRUE);
-    if (m_nBetKind == m_nShownKind) return;
-    m_nShownKind = m_nBetKind;
+    if (odds::TableOfBetKind(m_nBetKind) == m_nShownKind) return;
+    m_nShownKind = odds::TableOfBetKind(m_nBetKind);
     CClientDC dc(&m_stGrid);
     DrawOdds(&dc);
 }
@@ -159,7 +164,7 @@ void CQuilloraDlg::DrawOdds(CDC* pDC) {
     view.records = m_aRecords;
     view.raceCount = m_nRaceCount;
     view.curRace = m_nCurRace;
-    view.shownKind = m_nShownKind;
+    view.shownTable = m_nShownKind;
     view.titleFont = &m_fontTitle;
     view.cellFont = &m_fontCell;
     m_stGrid.GetClientRect(&view.client);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "odds/record.h"
+#include "odds/table.h"
 #include "res/resource.h"
 #include "winplat/qt/window.h"
 
@@ -24,7 +25,9 @@ public:
     void DrawOdds(CDC* pDC);
     void SetOddsColor(CDC* pDC, double dValue);
 
-    int m_nShownKind;
+    // The pair table the grid shows; m_nBetKind, the number DDX_Radio gives
+    // the two buttons, turns into it when they switch.
+    odds::OddsTable m_nShownKind;
     CFont m_fontTitle;
     CFont m_fontCell;
     int m_nCurRace;

@@ -1,6 +1,10 @@
 #include "ui/race_text.h"
 
+#include <string_view>
+#include <utility>
+
 #include "odds/course_table.h"
+#include "winplat/base/sorted_list.h"
 
 namespace {
 
@@ -44,4 +48,19 @@ RaceSummary SummarizeRace(const odds::RaceRecord& rec) {
     const int d = Field(rec, f::kCreated, 8);
     s.created.Format("%4d/%2d/%2d", d / 10000, d / 100 % 100, d % 100);
     return s;
+}
+
+std::vector<int> RaceListOrder(const odds::RaceRecord* store, int count) {
+    std::vector<std::pair<CString, int>> entries;
+    for (int j = 0; j < count; ++j) {
+        CString label = RaceLabel(store[j]);
+        const auto at = winplat::SortedInsertPosition(
+            entries.begin(), entries.end(), label.str(),
+            [](const std::pair<CString, int>& e) -> std::string_view { return e.first.str(); });
+        entries.insert(at, {std::move(label), j});
+    }
+    std::vector<int> order;
+    order.reserve(entries.size());
+    for (const auto& e : entries) order.push_back(e.second);
+    return order;
 }

@@ -1,6 +1,8 @@
 // Texts of the race list and the race summary, built from a record.
 #pragma once
 
+#include <vector>
+
 #include "odds/record.h"
 #include "winplat/base/cstring.h"
 
@@ -16,3 +18,8 @@ struct RaceSummary {
 };
 
 RaceSummary SummarizeRace(const odds::RaceRecord& rec);
+
+// The store indices of the first count records in the order the race list
+// shows them: its template gives it the sorted style, so each label, added in
+// store order, takes its sorted place; equal labels keep their store order.
+std::vector<int> RaceListOrder(const odds::RaceRecord* store, int count);

@@ -32,7 +32,7 @@ const qodds::GridRun* RunAt(const std::vector<qodds::GridLine>& lines, std::size
 
 struct KindCase {
     const char* name;
-    int kind;
+    odds::OddsTable table;
     int columns;  // pair columns
 };
 
@@ -42,7 +42,7 @@ class TextGrid : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(TextGrid, CellsStandUnderTheirLabelsAndApart) {
     const KindCase& c = GetParam();
-    const std::vector<qodds::GridLine> lines = qodds::GridText(WideRecord().record(), c.kind);
+    const std::vector<qodds::GridLine> lines = qodds::GridText(WideRecord().record(), c.table);
     ASSERT_EQ(lines.size(), 20u);  // heading, column labels, 18 rows
 
     for (const qodds::GridLine& line : lines)
@@ -55,9 +55,9 @@ TEST_P(TextGrid, CellsStandUnderTheirLabelsAndApart) {
     std::vector<int> labelColumns;
     for (const qodds::GridRun& r : lines[1]) labelColumns.push_back(r.column);
     ASSERT_EQ(int(labelColumns.size()), c.columns);
-    const int last = c.kind == odds::kKindBracket ? 8 : 18;
+    const int last = c.table == odds::OddsTable::BracketQuinella ? 8 : 18;
     for (int a = 1; a <= c.columns; ++a) {
-        const int first = c.kind == odds::kKindBracket ? a : a + 1;
+        const int first = c.table == odds::OddsTable::BracketQuinella ? a : a + 1;
         for (int b = first; b <= last; ++b) {
             const qodds::GridRun* cell = RunAt(lines, std::size_t(b + 1), labelColumns[a - 1]);
             ASSERT_NE(cell, nullptr) << "pair " << a << "-" << b;
@@ -76,12 +76,13 @@ TEST_P(TextGrid, CellsStandUnderTheirLabelsAndApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TextGrid,
-                         ::testing::Values(KindCase{"Bracket", odds::kKindBracket, 8},
-                                           KindCase{"Quinella", odds::kKindQuinella, 17}),
+                         ::testing::Values(KindCase{"Bracket", odds::OddsTable::BracketQuinella, 8},
+                                           KindCase{"Quinella", odds::OddsTable::Quinella, 17}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextGridWinOnly, AnotherKindDrawsTheWinColumnAlone) {
-    const std::vector<qodds::GridLine> lines = qodds::GridText(WideRecord().record(), -1);
+    const std::vector<qodds::GridLine> lines =
+        qodds::GridText(WideRecord().record(), odds::OddsTable::Win);
     ASSERT_EQ(lines.size(), 20u);
     EXPECT_EQ(lines[0].size(), 1u);  // the heading
     EXPECT_TRUE(lines[1].empty());

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "winplat/base/gdi.h"
+#include "winplat/base/recording_dc.h"
 
 namespace {
 
@@ -186,36 +186,6 @@ TEST(NumberTexts, ZeroPaddedFieldsReadLikeBlankPadded) {
     }
 }
 
-class RecordingColourDC : public CDC {
-public:
-    void FillSolidRect(const CRect&, COLORREF) override { ++calls; }
-    COLORREF SetTextColor(COLORREF c) override {
-        ++calls;
-        const COLORREF old = text;
-        text = c;
-        return old;
-    }
-    COLORREF SetBkColor(COLORREF c) override {
-        ++calls;
-        const COLORREF old = bk;
-        bk = c;
-        return old;
-    }
-    COLORREF GetTextColor() const override { return text; }
-    COLORREF GetBkColor() const override { return bk; }
-    CFont* SelectObject(CFont*) override {
-        ++calls;
-        return nullptr;
-    }
-    BOOL TextOut(int, int, LPCTSTR, int) override {
-        ++calls;
-        return TRUE;
-    }
-    COLORREF text = RGB(1, 2, 3);
-    COLORREF bk = RGB(4, 5, 6);
-    int calls = 0;
-};
-
 struct ColourCase {
     const char* name;
     double value;
@@ -241,11 +211,11 @@ void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
 class SetOddsColorTest : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(SetOddsColorTest, SetsOnlyTheTextColour) {
-    RecordingColourDC dc;
+    CRecordingDC dc(RGB(1, 2, 3), RGB(4, 5, 6));
     odds::SetOddsColor(&dc, GetParam().value);
-    EXPECT_EQ(dc.text, GetParam().colour);
-    EXPECT_EQ(dc.bk, RGB(4, 5, 6));
-    EXPECT_EQ(dc.calls, 1);
+    EXPECT_EQ(dc.GetTextColor(), GetParam().colour);
+    EXPECT_EQ(dc.GetBkColor(), RGB(4, 5, 6));
+    EXPECT_EQ(dc.calls.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetOddsColorTest, ::testing::ValuesIn(kColourCases),

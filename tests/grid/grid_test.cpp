@@ -11,9 +11,11 @@
 
 #include "tests/support/record_builder.h"
 #include "tests/support/sjis.h"
+#include "winplat/base/recording_dc.h"
 
 namespace {
 
+using odds::OddsTable;
 using testsupport::RecordBuilder;
 using testsupport::sjis;
 
@@ -25,27 +27,14 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kMaroon = RGB(128, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
-// The drawing never touches a font, so two distinct addresses stand in for
-// the window's fonts; nothing here constructs or dereferences them.
-alignas(CFont) unsigned char gFontStorage[2][sizeof(CFont)];
-CFont* const kTitle = reinterpret_cast<CFont*>(gFontStorage[0]);
-CFont* const kCell = reinterpret_cast<CFont*>(gFontStorage[1]);
+// The window's two fonts as handles that are never created: the drawing
+// selects them and reads nothing of them.
+CFont gTitleFont;
+CFont gCellFont;
+CFont* const kTitle = &gTitleFont;
+CFont* const kCell = &gCellFont;
 
-struct Op {
-    enum Kind { Fill, TextColor, BkColor, Select, Text } kind;
-    COLORREF colour = 0;
-    CRect rect{};
-    CFont* font = nullptr;
-    int x = 0;
-    int y = 0;
-    std::string text;
-    // Context state when a text is drawn.
-    COLORREF fg = 0;
-    COLORREF bg = 0;
-    CFont* textFont = nullptr;
-
-    friend bool operator==(const Op&, const Op&) = default;
-};
+using Op = CRecordingDC::Call;
 
 Op MakeOp(Op::Kind kind, COLORREF colour = 0) {
     Op op{};
@@ -54,7 +43,10 @@ Op MakeOp(Op::Kind kind, COLORREF colour = 0) {
     return op;
 }
 
-std::ostream& operator<<(std::ostream& os, const Op& op) {
+}  // namespace
+
+// Beside the call's type, where the test's failures find it.
+static std::ostream& operator<<(std::ostream& os, const CRecordingDC::Call& op) {
     switch (op.kind) {
         case Op::Fill:
             return os << "Fill(" << op.rect.left << "," << op.rect.top << "," << op.rect.right
@@ -73,73 +65,19 @@ std::ostream& operator<<(std::ostream& os, const Op& op) {
     return os;
 }
 
-class RecordingDC : public CDC {
-public:
-    void FillSolidRect(const CRect& rect, COLORREF clr) override {
-        Op op = MakeOp(Op::Fill);
-        op.rect = rect;
-        op.colour = clr;
-        ops.push_back(op);
-        // A solid fill leaves its colour as the background, as the
-        // platform's fills do.
-        bk_ = clr;
-    }
-    COLORREF SetTextColor(COLORREF clr) override {
-        Op op = MakeOp(Op::TextColor);
-        op.colour = clr;
-        ops.push_back(op);
-        const COLORREF old = fg_;
-        fg_ = clr;
-        return old;
-    }
-    COLORREF SetBkColor(COLORREF clr) override {
-        Op op = MakeOp(Op::BkColor);
-        op.colour = clr;
-        ops.push_back(op);
-        const COLORREF old = bk_;
-        bk_ = clr;
-        return old;
-    }
-    COLORREF GetTextColor() const override { return fg_; }
-    COLORREF GetBkColor() const override { return bk_; }
-    CFont* SelectObject(CFont* font) override {
-        Op op = MakeOp(Op::Select);
-        op.font = font;
-        ops.push_back(op);
-        CFont* old = font_;
-        font_ = font;
-        return old;
-    }
-    BOOL TextOut(int x, int y, LPCTSTR s, int n) override {
-        Op op = MakeOp(Op::Text);
-        op.x = x;
-        op.y = y;
-        op.text.assign(s, std::size_t(n));
-        op.fg = fg_;
-        op.bg = bk_;
-        op.textFont = font_;
-        ops.push_back(op);
-        return TRUE;
-    }
+namespace {
 
-    std::vector<Op> texts() const {
-        std::vector<Op> out;
-        for (const Op& op : ops)
-            if (op.kind == Op::Text) out.push_back(op);
-        return out;
-    }
+// Starts from colours the drawing never sets, so that a text drawn before
+// its colours are set shows.
+class RecordingDC : public CRecordingDC {
+public:
+    RecordingDC() : CRecordingDC(RGB(9, 9, 9), RGB(9, 9, 9)) {}
+
     const Op* textAt(int x, int y) const {
-        for (const Op& op : ops)
+        for (const Op& op : calls)
             if (op.kind == Op::Text && op.x == x && op.y == y) return &op;
         return nullptr;
     }
-
-    std::vector<Op> ops;
-
-private:
-    COLORREF fg_ = RGB(9, 9, 9);
-    COLORREF bk_ = RGB(9, 9, 9);
-    CFont* font_ = nullptr;
 };
 
 // Every odds field of the test race gets a value of its own, running through
@@ -267,7 +205,7 @@ private:
 
 const CRect kClient{0, 0, 720, 300};
 
-std::vector<Op> ExpectedDrawing(int kind) {
+std::vector<Op> ExpectedDrawing(OddsTable shown) {
     ExpectedLog e;
     e.fill(kClient);
     // The win heading leaves the cell font selected through the column.
@@ -280,7 +218,7 @@ std::vector<Op> ExpectedDrawing(int kind) {
         e.label(4, kRowY[h - 1], "%2d", h);
         e.cell(18, h, h - 1, true);
     }
-    if (kind == 0) {
+    if (shown == OddsTable::BracketQuinella) {
         e.heading(67, "枠連ｵｯｽﾞ");
         for (int a = 1; a <= 8; ++a) {
             e.colours(kWhite, kBlack);
@@ -288,7 +226,7 @@ std::vector<Op> ExpectedDrawing(int kind) {
             e.label(67, kRowY[a - 1], "%2d", a);
             for (int b = a; b <= 8; ++b) e.cell(kBracketX[a - 1], b, BracketK(a, b), false);
         }
-    } else if (kind == 1) {
+    } else if (shown == OddsTable::Quinella) {
         e.heading(67, "馬連ｵｯｽﾞ");
         for (int i = 1; i <= 18; ++i) {
             e.colours(kWhite, kBlack);
@@ -303,7 +241,7 @@ std::vector<Op> ExpectedDrawing(int kind) {
     return e.ops;
 }
 
-class GridDrawing : public ::testing::TestWithParam<int> {
+class GridDrawing : public ::testing::TestWithParam<OddsTable> {
 protected:
     void SetUp() override {
         records_[0] = OtherRace();
@@ -312,7 +250,7 @@ protected:
         view.records = records_;
         view.raceCount = 2;
         view.curRace = 1;
-        view.shownKind = GetParam();
+        view.shownTable = GetParam();
         view.titleFont = kTitle;
         view.cellFont = kCell;
         view.client = kClient;
@@ -325,7 +263,7 @@ protected:
 
 TEST_P(GridDrawing, MakesExactlyTheCallsOfTheLayout) {
     const std::vector<Op> want = ExpectedDrawing(GetParam());
-    const std::vector<Op>& got = dc_.ops;
+    const std::vector<Op>& got = dc_.calls;
     const std::size_t common = std::min(want.size(), got.size());
     for (std::size_t i = 0; i < common; ++i) {
         ASSERT_EQ(got[i], want[i]) << "call " << i;
@@ -336,7 +274,7 @@ TEST_P(GridDrawing, MakesExactlyTheCallsOfTheLayout) {
 TEST_P(GridDrawing, WinColumnHasEighteenRowsAboveTheLastLine) {
     int numbers = 0;
     int cells = 0;
-    for (const Op& t : dc_.texts()) {
+    for (const Op& t : dc_.Texts()) {
         if (t.x != 4 && t.x != 18) continue;
         if (t.y == 4) continue;
         EXPECT_LT(t.y, 284) << t;
@@ -350,7 +288,7 @@ TEST_P(GridDrawing, WinColumnHasEighteenRowsAboveTheLastLine) {
 }
 
 TEST_P(GridDrawing, HeadingsInTitleFontEverythingElseInCellFont) {
-    for (const Op& t : dc_.texts()) {
+    for (const Op& t : dc_.Texts()) {
         EXPECT_EQ(t.textFont, t.y == 4 ? kTitle : kCell) << t;
         if (t.y == 4) {
             EXPECT_EQ(t.fg, kGreen) << t;
@@ -359,18 +297,22 @@ TEST_P(GridDrawing, HeadingsInTitleFontEverythingElseInCellFont) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, GridDrawing, ::testing::Values(0, 1, 2), [](const auto& info) {
-    return info.param == 0   ? std::string("Bracket")
-           : info.param == 1 ? std::string("Quinella")
-                             : std::string("NoTriangle");
-});
+std::string TableName(const ::testing::TestParamInfo<OddsTable>& info) {
+    return info.param == OddsTable::BracketQuinella ? std::string("Bracket")
+           : info.param == OddsTable::Quinella      ? std::string("Quinella")
+                                                    : std::string("NoTriangle");
+}
 
-RecordingDC Draw(int kind, int raceCount = 1) {
+const OddsTable kShown[] = {OddsTable::BracketQuinella, OddsTable::Quinella, OddsTable::Win};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GridDrawing, ::testing::ValuesIn(kShown), TableName);
+
+RecordingDC Draw(OddsTable shown, int raceCount = 1) {
     static const odds::RaceRecord rec = TestRace();
     odds::GridView view;
     view.records = &rec;
     view.raceCount = raceCount;
-    view.shownKind = kind;
+    view.shownTable = shown;
     view.titleFont = kTitle;
     view.cellFont = kCell;
     view.client = kClient;
@@ -381,7 +323,7 @@ RecordingDC Draw(int kind, int raceCount = 1) {
 
 struct PairSpot {
     const char* name;
-    int kind;
+    OddsTable table;
     int first;
     int second;
     int x;
@@ -389,11 +331,15 @@ struct PairSpot {
 };
 
 const PairSpot kSpots[] = {
-    {"BracketOneOne", 0, 1, 1, 81, 32},         {"BracketEightEight", 0, 8, 8, 326, 130},
-    {"BracketOneEight", 0, 1, 8, 81, 130},      {"BracketTwoTwo", 0, 2, 2, 116, 46},
-    {"QuinellaOneTwo", 1, 1, 2, 81, 46},        {"QuinellaSeventeenEighteen", 1, 17, 18, 655, 270},
-    {"QuinellaEightNine", 1, 8, 9, 326, 144},   {"QuinellaNineTen", 1, 9, 10, 375, 158},
-    {"QuinellaOneEighteen", 1, 1, 18, 81, 270},
+    {"BracketOneOne", OddsTable::BracketQuinella, 1, 1, 81, 32},
+    {"BracketEightEight", OddsTable::BracketQuinella, 8, 8, 326, 130},
+    {"BracketOneEight", OddsTable::BracketQuinella, 1, 8, 81, 130},
+    {"BracketTwoTwo", OddsTable::BracketQuinella, 2, 2, 116, 46},
+    {"QuinellaOneTwo", OddsTable::Quinella, 1, 2, 81, 46},
+    {"QuinellaSeventeenEighteen", OddsTable::Quinella, 17, 18, 655, 270},
+    {"QuinellaEightNine", OddsTable::Quinella, 8, 9, 326, 144},
+    {"QuinellaNineTen", OddsTable::Quinella, 9, 10, 375, 158},
+    {"QuinellaOneEighteen", OddsTable::Quinella, 1, 18, 81, 270},
 };
 
 void PrintTo(const PairSpot& s, std::ostream* os) { *os << s.name; }
@@ -402,8 +348,9 @@ class PairPosition : public ::testing::TestWithParam<PairSpot> {};
 
 TEST_P(PairPosition, CellOfThePairStandsThere) {
     const PairSpot& s = GetParam();
-    const RecordingDC dc = Draw(s.kind);
-    const int k = s.kind == 0 ? BracketK(s.first, s.second) : QuinellaK(s.first, s.second);
+    const RecordingDC dc = Draw(s.table);
+    const int k = s.table == OddsTable::BracketQuinella ? BracketK(s.first, s.second)
+                                                        : QuinellaK(s.first, s.second);
     const Op* t = dc.textAt(s.x, s.y);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->text, FieldText(k, false));
@@ -415,21 +362,22 @@ INSTANTIATE_TEST_SUITE_P(Spots, PairPosition, ::testing::ValuesIn(kSpots),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GridShading, RowTwoGreyRowThreeWhiteAcrossTheGrid) {
-    for (int kind : {0, 1}) {
+    for (OddsTable kind : {OddsTable::BracketQuinella, OddsTable::Quinella}) {
         int seen = 0;
-        for (const Op& t : Draw(kind).texts()) {
+        for (const Op& t : Draw(kind).Texts()) {
             const bool cell = t.x == 18 || (t.x >= 81 && t.y >= 32 && t.x != 361);
             if (!cell || (t.y != 46 && t.y != 60)) continue;
-            EXPECT_EQ(t.bg, t.y == 46 ? kGrey : kWhite) << "kind " << kind << " " << t;
+            EXPECT_EQ(t.bg, t.y == 46 ? kGrey : kWhite) << "kind " << int(kind) << " " << t;
             ++seen;
         }
         // Win cells of rows 2 and 3 plus the triangle's cells in those rows.
-        EXPECT_EQ(seen, kind == 0 ? 2 + 2 + 3 : 2 + 1 + 2) << "kind " << kind;
+        EXPECT_EQ(seen, kind == OddsTable::BracketQuinella ? 2 + 2 + 3 : 2 + 1 + 2)
+            << "kind " << int(kind);
     }
 }
 
 TEST(GridLabels, QuinellaRowNumbersOnBothSidesAndColumnsToSeventeen) {
-    const RecordingDC dc = Draw(1);
+    const RecordingDC dc = Draw(OddsTable::Quinella);
     for (int r = 1; r <= 18; ++r) {
         char want[4];
         std::snprintf(want, sizeof want, "%2d", r);
@@ -442,7 +390,7 @@ TEST(GridLabels, QuinellaRowNumbersOnBothSidesAndColumnsToSeventeen) {
         }
     }
     std::vector<std::string> columns;
-    for (const Op& t : dc.texts())
+    for (const Op& t : dc.Texts())
         if (t.y == 18) columns.push_back(t.text);
     ASSERT_EQ(columns.size(), 17u);
     EXPECT_EQ(columns.front(), "  1  ");
@@ -452,31 +400,31 @@ TEST(GridLabels, QuinellaRowNumbersOnBothSidesAndColumnsToSeventeen) {
 }
 
 TEST(GridLabels, BracketHasNoSecondRowLabels) {
-    const RecordingDC dc = Draw(0);
-    for (const Op& t : dc.texts()) EXPECT_NE(t.x, 361) << t;
+    const RecordingDC dc = Draw(OddsTable::BracketQuinella);
+    for (const Op& t : dc.Texts()) EXPECT_NE(t.x, 361) << t;
     EXPECT_EQ(dc.textAt(326, 18)->text, "  8  ");
     EXPECT_EQ(dc.textAt(67, 130)->text, " 8");
     EXPECT_EQ(dc.textAt(67, 144), nullptr);
 }
 
-class EmptyGrid : public ::testing::TestWithParam<int> {};
+class EmptyGrid : public ::testing::TestWithParam<OddsTable> {};
 
 TEST_P(EmptyGrid, OnlyAWhiteFillWhenNothingIsLoaded) {
     const RecordingDC dc = Draw(GetParam(), 0);
-    ASSERT_EQ(dc.ops.size(), 1u);
-    EXPECT_EQ(dc.ops[0].kind, Op::Fill);
-    EXPECT_EQ(dc.ops[0].rect, kClient);
-    EXPECT_EQ(dc.ops[0].colour, kWhite);
+    ASSERT_EQ(dc.calls.size(), 1u);
+    EXPECT_EQ(dc.calls[0].kind, Op::Fill);
+    EXPECT_EQ(dc.calls[0].rect, kClient);
+    EXPECT_EQ(dc.calls[0].colour, kWhite);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EmptyGrid, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Kinds, EmptyGrid, ::testing::ValuesIn(kShown), TableName);
 
 TEST(GridDrawingWithRecords, FillIsTheOnlyFillAndComesFirst) {
-    const RecordingDC dc = Draw(1);
-    ASSERT_FALSE(dc.ops.empty());
-    EXPECT_EQ(dc.ops[0].kind, Op::Fill);
-    EXPECT_EQ(dc.ops[0].rect, kClient);
-    for (std::size_t i = 1; i < dc.ops.size(); ++i) EXPECT_NE(dc.ops[i].kind, Op::Fill) << i;
+    const RecordingDC dc = Draw(OddsTable::Quinella);
+    ASSERT_FALSE(dc.calls.empty());
+    EXPECT_EQ(dc.calls[0].kind, Op::Fill);
+    EXPECT_EQ(dc.calls[0].rect, kClient);
+    for (std::size_t i = 1; i < dc.calls.size(); ++i) EXPECT_NE(dc.calls[i].kind, Op::Fill) << i;
 }
 
 }  // namespace

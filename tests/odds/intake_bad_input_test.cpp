@@ -318,49 +318,75 @@ Expected Model(const std::string& bytes) {
     return e;
 }
 
-// Arbitrary bodies, mostly good terminators and now and then a broken one,
-// cut at every length from nothing to a little over three records; a good
-// file after it must always take the next slot.
+// How a generated piece ends after its body of 1225 arbitrary bytes.
+enum class Ending { CrLf, CrThenOther, OtherThenLf, LfAlone, Nothing };
+
+std::string Piece(std::mt19937& rng, Ending ending) {
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string piece(kRec - 2, '\0');
+    for (char& ch : piece) ch = char(byte(rng));
+    const auto other = [&](char unlike) {
+        char ch;
+        do ch = char(byte(rng));
+        while (ch == unlike);
+        return ch;
+    };
+    switch (ending) {
+        case Ending::CrLf:
+            return piece + "\r\n";
+        case Ending::CrThenOther:
+            return piece + '\r' + other('\n');
+        case Ending::OtherThenLf:
+            return piece + other('\r') + '\n';
+        case Ending::LfAlone:
+            return piece + '\n';
+        case Ending::Nothing:
+            break;
+    }
+    return piece;
+}
+
+// Two good pieces of arbitrary bodies, then a piece with each ending in turn
+// and a good one after it, cut at every length from nothing to a little over
+// three records; a good file after the cut file must always take the next
+// slot. The cuts shorter than the third piece are the same for every ending
+// and are made once.
 TEST_F(BadInputTest, ArbitraryBytesOfEveryLengthLoadWhatTheModelSays) {
     std::mt19937 rng(20261218);
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::string pool;
-    for (int k = 0; k < 4; ++k) {
-        std::string rec(kRec, '\0');
-        for (char& ch : rec) ch = char(byte(rng));
-        const int t = byte(rng) % 6;
-        const char* const ends[] = {"\r\n", "\r\n", "\r\n", "\n\r", "\r\r", "\n\n"};
-        rec[kRec - 2] = ends[t][0];
-        rec[kRec - 1] = ends[t][1];
-        pool += rec;
-    }
-    // The first two pieces always end well, so that long cuts load something.
-    for (std::size_t k = 0; k < 2; ++k) {
-        pool[(k + 1) * kRec - 2] = '\r';
-        pool[(k + 1) * kRec - 1] = '\n';
-    }
+    const std::string head = Piece(rng, Ending::CrLf) + Piece(rng, Ending::CrLf);
     const std::string tail = Write("tail.dat", Records({77}));
     const std::string path = Path("cut.dat");
     int withRecords = 0;
-    for (std::size_t len = 0; len <= 3 * kRec + 5; ++len) {
-        const std::string bytes = pool.substr(0, len);
-        ASSERT_TRUE(testsupport::WriteFile(path, bytes));
-        const Expected e = Model(bytes);
-        withRecords += e.count > 0;
-        const auto before = Snapshot(path);
-        ASSERT_TRUE(before);
-        const int n = Load({path, tail});
-        ASSERT_EQ(n, e.count + 1) << "length " << len;
-        for (int k = 0; k < e.count; ++k)
-            ASSERT_EQ(std::memcmp(store_[k].bytes, e.records[std::size_t(k)].data(), kRec), 0)
-                << "length " << len << " slot " << k;
-        ASSERT_EQ(std::memcmp(store_[e.count].bytes, Rec(77).record().bytes, kRec), 0)
-            << "length " << len;
-        const auto after = Snapshot(path);
-        ASSERT_TRUE(after);
-        ASSERT_EQ(after->bytes, bytes) << "length " << len;
-        ASSERT_EQ(after->mtime.tv_sec, before->mtime.tv_sec) << "length " << len;
-        ASSERT_EQ(after->mtime.tv_nsec, before->mtime.tv_nsec) << "length " << len;
+    for (Ending ending : {Ending::CrLf, Ending::CrThenOther, Ending::OtherThenLf, Ending::LfAlone,
+                          Ending::Nothing}) {
+        const std::string pool = head + Piece(rng, ending) + Piece(rng, Ending::CrLf);
+        const int wholeThird = ending == Ending::CrLf ? 3 : 2;
+        ASSERT_EQ(Model(pool.substr(0, 3 * kRec)).count, wholeThird)
+            << "ending " << int(ending) << " does not end the third record as it should";
+        const std::size_t first = ending == Ending::CrLf ? 0 : head.size() + 1;
+        for (std::size_t len = first; len <= 3 * kRec + 5; ++len) {
+            const std::string bytes = pool.substr(0, len);
+            ASSERT_TRUE(testsupport::WriteFile(path, bytes));
+            const Expected e = Model(bytes);
+            withRecords += e.count > 0;
+            const auto before = Snapshot(path);
+            ASSERT_TRUE(before);
+            const int n = Load({path, tail});
+            const auto where = [&] {
+                return ::testing::Message() << "ending " << int(ending) << " length " << len;
+            };
+            ASSERT_EQ(n, e.count + 1) << where();
+            for (int k = 0; k < e.count; ++k)
+                ASSERT_EQ(std::memcmp(store_[k].bytes, e.records[std::size_t(k)].data(), kRec), 0)
+                    << where() << " slot " << k;
+            ASSERT_EQ(std::memcmp(store_[e.count].bytes, Rec(77).record().bytes, kRec), 0)
+                << where();
+            const auto after = Snapshot(path);
+            ASSERT_TRUE(after);
+            ASSERT_EQ(after->bytes, bytes) << where();
+            ASSERT_EQ(after->mtime.tv_sec, before->mtime.tv_sec) << where();
+            ASSERT_EQ(after->mtime.tv_nsec, before->mtime.tv_nsec) << where();
+        }
     }
     EXPECT_GT(withRecords, int(2 * kRec)) << "the cuts never reached a whole record";
 }

@@ -183,6 +183,16 @@ TEST_F(IntakeTest, TwoFilesOfTwentyFillTheStoreWithTheFirstSixteenOfTheSecond) {
     ExpectSlots(ids);
 }
 
+// The last slot is filled by a file of its own as well as within a file.
+TEST_F(IntakeTest, FilesOfThirtyFiveAndOneFillTheStoreToTheLastSlot) {
+    const std::string a = Write("a.dat", RecordRange(1, 35));
+    const std::string b = Write("b.dat", Records({101}));
+    EXPECT_EQ(Load({a, b}), 36);
+    std::vector<int> ids = Range(1, 35);
+    ids.push_back(101);
+    ExpectSlots(ids);
+}
+
 TEST_F(IntakeTest, LfCrEndsTheFileAndTheNextFileTakesTheSlot) {
     const std::string a =
         Write("a.dat", Rec(1).bytes() + Rec(2).terminator('\n', '\r').bytes() + Rec(3).bytes());

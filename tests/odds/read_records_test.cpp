@@ -55,11 +55,19 @@ const StopCase kCases[] = {
     {"ShortTail", Many(2) + "0123", 4096, false, 0, 2, odds::RecordsEnd::ShortRecord},
     {"LfCrStopsTheSource", Many(1) + RecordBuilder().terminator('\n', '\r').bytes() + Many(1), 4096,
      false, 0, 1, odds::RecordsEnd::NoTerminator},
+    // Either byte of the terminator alone is not enough.
+    {"CrThenAnotherByteStopsTheSource",
+     Many(1) + RecordBuilder().terminator('\r', '0').bytes() + Many(1), 4096, false, 0, 1,
+     odds::RecordsEnd::NoTerminator},
+    {"AnotherByteThenLfStopsTheSource",
+     Many(1) + RecordBuilder().terminator(' ', '\n').bytes() + Many(1), 4096, false, 0, 1,
+     odds::RecordsEnd::NoTerminator},
     {"FailureAfterARecord", Many(1), 4096, true, 0, 1, odds::RecordsEnd::ReadFailed},
     {"FailureInsideARecord", Many(1).substr(0, 600), 4096, true, 0, 0,
      odds::RecordsEnd::ReadFailed},
     {"StartsAfterEarlierRecords", Many(3), 4096, false, 30, 33, odds::RecordsEnd::Clean},
     {"FillsTheStore", Many(10), 4096, false, 30, 36, odds::RecordsEnd::StoreFull},
+    {"TheLastSlotTakesARecord", Many(2), 4096, false, 35, 36, odds::RecordsEnd::StoreFull},
     {"AFullStoreReadsNothing", Many(1), 4096, false, 36, 36, odds::RecordsEnd::StoreFull},
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/record_builder.h"
 #include "tests/support/sjis.h"
@@ -158,6 +159,41 @@ TEST_P(SummaryTest, GivesTheFiveTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SummaryTest, ::testing::ValuesIn(kSummaryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct OrderCase {
+    const char* name;
+    // The label fields of each record of the store, in store order.
+    std::vector<const char*> stores;
+    std::vector<int> order;  // store indices, first entry first
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kTokyo = "04    0101011998";
+constexpr const char* kKyoto = "00    0101011998";
+
+const OrderCase kOrderCases[] = {
+    {"Empty", {}, {}},
+    {"KyotoBeforeTokyoWhateverTheStoreOrder", {kTokyo, kKyoto}, {1, 0}},
+    {"EqualLabelsKeepStoreOrder", {kTokyo, kKyoto, kTokyo, kKyoto}, {1, 3, 0, 2}},
+    // Byte order: "12回" before "3回", and a code without a name, shown by its
+    // digits, before every course name.
+    {"ByTheBytesOfTheLabel",
+     {"00    0301011998", "00    1201011998", "10    0101011998"},
+     {2, 1, 0}},
+};
+
+class RaceListOrderTest : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(RaceListOrderTest, IsTheSortedOrderOfTheLabels) {
+    const OrderCase& c = GetParam();
+    std::vector<odds::RaceRecord> store;
+    for (const char* fields : c.stores) store.push_back(RecordBuilder{}.raw(0, fields).record());
+    EXPECT_EQ(RaceListOrder(store.data(), int(store.size())), c.order);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RaceListOrderTest, ::testing::ValuesIn(kOrderCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <utility>
 
 #include "winplat/qt/qt_private.h"
 
@@ -34,11 +35,31 @@ inline bool DropUrls(QWidget* target, const QList<QUrl>& urls) {
     return drop.isAccepted();
 }
 
+// A drag's data of one type, handed out exactly as given, as a drag from
+// another program delivers it. QMimeData's own setData would keep a
+// text/uri-list as URLs and give it back re-encoded (hex in upper case, every
+// line ended in CR LF).
+class RawMimeData : public QMimeData {
+public:
+    RawMimeData(QString type, QByteArray bytes)
+        : type_(std::move(type)), bytes_(std::move(bytes)) {}
+    QStringList formats() const override { return {type_}; }
+    bool hasFormat(const QString& type) const override { return type == type_; }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override {
+        return type == type_ ? QVariant(bytes_) : QVariant();
+    }
+
+private:
+    QString type_;
+    QByteArray bytes_;
+};
+
 // The same with the drag's data given as the raw bytes of a text/uri-list,
 // which is what a drag from another program carries.
 inline bool DropUriList(QWidget* target, const QByteArray& uriList) {
-    QMimeData mime;
-    mime.setData(QStringLiteral("text/uri-list"), uriList);
+    RawMimeData mime(QStringLiteral("text/uri-list"), uriList);
     const QPoint at(target->width() / 2, target->height() / 2);
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);

@@ -1,11 +1,9 @@
 // Drops as other programs send them: a text/uri-list of raw bytes, read by
 // the window into the names the intake opens.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QDragLeaveEvent>
 #include <QTemporaryDir>
-#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,82 +18,27 @@ using testdrive::Widget;
 
 namespace {
 
+// The reading of the list itself is tested on its own; these cases take
+// names a toolkit would re-encode all the way to the files they open.
 struct UriListCase {
     const char* name;
-    // "@" stands for the test folder's path, "^" for this machine's name.
+    // "@" stands for the test folder's path.
     std::string list;
     std::vector<std::pair<std::string, int>> files;  // raw name, race number
-    bool taken;
-    std::vector<int> races;  // race numbers of the store, in order
+    std::vector<int> races;                          // race numbers of the store, in order
 };
 
 void PrintTo(const UriListCase& c, std::ostream* os) { *os << c.name; }
 
-std::string HostName() {
-    char name[HOST_NAME_MAX + 1] = {};
-    gethostname(name, sizeof name - 1);
-    return name;
-}
-
-const std::vector<std::pair<std::string, int>> kAB = {{"a.dat", 1}, {"b.dat", 2}};
-
 const UriListCase kUriLists[] = {
     {"ShiftJisNameInLowercaseHex",
-     "file://@/%93%8c%8b%9e.dat\r\n",
-     {{"\x93\x8c\x8b\x9e.dat", 3}},
-     true,
-     {3}},
-    {"Latin1NameInUppercaseHex", "file://@/caf%E9.dat\r\n", {{"caf\xe9.dat", 4}}, true, {4}},
-    {"Utf8Name",
-     "file://@/%E6%9D%B1%E4%BA%AC.dat\r\n",
-     {{"\xe6\x9d\xb1\xe4\xba\xac.dat", 5}},
-     true,
-     {5}},
-    {"EncodedBlankQuoteHashQueryBackslashTabCrLf",
-     "file://@/a%20%22b%22%27%23%3F%5C%09%0D%0A.dat\r\n",
-     {{"a \"b\"'#?\\\t\r\n.dat", 6}},
-     true,
-     {6}},
-    {"EncodedPercentIsDecodedOnce",
-     "file://@/%2541.dat\r\n",
-     {{"%41.dat", 1}, {"A.dat", 2}},
-     true,
-     {1}},
-    {"PercentWithoutHexStandsForItself",
-     "file://@/100%.dat\r\nfile://@/%zz.dat\r\n",
-     {{"100%.dat", 1}, {"%zz.dat", 2}},
-     true,
-     {1, 2}},
-    {"ZeroByteNamesNoFileNotItsPrefix",
-     "file://@/a.dat%00.txt\r\nfile://@/b.dat\r\n",
-     kAB,
-     true,
-     {2}},
-    {"LocalhostAndNoAuthorityAndThisMachine",
-     "FILE://LocalHost@/a.dat\r\nfile:@/b.dat\r\nfile://^@/a.dat\r\n",
-     kAB,
-     true,
-     {1, 2, 1}},
-    {"OtherHostsAndOtherSchemesIgnored",
-     "file://elsewhere.example@/a.dat\r\nhttps://example.org@/a.dat\r\nsmb://^@/a.dat\r\n"
-     "file://@/b.dat\r\n",
-     kAB,
-     true,
-     {2}},
-    {"CommentsAndBlankLinesSkipped", "# file://@/a.dat\r\n\r\nfile://@/b.dat\r\n", kAB, true, {2}},
-    {"LastLineWithoutCrLf", "file://@/b.dat\r\nfile://@/a.dat", kAB, true, {2, 1}},
-    {"LineFeedsAlone", "file://@/a.dat\nfile://@/b.dat\n", kAB, true, {1, 2}},
-    {"QueryAndFragmentEndThePath",
-     "file://@/a.dat?x=1\r\nfile://@/b.dat#top\r\n",
-     kAB,
-     true,
-     {1, 2}},
-    {"OnlyCommentsAndForeignNamesRefused",
-     "# file://@/a.dat\r\nhttps://example.org/a.dat\r\nfile:a.dat\r\n",
-     kAB,
-     false,
-     {}},
-    {"OnlyAZeroByteNameRefused", "file://@/a.dat%00\r\n", kAB, false, {}},
+     "file://@/%93%8c%8b%9e.dat\r\nfile://@/\x93\xfa.dat\r\n",
+     {{"\x93\x8c\x8b\x9e.dat", 3}, {"\x93\xfa.dat", 4}},
+     {3, 4}},
+    {"LineFeedsAloneAndLastLineWithoutOne",
+     "file://@/b.dat\nfile://@/a.dat",
+     {{"a.dat", 1}, {"b.dat", 2}},
+     {2, 1}},
 };
 
 class DropFixture : public ::testing::Test {
@@ -116,14 +59,7 @@ protected:
 
     QByteArray Expand(const std::string& list) const {
         std::string out;
-        for (char c : list) {
-            if (c == '@')
-                out += Folder();
-            else if (c == '^')
-                out += HostName();
-            else
-                out += c;
-        }
+        for (char c : list) out += c == '@' ? Folder() : std::string(1, c);
         return QByteArray(out.data(), qsizetype(out.size()));
     }
 
@@ -143,13 +79,13 @@ class UriListDrop : public DropFixture, public ::testing::WithParamInterface<Uri
 TEST_P(UriListDrop, LoadsTheFilesTheListNames) {
     const UriListCase& c = GetParam();
     for (const auto& [name, race] : c.files) ASSERT_NO_FATAL_FAILURE(WriteRace(name, race));
-    // A race already shown tells a refused drag from a drop that loaded nothing.
+    // The drop replaces the race already shown.
     ASSERT_NO_FATAL_FAILURE(WriteRace("shown.dat", 9));
     ASSERT_TRUE(testdrive::DropUriList(Widget(dlg), Expand("file://@/shown.dat\r\n")));
     ASSERT_EQ(StoreRaces(), std::vector<int>{9});
 
-    EXPECT_EQ(testdrive::DropUriList(Widget(dlg), Expand(c.list)), c.taken);
-    EXPECT_EQ(StoreRaces(), c.taken ? c.races : std::vector<int>{9});
+    EXPECT_TRUE(testdrive::DropUriList(Widget(dlg), Expand(c.list)));
+    EXPECT_EQ(StoreRaces(), c.races);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, UriListDrop, ::testing::ValuesIn(kUriLists),

@@ -210,7 +210,7 @@ TEST_F(GridAccessible, BetKindButtonsAreCheckedRadioButtonsLabelledByTheirGroup)
     horse->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(horse->state().checked);
     EXPECT_FALSE(bracket->state().checked);
-    EXPECT_EQ(dlg.m_nShownKind, 1);
+    EXPECT_EQ(dlg.m_nShownKind, odds::OddsTable::Quinella);
 }
 
 }  // namespace

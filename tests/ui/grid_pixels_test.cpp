@@ -27,7 +27,7 @@ public:
     PlainDC(QImage* img, QRegion clip) : img_(img), clip_(std::move(clip)) {}
 
     void FillSolidRect(const CRect& rect, COLORREF clr) override {
-        m_crBk = clr;
+        CStateDC::FillSolidRect(rect, clr);
         const QRect r(rect.left, rect.top, rect.Width(), rect.Height());
         QPainter p(img_);
         p.setClipRegion(clip_ & r);
@@ -79,7 +79,7 @@ testsupport::RecordBuilder VariedRace() {
 
 struct ClipCase {
     const char* name;
-    int kind;
+    odds::OddsTable table;
     std::vector<QRect> repaint;  // empty: drawn whole after the choice
 };
 
@@ -101,8 +101,9 @@ TEST_P(GridPixels, MatchThePlainDrawing) {
     ASSERT_TRUE(
         testsupport::WriteFile(QFile::encodeName(path).toStdString(), VariedRace().bytes()));
     ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {path}));
-    if (c.kind == odds::kKindQuinella) QTest::mouseClick(Control(dlg, IDC_HORSE), Qt::LeftButton);
-    ASSERT_EQ(dlg.m_nShownKind, c.kind);
+    if (c.table == odds::OddsTable::Quinella)
+        QTest::mouseClick(Control(dlg, IDC_HORSE), Qt::LeftButton);
+    ASSERT_EQ(dlg.m_nShownKind, c.table);
     QApplication::processEvents();
 
     QImage want(Surface().size(), QImage::Format_RGB32);
@@ -140,13 +141,13 @@ TEST_P(GridPixels, MatchThePlainDrawing) {
 
 // The bands cut through headings, labels and cells, inside and at the edge.
 const ClipCase kClips[] = {
-    {"WholeBracket", odds::kKindBracket, {}},
-    {"WholeQuinella", odds::kKindQuinella, {}},
+    {"WholeBracket", odds::OddsTable::BracketQuinella, {}},
+    {"WholeQuinella", odds::OddsTable::Quinella, {}},
     {"BandsThroughTexts",
-     odds::kKindQuinella,
+     odds::OddsTable::Quinella,
      {QRect(0, 7, 700, 5), QRect(30, 20, 211, 37), QRect(397, 100, 13, 150),
       QRect(650, 260, 100, 100)}},
-    {"OneCellCorner", odds::kKindBracket, {QRect(20, 35, 3, 3)}},
+    {"OneCellCorner", odds::OddsTable::BracketQuinella, {QRect(20, 35, 3, 3)}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drawings, GridPixels, ::testing::ValuesIn(kClips),

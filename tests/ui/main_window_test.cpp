@@ -18,6 +18,7 @@
 #include "tests/support/sjis.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/QuilloraDlg.h"
+#include "ui/race_text.h"
 
 using testdrive::Control;
 using testdrive::Widget;
@@ -167,6 +168,24 @@ TEST_F(MainWindow, DropOfLocalFilesFillsTheStoreAndSelectsTheFirstLabel) {
     EXPECT_GT(CountNot(GridClient(), Qt::white), 0);
 }
 
+// The window's list and the tool take their order from the same rule.
+TEST_F(MainWindow, RaceListShowsTheStoreInRaceListOrder) {
+    testsupport::RecordBuilder tokyo, kyoto, twelfth, unnamed;
+    tokyo.course(4).meeting(3);
+    kyoto.course(0).meeting(3);
+    twelfth.course(0).meeting(12);
+    unnamed.course(10).meeting(3);
+    const QString a = WriteRecords("a.odds", {tokyo, kyoto, twelfth, tokyo});
+    const QString b = WriteRecords("b.odds", {unnamed, kyoto});
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {a, b}));
+    ASSERT_EQ(dlg.m_nRaceCount, 6);
+    std::vector<int> shown;
+    for (int p = 0; p < dlg.m_cbRace.GetCount(); ++p)
+        shown.push_back(int(dlg.m_cbRace.GetItemData(p)));
+    EXPECT_EQ(shown, RaceListOrder(dlg.m_aRecords, dlg.m_nRaceCount));
+    EXPECT_EQ(shown, (std::vector<int>{4, 2, 1, 5, 0, 3}));
+}
+
 TEST_F(MainWindow, DropOnAControlReachesTheWindow) {
     const QString a =
         WriteRecords("a.odds", {testsupport::RecordBuilder{}, testsupport::RecordBuilder{}});
@@ -213,12 +232,12 @@ TEST_F(MainWindow, BetKindButtonsSwitchTheShownKind) {
     EXPECT_TRUE(static_cast<QPushButton*>(Control(dlg, IDC_HORSE))->isChecked());
     EXPECT_FALSE(static_cast<QPushButton*>(Control(dlg, IDC_BRACKET))->isChecked());
     EXPECT_EQ(dlg.m_nBetKind, 1);
-    EXPECT_EQ(dlg.m_nShownKind, 1);
+    EXPECT_EQ(dlg.m_nShownKind, odds::OddsTable::Quinella);
     QTest::mouseClick(Control(dlg, IDC_HORSE), Qt::LeftButton);
     EXPECT_TRUE(static_cast<QPushButton*>(Control(dlg, IDC_HORSE))->isChecked());
-    EXPECT_EQ(dlg.m_nShownKind, 1);
+    EXPECT_EQ(dlg.m_nShownKind, odds::OddsTable::Quinella);
     QTest::mouseClick(Control(dlg, IDC_BRACKET), Qt::LeftButton);
-    EXPECT_EQ(dlg.m_nShownKind, 0);
+    EXPECT_EQ(dlg.m_nShownKind, odds::OddsTable::BracketQuinella);
 }
 
 struct BetArrowCase {
@@ -244,7 +263,8 @@ TEST_P(BetKindArrows, MoveToTheOtherButtonPressItAndSwitchTheGrid) {
     EXPECT_FALSE(static_cast<QPushButton*>(Control(dlg, c.from))->isChecked());
     const int kind = c.to == IDC_HORSE ? 1 : 0;
     EXPECT_EQ(dlg.m_nBetKind, kind);
-    EXPECT_EQ(dlg.m_nShownKind, kind);
+    EXPECT_EQ(dlg.m_nShownKind,
+              kind ? odds::OddsTable::Quinella : odds::OddsTable::BracketQuinella);
     // The label of quinella column 17 at (655, 18) shows only with the quinella triangle.
     EXPECT_EQ(GridOnScreen().pixelColor(656, 19), kind ? QColor(Qt::black) : QColor(Qt::white));
 }
@@ -320,7 +340,7 @@ TEST_F(MainWindow, ArrowsNeverLeaveTheBetKindGroup) {
     // A Space then presses the bet-kind button and leaves the window open.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(Widget(dlg)->isVisible());
-    EXPECT_EQ(dlg.m_nShownKind, 1);
+    EXPECT_EQ(dlg.m_nShownKind, odds::OddsTable::Quinella);
 }
 
 TEST_F(MainWindow,

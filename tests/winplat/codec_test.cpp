@@ -3,18 +3,12 @@
 #include <QString>
 #include <string>
 
-#include "tests/support/sjis.h"
+#include "tests/winplat/codec_cases.h"
 #include "winplat/qt/qt_private.h"
 
 namespace {
 
-struct CodecCase {
-    const char* name;
-    std::string bytes;
-    std::u16string want;
-};
-
-void PrintTo(const CodecCase& c, std::ostream* os) { *os << c.name; }
+using codectest::CodecCase;
 
 class Cp932 : public ::testing::TestWithParam<CodecCase> {};
 
@@ -24,19 +18,7 @@ TEST_P(Cp932, BecomesTheseCharacters) {
               QString::fromUtf16(c.want.data(), qsizetype(c.want.size())));
 }
 
-// Backslash and tilde stay themselves, as the system's texts use them.
-const CodecCase kCases[] = {
-    {"OddsCell", " 12.3", u" 12.3"},
-    {"BackslashAndTilde", "\\~", u"\\~"},
-    {"ControlBytes", std::string("a\0\x7f", 3), std::u16string(u"a\u0000\u007f", 3)},
-    {"HalfWidthKana", testsupport::sjis("ｵｯｽﾞ"), u"ｵｯｽﾞ"},
-    {"AsciiThenKanji", testsupport::sjis("10 頭"), u"10 頭"},
-    {"KanjiThenAscii", testsupport::sjis("単勝 1"), u"単勝 1"},
-    {"LoneLeadByte", "1\x81", u"1\uFFFD"},
-    {"ByteNoCharacter", "\xA0x", u"\uFFFDx"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Texts, Cp932, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Texts, Cp932, ::testing::ValuesIn(codectest::Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cp932Ascii, EveryByteBelow80IsItsOwnCharacter) {

@@ -1,6 +1,8 @@
 // Drawing contexts and fonts. CDC is an interface: the platform's client and
 // paint contexts implement it over a control's surface, and tests can record
-// what a drawing routine does through their own implementation.
+// what a drawing routine does through their own implementation. A CFont is a
+// handle any code can make and select; the toolkit's layer creates the font
+// of a face behind it.
 #pragma once
 
 #include <memory>
@@ -13,21 +15,31 @@ class CDC;
 
 class CFont {
 public:
-    CFont();
-    ~CFont();
+    CFont() = default;
     CFont(const CFont&) = delete;
     CFont& operator=(const CFont&) = delete;
 
-    // nPointSize is in tenths of a point; face is CP932 text.
+    // nPointSize is in tenths of a point; face is CP932 text. Defined by the
+    // toolkit's layer.
     BOOL CreatePointFont(int nPointSize, LPCTSTR lpszFaceName, CDC* pDC = nullptr);
-    BOOL DeleteObject();
-    bool IsCreated() const;
+    BOOL DeleteObject() {
+        const bool had = m_impl != nullptr;
+        m_impl.reset();
+        return had;
+    }
+    bool IsCreated() const { return m_impl != nullptr; }
 
+    // The toolkit's font behind a created handle, for the toolkit's layer,
+    // which defines it on ImplBase.
     struct Impl;
-    Impl* impl() const { return m_impl.get(); }
+    Impl* impl() const;
 
 private:
-    std::unique_ptr<Impl> m_impl;
+    // Lets a handle be destroyed where no toolkit is known.
+    struct ImplBase {
+        virtual ~ImplBase() = default;
+    };
+    std::unique_ptr<ImplBase> m_impl;
 };
 
 class CDC {
@@ -64,6 +76,9 @@ public:
     explicit CStateDC(COLORREF crText = RGB(0, 0, 0), COLORREF crBk = RGB(255, 255, 255))
         : m_crText(crText), m_crBk(crBk) {}
 
+    // A solid fill leaves its colour as the background, as the window's
+    // fills do; a context that draws calls this too.
+    void FillSolidRect(const CRect&, COLORREF clr) override { m_crBk = clr; }
     COLORREF SetTextColor(COLORREF clr) override { return std::exchange(m_crText, clr); }
     COLORREF SetBkColor(COLORREF clr) override { return std::exchange(m_crBk, clr); }
     COLORREF GetTextColor() const override { return m_crText; }

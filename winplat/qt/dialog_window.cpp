@@ -10,9 +10,11 @@
 #include <QPointer>
 #include <QShowEvent>
 #include <QWindow>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 
+#include "winplat/base/uri_list.h"
 #include "winplat/qt/qt_private.h"
 
 namespace winplat {
@@ -378,6 +380,17 @@ void destroyDialogWindow(WndImpl* impl) {
     for (auto& c : impl->children) c->widget->removeEventFilter(w);
     delete w;
     delete impl;
+}
+
+int MulDiv(int number, int numerator, int denominator) {
+    if (denominator == 0) return -1;
+    const long long product = (long long)number * numerator;
+    long long q = product / denominator;
+    const long long r = product % denominator;
+    // Rounds half away from zero.
+    if (2 * std::llabs(r) >= std::llabs((long long)denominator))
+        q += ((product < 0) != (denominator < 0)) ? -1 : 1;
+    return int(q);
 }
 
 }  // namespace winplat

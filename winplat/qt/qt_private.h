@@ -32,13 +32,14 @@ struct HDROP__ {
     std::vector<std::string> names;  // file-system bytes
 };
 
-struct CFont::Impl {
+struct CFont::Impl : CFont::ImplBase {
     QFont font;
 };
 
 namespace winplat {
 
-// The one place where CP932 text becomes Unicode.
+// CP932 text as Qt holds it, by the base library's codec: every text that
+// crosses into Qt passes here.
 QString cp932ToUnicode(std::string_view text);
 
 // Face names of the program mapped to installed fonts with Japanese glyphs.
@@ -146,15 +147,11 @@ void dispatchPaint(WndImpl* dialog);
 QPixmap iconPixmap(UINT id, int size);
 HDROP makeDrop(std::vector<std::string> names);
 bool isLiveDrop(HDROP h);
-// Names of the local files a text/uri-list carries, as the file system's
-// bytes, in the list's order; and whether it carries any.
-std::vector<std::string> localNamesOfUriList(std::string_view list);
-bool uriListHasLocalName(std::string_view list);
 // Lets assistive technology see the control as what it is to the program.
 void attachAccessible(WndImpl* impl);
-// A text drawn into a window's retained surface, with its opaque box.
 // Whether assistive technology listens: only then are drawn texts noted.
 bool accessibilityListening();
+// A text drawn into a window's retained surface, with its opaque box.
 void noteDrawnText(WndImpl* w, const QRect& box, const QString& text, COLORREF fg, COLORREF bk);
 // Makes the widget of one template control inside a dialog's widget.
 QWidget* createControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& item);
