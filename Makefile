@@ -92,7 +92,7 @@ bench: build
 	$(BUILD)/bench/quillora_bench
 
 soak: build
-	$(BUILD)/bench/quillora_userbench --soak 10000
+	$(BUILD)/bench/quillora_soak 10000
 
 install: deps-tool configure-run
 	@cmake --build $(BUILD) -j $(JOBS)

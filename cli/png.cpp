@@ -4,18 +4,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QBuffer>
-#include <QComboBox>
 #include <QImage>
-#include <QPushButton>
 #include <cerrno>
 #include <cstring>
 
 #include "res/quillora_res.h"
 #include "res/resource.h"
 #include "ui/QuilloraDlg.h"
-#include "winplat/qt/qt_private.h"
+#include "winplat/qt/driver.h"
+#include "winplat/qt/start.h"
 
 namespace qodds {
 namespace {
@@ -82,28 +80,18 @@ int RenderPng(const Request& request, const Loaded& loaded,
                std::to_string(loaded.count) + " loaded, 0 to " + std::to_string(loaded.count - 1));
         return 2;
     }
-    // The platform is chosen before the application exists; a user's own
-    // choice stands.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "quillora-odds";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    // The looks the viewer's start gives its windows: the layer's style,
-    // then the 3-D one.
-    QApplication::setStyle(winplat::createPlainStyle());
-    CWinApp winApp;
-    winApp.Enable3dControlsStatic();
+    // The viewer's own start, always offscreen: the picture needs no display
+    // and is the same whatever the environment names.
     winplat::RegisterResources(&quillora::ProgramResources());
+    const winplat::Toolkit toolkit({"quillora-odds", winplat::Screen::Offscreen, true});
 
     CQuilloraDlg dlg;
     if (!dlg.Create(IDD_MAIN)) {
         report("the main window could not be made");
         return 1;
     }
-    QWidget* window = dlg.impl()->widget;
-    window->show();
-    QApplication::processEvents();
+    winplat::DialogDriver window(dlg);
+    window.serveEvents();
 
     MemoryFiles memory;
     std::vector<std::string> names;
@@ -115,11 +103,8 @@ int RenderPng(const Request& request, const Loaded& loaded,
         }
         names.push_back(std::move(path));
     }
-    // The window's own drop: the handle the layer makes for a drop of files.
-    HDROP drop = winplat::makeDrop(std::move(names));
-    dlg.SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
-    DragFinish(drop);
-    QApplication::processEvents();
+    window.dropFiles(std::move(names));
+    window.serveEvents();
 
     if (request.race) {
         int position = -1;
@@ -129,16 +114,12 @@ int RenderPng(const Request& request, const Loaded& loaded,
             report("--race " + std::to_string(*request.race) + ": not in the window's race list");
             return 1;
         }
-        // Chosen as a user chooses it in the list.
-        auto* combo = static_cast<QComboBox*>(dlg.impl()->child(IDC_RACE_LIST)->widget);
-        combo->setCurrentIndex(position);
-        emit combo->activated(position);
+        window.choose(IDC_RACE_LIST, position);
     }
-    const int button = request.table == odds::OddsTable::Quinella ? IDC_HORSE : IDC_BRACKET;
-    static_cast<QPushButton*>(dlg.impl()->child(button)->widget)->click();
-    QApplication::processEvents();
+    window.click(request.table == odds::OddsTable::Quinella ? IDC_HORSE : IDC_BRACKET);
+    window.serveEvents();
 
-    const QImage shot = window->grab().toImage();
+    const QImage shot = window.grab();
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

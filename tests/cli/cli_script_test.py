@@ -626,19 +626,70 @@ class HelpAndColour(unittest.TestCase):
 
 
 class PngCommand(unittest.TestCase):
-    def test_offscreen_unless_the_user_chose_a_platform(self):
+    SESSION = ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "TMPDIR",
+               "NO_COLOR")
+
+    def run_png(self, d, env, *args):
+        """png in an environment of the test's own: the process's, less the
+        session's display and folders, with env's values (None: unset)."""
+        e = {k: v for k, v in os.environ.items() if k not in self.SESSION}
+        e["XDG_RUNTIME_DIR"] = os.path.join(d, "run")
+        os.makedirs(e["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        e["TMPDIR"] = os.path.join(d, "tmp")
+        os.makedirs(e["TMPDIR"], exist_ok=True)
+        for k, v in env.items():
+            if v is None:
+                e.pop(k, None)
+            else:
+                e[k] = v
+        return subprocess.run([TOOL, "png", *args], env=e, capture_output=True, timeout=120)
+
+    # Whatever platform the environment names, and whether it can start or not,
+    # png draws offscreen with the system's fonts: the same picture, nothing on
+    # standard error, nothing left behind.
+    ENVIRONMENTS = [
+        ("offscreen named", {"QT_QPA_PLATFORM": "offscreen"}),
+        ("nothing named, no display", {}),
+        ("minimal, which has no fonts", {"QT_QPA_PLATFORM": "minimal"}),
+        ("wayland without a compositor",
+         {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-none"}),
+        ("xcb with a display that is gone", {"QT_QPA_PLATFORM": "xcb", "DISPLAY": ":4711"}),
+        ("an unknown platform", {"QT_QPA_PLATFORM": "nonesuch"}),
+        ("no runtime folder", {"XDG_RUNTIME_DIR": None}),
+        ("wayland and no runtime folder", {"QT_QPA_PLATFORM": "wayland", "XDG_RUNTIME_DIR": None}),
+    ]
+
+    def test_the_same_picture_offscreen_whatever_the_environment_names(self):
         with tempfile.TemporaryDirectory() as d:
-            chosen = os.path.join(d, "chosen.png")
-            forced = os.path.join(d, "forced.png")
-            code, _, err = run("png", "-o", chosen, TOKYO, env={"QT_QPA_PLATFORM": "offscreen"})
-            self.assertEqual(code, 0, err)
-            env = {k: v for k, v in os.environ.items()
-                   if k not in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "NO_COLOR")}
-            p = subprocess.run([TOOL, "png", "-o", forced, TOKYO], env=env, capture_output=True,
-                               timeout=120)
+            want = os.path.join(d, "want.png")
+            p = self.run_png(d, {"QT_QPA_PLATFORM": "offscreen"}, "-o", want, TOKYO, KYOTO)
             self.assertEqual(p.returncode, 0, p.stderr)
-            with open(chosen, "rb") as a, open(forced, "rb") as b:
-                self.assertEqual(a.read(), b.read())
+            with open(want, "rb") as f:
+                wanted = f.read()
+            for name, env in self.ENVIRONMENTS:
+                with self.subTest(name), tempfile.TemporaryDirectory() as case:
+                    out = os.path.join(case, "got.png")
+                    p = self.run_png(case, env, "-o", out, TOKYO, KYOTO)
+                    self.assertEqual((p.returncode, p.stdout, p.stderr), (0, b"", b""))
+                    with open(out, "rb") as f:
+                        self.assertEqual(f.read(), wanted)
+                    self.assertEqual(os.listdir(os.path.join(case, "tmp")), [],
+                                     "png left something in the temporary folder")
+
+    def test_exit_codes_stay_where_no_display_can_start(self):
+        hostile = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-none"}
+        with tempfile.TemporaryDirectory() as d:
+            cases = [
+                ("a race not loaded", ["--race", "99", "-o", os.path.join(d, "x.png"), TOKYO], 2),
+                ("an unwritable output", ["-o", "/nonexistent-dir/x.png", TOKYO], 1),
+                ("a missing file beside a good one",
+                 ["-o", os.path.join(d, "y.png"), TOKYO, os.path.join(d, "missing")], 1),
+            ]
+            for name, args, code in cases:
+                with self.subTest(name):
+                    p = self.run_png(d, hostile, *args)
+                    self.assertEqual(p.returncode, code, p.stderr)
+                    self.assertNotIn(b"platform plugin", p.stderr)
 
     def test_unwritable_output_fails_naming_it(self):
         code, out, err = run("png", "-o", "/nonexistent-dir/x.png", TOKYO,

@@ -55,7 +55,7 @@ protected:
             ->click();
         QApplication::processEvents();
         QWidget* g = testdrive::Control(dlg, IDC_ODDS_GRID);
-        const QMargins in = dlg.impl()->child(IDC_ODDS_GRID)->inset;
+        const QMargins in = winplat::clientInset(dlg.m_stGrid);
         grid = QRect(g->mapTo(window, QPoint(0, 0)), g->size()).marginsRemoved(in);
         return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }

@@ -9,21 +9,15 @@
 #include <memory>
 #include <sstream>
 
-#include "desktop.h"
-#include "grid_view.h"
 #include "odds/cell.h"
+#include "quillora_desktop.h"
 #include "race_fixtures.h"
-#include "support/record_builder.h"
 #include "window_class.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr milliseconds kTimeout(15000);
-const char* const kMainTitle = "Nurvo Quillora";
-constexpr double kHorseX = 371, kKindY = 27.5;
 
 // What AT-SPI gave of the window.
 struct Reading {
@@ -90,82 +84,41 @@ std::string Shown(std::string_view field, odds::OddsTable table) {
     return s;
 }
 
-class Accessibility : public ::testing::Test {
+// The test desktop with a session bus of the test's own; the accessibility
+// bus is started on it by activation, and the program is told to speak to it.
+class Accessibility : public QuilloraDesktop {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        fs::create_directories(QUILLORA_E2E_WORK);
-        std::string tmpl = std::string(QUILLORA_E2E_WORK) + "/a11y-" + info->name() + "-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        work_ = tmpl;
-        desktop_ = std::make_unique<Desktop>(work_);
-        // A session bus of the test's own; the accessibility bus is started
-        // on it by activation. Its socket lives in a short folder of its own,
-        // as a socket's name may not exceed 107 bytes and the build tree's
-        // path can be long.
+    void BeforeProgram() override {
+        // The bus's socket lives in a short folder of its own, as a socket's
+        // name may not exceed 107 bytes and the build tree's path can be long.
         std::string busTmpl = (fs::temp_directory_path() / "quillora-bus-XXXXXX").string();
         ASSERT_NE(mkdtemp(busTmpl.data()), nullptr);
         busDir_ = busTmpl;
         bus_ = "unix:path=" + busDir_ + "/bus";
         dbus_ = desktop_->Start({"dbus-daemon", "--session", "--nofork", "--address=" + bus_},
                                 "dbus.log");
-        ASSERT_TRUE(WaitUntil(kTimeout, [&] { return fs::exists(busDir_ + "/bus"); }))
+        ASSERT_TRUE(WaitUntil(kWindowTimeout, [&] { return fs::exists(busDir_ + "/bus"); }))
             << "no session bus";
-        app_ = desktop_->Start({"env", "DBUS_SESSION_BUS_ADDRESS=" + bus_,
-                                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", QUILLORA_BIN},
-                               "quillora.log");
-        ASSERT_TRUE(WaitUntil(kTimeout, [&] {
-            auto ids = desktop_->FindWindows(app_.pid(), std::string("^") + kMainTitle + "$");
-            if (ids.size() == 1) window_ = ids[0];
-            return ids.size() == 1;
-        })) << "no main window";
-        ASSERT_TRUE(desktop_->Activate(window_, kTimeout));
-        std::string why;
-        ASSERT_TRUE(WaitUntil(kTimeout, [&] {
-            auto view = LocateEmptyGrid(desktop_->Screenshot(), &why);
-            if (view) view_ = *view;
-            return view.has_value();
-        })) << why;
+        args_ = {"env", "DBUS_SESSION_BUS_ADDRESS=" + bus_, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                 QUILLORA_BIN};
     }
 
-    void TearDown() override {
-        app_.Stop();
+    void AfterProgram() override {
         dbus_.Stop();
         if (!busDir_.empty()) fs::remove_all(busDir_);
-        desktop_.reset();
-        if (!HasFailure()) fs::remove_all(work_);
-    }
-
-    void DropRaces() {
-        std::vector<std::string> argv{QUILLORA_E2E_DRAG,
-                                      std::to_string(view_.client.x + view_.client.w / 2),
-                                      std::to_string(view_.client.y + view_.client.h / 2)};
-        for (int race : {2, 1}) {
-            argv.push_back(work_ + "/race" + std::to_string(race) + ".dat");
-            ASSERT_TRUE(testsupport::WriteFile(argv.back(), RaceRecordBytes(race)));
-        }
-        ASSERT_TRUE(desktop_->Xdotool({"mousemove", argv[1], argv[2]}));
-        const RunResult r = desktop_->Run(argv, milliseconds(15000));
-        ASSERT_EQ(r.exitCode, 0) << r.err;
     }
 
     // Waits until the screen shows race 1 with the triangle.
     void ExpectScreen(Triangle triangle) {
-        std::vector<std::string> problems{"nothing compared"};
-        WaitUntil(kTimeout, [&] {
-            const Image shot = desktop_->Screenshot();
-            if (!view_.charW && !MeasureCellFont(shot, &view_)) return false;
-            problems = CompareGrid(shot, view_, 1, triangle);
-            return problems.empty();
-        });
-        ASSERT_TRUE(problems.empty()) << problems.size() << " differences, first: " << problems[0];
+        ExpectGrid(1, triangle, kWindowTimeout);
+        ASSERT_FALSE(HasFailure()) << "the screen does not show race 1";
     }
 
     // Reads the window through AT-SPI until the table carries the name.
     Reading Read(const std::string& tableName) {
         Reading reading;
         std::string err;
-        WaitUntil(kTimeout, [&] {
+        WaitUntil(kWindowTimeout, [&] {
             const RunResult r =
                 desktop_->Run({"env", "DBUS_SESSION_BUS_ADDRESS=" + bus_, QUILLORA_SYSTEM_PYTHON,
                                QUILLORA_ATSPI_READ, std::to_string(app_.pid())},
@@ -178,14 +131,12 @@ protected:
         return reading;
     }
 
-    std::string work_, busDir_, bus_, window_;
-    std::unique_ptr<Desktop> desktop_;
-    Child dbus_, app_;
-    GridView view_;
+    std::string busDir_, bus_;
+    Child dbus_;
 };
 
 TEST_F(Accessibility, AfterADropTheGridReadsAsTheTableItShows) {
-    ASSERT_NO_FATAL_FAILURE(DropRaces());
+    ASSERT_NO_FATAL_FAILURE(DropFiles(WriteRaceFiles()));
     ASSERT_NO_FATAL_FAILURE(ExpectScreen(Triangle::kBracket));
     Reading r = Read("単勝ｵｯｽﾞ / 枠連ｵｯｽﾞ");
     for (int h = 1; h <= 18; ++h)
@@ -200,8 +151,7 @@ TEST_F(Accessibility, AfterADropTheGridReadsAsTheTableItShows) {
     EXPECT_EQ(r.radios["枠連"], std::make_pair(std::string("radio button"), true));
     EXPECT_EQ(r.radios["馬連"], std::make_pair(std::string("radio button"), false));
 
-    ASSERT_TRUE(desktop_->Xdotool({"mousemove", std::to_string(view_.DialogX(kHorseX)),
-                                   std::to_string(view_.DialogY(kKindY)), "click", "1"}));
+    ASSERT_NO_FATAL_FAILURE(Click(kHorseX, kKindY));
     ASSERT_NO_FATAL_FAILURE(ExpectScreen(Triangle::kQuinella));
     r = Read("単勝ｵｯｽﾞ / 馬連ｵｯｽﾞ");
     for (int i = 1; i <= 17; ++i)
@@ -222,10 +172,10 @@ TEST_F(Accessibility, WindowClassIsTheOneTheDesktopEntryNames) {
         if (line.rfind("StartupWMClass=", 0) == 0) startupClass = line.substr(15);
     ASSERT_FALSE(startupClass.empty());
 
-    const auto [name, cls] = WindowClass(desktop_->display(), window_);
+    const auto [name, cls] = WindowClass(desktop_->display(), mainWindow_);
     EXPECT_EQ(cls, startupClass);
     EXPECT_EQ(name, "quillora");
-    EXPECT_EQ(desktop_->WindowName(window_), kMainTitle);
+    EXPECT_EQ(desktop_->WindowName(mainWindow_), kMainTitle);
 }
 
 }  // namespace

@@ -73,6 +73,27 @@ std::string SanitizerReport(const std::string& logPath) {
     return {};
 }
 
+std::vector<std::string> PrivateEnvironment(const std::string& dir) {
+    static const char* kDropped[] = {"DISPLAY",        "WAYLAND_DISPLAY",         "QT_QPA_PLATFORM",
+                                     "XAUTHORITY",     "SESSION_MANAGER",         "LC_ALL",
+                                     "LD_PRELOAD",     "XDG_RUNTIME_DIR",         "XDG_CONFIG_HOME",
+                                     "XDG_CACHE_HOME", "DBUS_SESSION_BUS_ADDRESS"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string kv = *e;
+        const std::string key = kv.substr(0, kv.find('='));
+        bool drop = false;
+        for (const char* d : kDropped) drop = drop || key == d;
+        if (!drop) env.push_back(kv);
+    }
+    for (const char* sub : {"/run", "/config", "/cache"}) mkdir((dir + sub).c_str(), 0700);
+    env.push_back("LC_ALL=C.UTF-8");
+    env.push_back("XDG_RUNTIME_DIR=" + dir + "/run");
+    env.push_back("XDG_CONFIG_HOME=" + dir + "/config");
+    env.push_back("XDG_CACHE_HOME=" + dir + "/cache");
+    return env;
+}
+
 bool WaitUntil(milliseconds timeout, const std::function<bool()>& cond) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -134,9 +155,6 @@ void Child::Stop() {
 }
 
 Desktop::Desktop(const std::string& workDir) : workDir_(workDir) {
-    mkdir((workDir_ + "/run").c_str(), 0700);
-    mkdir((workDir_ + "/config").c_str(), 0700);
-    mkdir((workDir_ + "/cache").c_str(), 0700);
     StartServer();
     StartWindowManager();
 }
@@ -147,25 +165,9 @@ Desktop::~Desktop() {
 }
 
 std::vector<std::string> Desktop::ChildEnv() const {
-    static const char* kDropped[] = {"DISPLAY",         "WAYLAND_DISPLAY",
-                                     "QT_QPA_PLATFORM", "XAUTHORITY",
-                                     "SESSION_MANAGER", "LC_ALL",
-                                     "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME",
-                                     "XDG_CACHE_HOME",  "DBUS_SESSION_BUS_ADDRESS"};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string kv = *e;
-        const std::string key = kv.substr(0, kv.find('='));
-        bool drop = false;
-        for (const char* d : kDropped) drop = drop || key == d;
-        if (!drop) env.push_back(kv);
-    }
+    std::vector<std::string> env = PrivateEnvironment(workDir_);
     env.push_back("DISPLAY=" + display_);
     env.push_back("QT_QPA_PLATFORM=xcb");
-    env.push_back("LC_ALL=C.UTF-8");
-    env.push_back("XDG_RUNTIME_DIR=" + workDir_ + "/run");
-    env.push_back("XDG_CONFIG_HOME=" + workDir_ + "/config");
-    env.push_back("XDG_CACHE_HOME=" + workDir_ + "/cache");
     return env;
 }
 
@@ -293,6 +295,23 @@ std::vector<std::string> Lines(const std::string& s) {
     return out;
 }
 }  // namespace
+
+std::string Desktop::WaitForWindow(pid_t pid, const std::string& title, milliseconds timeout) {
+    // The title as a regular expression matching it alone.
+    std::string exact = "^";
+    for (char c : title) {
+        if (std::strchr(".[]{}()\\*+?|^$", c)) exact += '\\';
+        exact += c;
+    }
+    exact += '$';
+    std::string id;
+    WaitUntil(timeout, [&] {
+        const auto ids = FindWindows(pid, exact);
+        if (ids.size() == 1) id = ids[0];
+        return ids.size() == 1;
+    });
+    return id;
+}
 
 std::vector<std::string> Desktop::FindWindows(pid_t pid, const std::string& nameRegex) {
     auto out = Xdotool(

@@ -23,6 +23,12 @@ using std::chrono::milliseconds;
 // sanitized build of the program reports there and the test must fail.
 std::string SanitizerReport(const std::string& logPath);
 
+// The environment of a program a test starts: the test's own, less what
+// ties a program to the session the test runs in (display, bus, runtime,
+// settings and cache folders, preloads, a locale override), with folders of
+// dir in their place and the C.UTF-8 locale. No display is named.
+std::vector<std::string> PrivateEnvironment(const std::string& dir);
+
 // Polls cond until it holds or the timeout passes; true when it held.
 bool WaitUntil(milliseconds timeout, const std::function<bool()>& cond);
 
@@ -71,6 +77,9 @@ public:
 
     // xdotool with the given arguments; its standard output when it succeeded.
     std::optional<std::string> Xdotool(const std::vector<std::string>& args);
+    // The one visible window of the process titled exactly so, once it shows;
+    // empty when none did in time.
+    std::string WaitForWindow(pid_t pid, const std::string& title, milliseconds timeout);
     // Visible windows of a process whose name matches the regular expression.
     std::vector<std::string> FindWindows(pid_t pid, const std::string& nameRegex);
     std::vector<std::string> VisibleWindowsOf(pid_t pid);

@@ -16,8 +16,7 @@
 #include <iterator>
 #include <memory>
 
-#include "desktop.h"
-#include "grid_view.h"
+#include "quillora_desktop.h"
 #include "race_fixtures.h"
 #include "support/record_builder.h"
 #include "x_props.h"
@@ -26,179 +25,6 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr milliseconds kWindowTimeout(15000);
-constexpr milliseconds kShowTimeout(8000);
-constexpr milliseconds kExitTimeout(5000);
-
-const char* const kMainTitle = "Nurvo Quillora";
-const char* const kAboutTitle = "ﾊﾞｰｼﾞｮﾝ情報 Quillora";
-
-// Button and list centres in the window template, in dialog units.
-constexpr double kBracketX = 336, kHorseX = 371, kKindY = 27.5;
-constexpr double kCloseX = 440, kCloseY = 27.5;
-// A place of the window where no control is: right of the hint line.
-constexpr double kBareX = 420, kBareY = 250;
-
-std::string TestName() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& ch : name)
-        if (ch == '/') ch = '-';
-    return name;
-}
-
-bool Differs(const Image& a, const Image& b, Rect r) {
-    for (int y = r.y; y < r.y + r.h; ++y)
-        for (int x = r.x; x < r.x + r.w; ++x)
-            if (a.Contains(x, y) && b.Contains(x, y) && !(a.at(x, y) == b.at(x, y))) return true;
-    return false;
-}
-
-class QuilloraDesktop : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::create_directories(QUILLORA_E2E_WORK);
-        std::string tmpl = std::string(QUILLORA_E2E_WORK) + "/" + TestName() + "-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        work_ = tmpl;
-        desktop_ = std::make_unique<Desktop>(work_);
-        app_ = desktop_->Start(args_, "quillora.log");
-
-        ASSERT_TRUE(WaitUntil(kWindowTimeout,
-                              [&] {
-                                  auto ids = desktop_->FindWindows(
-                                      app_.pid(), std::string("^") + kMainTitle + "$");
-                                  if (ids.size() == 1) mainWindow_ = ids[0];
-                                  return ids.size() == 1;
-                              }))
-            << "no window titled " << kMainTitle;
-        ASSERT_TRUE(desktop_->Activate(mainWindow_, kWindowTimeout)) << "window never active";
-
-        std::string why;
-        const bool found = WaitUntil(kWindowTimeout, [&] {
-            last_ = desktop_->Screenshot();
-            auto view = LocateEmptyGrid(last_, &why);
-            if (view) view_ = *view;
-            return view.has_value();
-        });
-        if (!found) SaveScreen("no-grid");
-        ASSERT_TRUE(found) << why;
-    }
-
-    void TearDown() override {
-        app_.Stop();
-        const std::string report = SanitizerReport(work_ + "/quillora.log");
-        EXPECT_TRUE(report.empty()) << report;
-        desktop_.reset();
-        if (!HasFailure()) fs::remove_all(work_);
-    }
-
-    // Both races in two files, race 2 first: the list sorts them.
-    std::vector<std::string> WriteRaceFiles() {
-        std::vector<std::string> files;
-        for (int race : {2, 1}) {
-            files.push_back(work_ + "/race" + std::to_string(race) + ".dat");
-            EXPECT_TRUE(testsupport::WriteFile(files.back(), RaceRecordBytes(race)));
-        }
-        return files;
-    }
-
-    // Drags the files onto the grid and drops them; the drag source's report.
-    RunResult Drag(const std::vector<std::string>& files, int moves = 0) {
-        const int x = view_.client.x + view_.client.w / 2;
-        const int y = view_.client.y + view_.client.h / 2;
-        EXPECT_TRUE(desktop_->Xdotool({"mousemove", std::to_string(x), std::to_string(y)}));
-        std::vector<std::string> argv{QUILLORA_E2E_DRAG};
-        if (moves) argv.insert(argv.end(), {"--moves", std::to_string(moves)});
-        argv.insert(argv.end(), {std::to_string(x), std::to_string(y)});
-        argv.insert(argv.end(), files.begin(), files.end());
-        return desktop_->Run(argv, milliseconds(15000));
-    }
-
-    void DropFiles(const std::vector<std::string>& files) {
-        const RunResult r = Drag(files);
-        ASSERT_EQ(r.exitCode, 0) << "drag source: " << r.err;
-    }
-
-    void DropBothRaces() {
-        ASSERT_NO_FATAL_FAILURE(DropFiles(WriteRaceFiles()));
-        ASSERT_NO_FATAL_FAILURE(ExpectGrid(1, Triangle::kBracket));
-    }
-
-    // Re-reads the screen until the grid shows the race with the triangle.
-    void ExpectGrid(int race, Triangle triangle) {
-        std::vector<std::string> problems{"nothing compared"};
-        WaitUntil(kShowTimeout, [&] {
-            last_ = desktop_->Screenshot();
-            if (!view_.charW && !MeasureCellFont(last_, &view_)) return false;
-            problems = CompareGrid(last_, view_, race, triangle);
-            return problems.empty();
-        });
-        if (!view_.charW) problems = {"no horse number box at grid (4, 32) to measure the font"};
-        ReportProblems(problems);
-    }
-
-    void ExpectBlankGrid() {
-        std::vector<std::string> problems;
-        WaitUntil(kShowTimeout, [&] {
-            last_ = desktop_->Screenshot();
-            problems = CompareBlankGrid(last_, view_);
-            return problems.empty();
-        });
-        ReportProblems(problems);
-    }
-
-    void ReportProblems(const std::vector<std::string>& problems) {
-        if (problems.empty()) return;
-        SaveScreen("failed");
-        std::string text;
-        for (std::size_t k = 0; k < problems.size() && k < 12; ++k) text += problems[k] + "\n";
-        ADD_FAILURE() << problems.size() << " differences, first:\n" << text;
-    }
-
-    void Click(double dluX, double dluY, int button = 1) {
-        ASSERT_TRUE(desktop_->Xdotool({"mousemove", std::to_string(view_.DialogX(dluX)),
-                                       std::to_string(view_.DialogY(dluY)), "click",
-                                       std::to_string(button)}));
-    }
-
-    void Keys(std::initializer_list<std::string> keys) {
-        std::vector<std::string> args{"key", "--clearmodifiers"};
-        args.insert(args.end(), keys.begin(), keys.end());
-        ASSERT_TRUE(desktop_->Xdotool(args));
-    }
-
-    void ExpectExit() {
-        const auto status = app_.WaitExit(kExitTimeout);
-        ASSERT_TRUE(status.has_value()) << "the program is still running";
-        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-        // A sanitizer that found a fault, a leak at exit included, ends the
-        // program with an exit code of its own.
-        EXPECT_EQ(WEXITSTATUS(*status), 0);
-    }
-
-    void SaveScreen(const std::string& label) {
-        fs::create_directories(QUILLORA_E2E_SHOTS);
-        const std::string ppm = work_ + "/screen.ppm";
-        if (last_.empty() || !last_.WritePpm(ppm)) return;
-        desktop_->Run({"convert", ppm,
-                       std::string(QUILLORA_E2E_SHOTS) + "/" + TestName() + "-" + label + ".png"});
-    }
-
-    void SaveWindow(const std::string& id, const std::string& name) {
-        fs::create_directories(QUILLORA_E2E_SHOTS);
-        EXPECT_TRUE(desktop_->SaveWindowPng(id, std::string(QUILLORA_E2E_SHOTS) + "/" + name));
-    }
-
-    std::vector<std::string> args_{QUILLORA_BIN};
-    std::string work_;
-    std::unique_ptr<Desktop> desktop_;
-    Child app_;
-    std::string mainWindow_;
-    GridView view_;
-    Image last_;
-};
 
 TEST_F(QuilloraDesktop, BeforeAnyDropTheGridIsPlainWhite) {
     // The frame found is the grid's: 465 x 195 units of a 9-point face are
@@ -652,12 +478,8 @@ TEST_F(CommandLine, QtsOwnOptionsHaveNoEffect) {
 
     // The same program without options looks the same, pixel for pixel.
     app_ = desktop_->Start({QUILLORA_BIN}, "plain.log");
-    std::string plain;
-    ASSERT_TRUE(WaitUntil(kWindowTimeout, [&] {
-        auto ids = desktop_->FindWindows(app_.pid(), std::string("^") + kMainTitle + "$");
-        if (ids.size() == 1) plain = ids[0];
-        return ids.size() == 1;
-    }));
+    const std::string plain = desktop_->WaitForWindow(app_.pid(), kMainTitle, kWindowTimeout);
+    ASSERT_FALSE(plain.empty());
     ASSERT_TRUE(desktop_->Activate(plain, kWindowTimeout));
     Image without;
     const bool same = WaitUntil(kShowTimeout, [&] {
@@ -671,6 +493,61 @@ TEST_F(CommandLine, QtsOwnOptionsHaveNoEffect) {
     }
     EXPECT_TRUE(same) << "the window looks different with Qt's options";
 }
+
+// Without a display the window cannot show: the program says so in one line
+// of its own and ends with status 1, whatever its command line holds, as it
+// ignores its command line.
+struct NoDisplayCase {
+    const char* name;
+    // On top of a private environment that names no display; a name alone
+    // is unset.
+    std::vector<std::string> env;
+    std::vector<std::string> args;
+    std::string says;
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class WithoutADisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(WithoutADisplay, TheProgramSaysSoInOneLineAndEnds) {
+    const NoDisplayCase& c = GetParam();
+    const std::string tmpl = MakeWorkDir();
+    ASSERT_FALSE(tmpl.empty());
+    std::vector<std::string> env = PrivateEnvironment(tmpl);
+    for (const std::string& kv : c.env) {
+        const std::string key = kv.substr(0, kv.find('='));
+        std::erase_if(env, [&](const std::string& e) { return e.rfind(key + "=", 0) == 0; });
+        if (kv != key) env.push_back(kv);
+    }
+    std::vector<std::string> argv{QUILLORA_BIN};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const std::string log = tmpl + "/quillora.log";
+    Child program(argv, env, log);
+    const auto status = program.WaitExit(kExitTimeout);
+    ASSERT_TRUE(status.has_value()) << "the program is still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    std::ifstream in(log);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said, "quillora: no display to show the window on (" + c.says + ")\n");
+    if (!HasFailure()) fs::remove_all(tmpl);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WithoutADisplay,
+    ::testing::Values(
+        NoDisplayCase{"NothingNamed", {}, {"--help"}, "DISPLAY and WAYLAND_DISPLAY are unset"},
+        NoDisplayCase{"DisplayGone", {"DISPLAY=:4711"}, {}, "DISPLAY=:4711"},
+        NoDisplayCase{"WaylandWithoutACompositor",
+                      {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-none"},
+                      {"--help", "race.odds"},
+                      "QT_QPA_PLATFORM=wayland"},
+        NoDisplayCase{"WaylandWithoutARuntimeFolder",
+                      {"QT_QPA_PLATFORM=wayland", "XDG_RUNTIME_DIR"},
+                      {},
+                      "QT_QPA_PLATFORM=wayland"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -6,7 +6,7 @@
 #include <QImage>
 
 #include "res/resource.h"
-#include "winplat/qt/qt_private.h"
+#include "winplat/qt/driver.h"
 
 namespace {
 
@@ -27,9 +27,8 @@ TEST_P(InstalledIcon, IsTheWindowIconEnlargedByAWholeFactor) {
     ASSERT_FALSE(installed.isNull()) << path.toStdString();
     ASSERT_EQ(installed.size(), QSize(c.size, c.size));
     installed = installed.convertToFormat(QImage::Format_ARGB32);
-    const QImage window = winplat::iconPixmap(IDR_MAINFRAME, c.source)
-                              .toImage()
-                              .convertToFormat(QImage::Format_ARGB32);
+    const QImage window =
+        winplat::resourceIcon(IDR_MAINFRAME, c.source).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(window.size(), QSize(c.source, c.source));
     const int f = c.size / c.source;
     int opaque = 0;

@@ -77,8 +77,8 @@ TEST(AboutBox, ShowsIconNameVersionAndCredits) {
     bool iconShown = false;
     bool okHasFocus = false;
     const INT_PTR result = testdrive::RunModal(box, [&] {
-        for (auto& c : box.impl()->children) {
-            if (auto* l = dynamic_cast<QLabel*>(c->widget)) {
+        for (const winplat::ControlView& c : winplat::controlsOf(box)) {
+            if (auto* l = dynamic_cast<QLabel*>(c.widget)) {
                 if (!l->pixmap().isNull())
                     iconShown = l->pixmap().width() == 32;
                 else
@@ -100,8 +100,8 @@ TEST(AboutBox, ShowsIconNameVersionAndCredits) {
 TEST(AboutBox, CreditLinesFitTheirRectangles) {
     CAboutDlg box;
     ASSERT_TRUE(box.Create(IDD_ABOUTBOX));
-    for (auto& c : box.impl()->children) {
-        auto* l = dynamic_cast<QLabel*>(c->widget);
+    for (const winplat::ControlView& c : winplat::controlsOf(box)) {
+        auto* l = dynamic_cast<QLabel*>(c.widget);
         if (!l || !l->pixmap().isNull()) continue;
         EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width())
             << l->text().toStdString();

@@ -1,38 +1,28 @@
-// Drives dialogs of the program through their widgets, as a user would.
+// Drives dialogs of the program through their widgets, as a user would, with
+// the layer's own driver.
 #pragma once
 
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <utility>
 
-#include "winplat/qt/qt_private.h"
+#include "winplat/qt/driver.h"
 
 namespace testdrive {
 
-inline QWidget* Widget(CWnd& wnd) { return wnd.impl() ? wnd.impl()->widget : nullptr; }
+inline QWidget* Widget(CWnd& wnd) { return winplat::widgetOf(wnd); }
 
-inline QWidget* Control(CWnd& dlg, int id) {
-    winplat::WndImpl* c = dlg.impl() ? dlg.impl()->child(id) : nullptr;
-    return c ? c->widget : nullptr;
-}
+inline QWidget* Control(CWnd& dlg, int id) { return winplat::controlWidget(dlg, id); }
 
 // Sends a drag entering and a drop of the URLs onto the widget; returns
 // whether the drag was accepted.
 inline bool DropUrls(QWidget* target, const QList<QUrl>& urls) {
     QMimeData mime;
     mime.setUrls(urls);
-    const QPoint at(target->width() / 2, target->height() / 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
+    return winplat::dragAndDrop(target, mime);
 }
 
 // A drag's data of one type, handed out exactly as given, as a drag from
@@ -60,13 +50,7 @@ private:
 // which is what a drag from another program carries.
 inline bool DropUriList(QWidget* target, const QByteArray& uriList) {
     RawMimeData mime(QStringLiteral("text/uri-list"), uriList);
-    const QPoint at(target->width() / 2, target->height() / 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
+    return winplat::dragAndDrop(target, mime);
 }
 
 inline bool DropFiles(QWidget* target, const QStringList& paths) {

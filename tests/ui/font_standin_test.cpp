@@ -16,6 +16,7 @@
 #include "tests/ui/dialog_driver.h"
 #include "ui/AboutDlg.h"
 #include "ui/QuilloraDlg.h"
+#include "winplat/qt/start.h"
 
 namespace {
 
@@ -48,10 +49,9 @@ QString firstFixedJapanese(const QString& pattern) {
 
 // The child's side: opens the main window and the about box and says what
 // they use, one "key value" line each.
-int Report(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+int Report(const char* program) {
     winplat::RegisterResources(&quillora::ProgramResources());
+    const winplat::Toolkit toolkit({program, winplat::Screen::Offscreen, true});
     QTextStream out(stdout);
     CQuilloraDlg main;
     if (!main.Create(IDD_MAIN)) return 3;
@@ -60,7 +60,7 @@ int Report(int argc, char** argv) {
     out << "main-font " << w->font().family() << '\n';
     out << "main-fixed " << (fixedPitch(w->font()) ? "yes" : "no") << '\n';
     out << "main-size " << w->width() << 'x' << w->height() << '\n';
-    out << "cell-font " << main.m_fontCell.impl()->font.family() << '\n';
+    out << "cell-font " << winplat::qtFont(main.m_fontCell).family() << '\n';
     CAboutDlg about;
     if (!about.Create(IDD_ABOUTBOX, &main)) return 3;
     out << "about-font " << testdrive::Widget(about)->font().family() << '\n';
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Fonts, FontStandIn, ::testing::ValuesIn(kCases),
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == kReportFlag) return Report(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == kReportFlag) return Report(argv[0]);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -14,6 +14,7 @@
 #include "tests/support/record_builder.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/QuilloraDlg.h"
+#include "winplat/base/codec.h"
 
 using testdrive::Control;
 using testdrive::Widget;
@@ -35,8 +36,9 @@ public:
         p.fillRect(r, ToColor(clr));
     }
     BOOL TextOut(int x, int y, LPCTSTR s, int n) override {
-        const QString text = winplat::cp932ToUnicode(std::string_view(s, std::size_t(n)));
-        const QFont font = m_pFont->impl()->font;
+        const QString text =
+            QString::fromStdString(winplat::Cp932ToUtf8(std::string_view(s, std::size_t(n))));
+        const QFont font = winplat::qtFont(*m_pFont);
         const QFontMetrics fm(font);
         const winplat::CharCell cell = winplat::charCell(font);
         const QRect box(x, y, fm.horizontalAdvance(text), cell.height);
@@ -89,7 +91,7 @@ class GridPixels : public ::testing::TestWithParam<ClipCase> {
 protected:
     void SetUp() override { ASSERT_TRUE(dlg.Create(IDD_MAIN)); }
 
-    QImage Surface() { return dlg.m_stGrid.impl()->surface; }
+    QImage Surface() { return winplat::retainedImage(dlg.m_stGrid); }
 
     QTemporaryDir dir;
     CQuilloraDlg dlg;
@@ -121,7 +123,7 @@ TEST_P(GridPixels, MatchThePlainDrawing) {
         want.fill(Qt::red);
         clip = QRegion();
         for (const QRect& r : c.repaint) clip |= r;
-        const QMargins in = dlg.m_stGrid.impl()->inset;
+        const QMargins in = winplat::clientInset(dlg.m_stGrid);
         Control(dlg, IDC_ODDS_GRID)->repaint(clip.translated(in.left(), in.top()));
     }
     PlainDC plain(&want, clip);
@@ -172,7 +174,7 @@ TEST(GridAtScreenScale, ImageHoldsDevicePixelsAndTextIsDrawnAtThem) {
     }
     CRect rc;
     dlg.m_stGrid.GetClientRect(&rc);
-    const QImage img = dlg.m_stGrid.impl()->surface;
+    const QImage img = winplat::retainedImage(dlg.m_stGrid);
     EXPECT_EQ(img.devicePixelRatio(), dpr);
     EXPECT_EQ(img.width(), qCeil(rc.Width() * dpr));
     EXPECT_EQ(img.height(), qCeil(rc.Height() * dpr));

@@ -45,7 +45,7 @@ protected:
     QImage GridClient() {
         QWidget* grid = Control(dlg, IDC_ODDS_GRID);
         const QImage shot = grid->grab().toImage();
-        const QMargins in = dlg.impl()->child(IDC_ODDS_GRID)->inset;
+        const QMargins in = winplat::clientInset(dlg.m_stGrid);
         return shot.copy(QRect(QPoint(0, 0), grid->size()).marginsRemoved(in));
     }
 
@@ -53,7 +53,7 @@ protected:
     QImage GridOnScreen() {
         QApplication::processEvents();
         QWidget* grid = Control(dlg, IDC_ODDS_GRID);
-        const QMargins in = dlg.impl()->child(IDC_ODDS_GRID)->inset;
+        const QMargins in = winplat::clientInset(dlg.m_stGrid);
         const QPoint at = grid->mapTo(grid->window(), QPoint(in.left(), in.top()));
         const QSize size = grid->size().shrunkBy(in);
         return grid->screen()
@@ -97,13 +97,13 @@ const RectCase kRects[] = {
 class MainWindowRects : public MainWindow, public ::testing::WithParamInterface<RectCase> {};
 
 TEST_P(MainWindowRects, ControlAtItsTemplateRectangle) {
-    ASSERT_EQ(dlg.impl()->baseUnits, QSize(6, 13));
+    ASSERT_EQ(winplat::dialogBaseUnits(dlg), QSize(6, 13));
     const RectCase& c = GetParam();
-    const auto& child = dlg.impl()->children.at(std::size_t(c.index));
+    const winplat::ControlView child = winplat::controlsOf(dlg).at(std::size_t(c.index));
     if (c.id != -1) {
-        EXPECT_EQ(child->id, c.id);
+        EXPECT_EQ(child.id, c.id);
     }
-    EXPECT_EQ(child->widget->geometry(), c.px);
+    EXPECT_EQ(child.widget->geometry(), c.px);
 }
 
 INSTANTIATE_TEST_SUITE_P(Template, MainWindowRects, ::testing::ValuesIn(kRects),
@@ -115,10 +115,11 @@ TEST_F(MainWindow, WindowHasTemplateSizeTitleAndAllControls) {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Nurvo Quillora"));
     const int ids[] = {IDOK, 1000, -1, -1,   1001, -1,   1002, -1, 1003,
                        -1,   1004, -1, 1007, -1,   1009, 1010, -1, 1012};
-    ASSERT_EQ(dlg.impl()->children.size(), std::size(ids));
+    const std::vector<winplat::ControlView> controls = winplat::controlsOf(dlg);
+    ASSERT_EQ(controls.size(), std::size(ids));
     for (std::size_t i = 0; i < std::size(ids); ++i) {
-        EXPECT_EQ(dlg.impl()->children[i]->id, ids[i]) << "control " << i;
-        EXPECT_TRUE(dlg.impl()->children[i]->widget->isVisible()) << "control " << i;
+        EXPECT_EQ(controls[i].id, ids[i]) << "control " << i;
+        EXPECT_TRUE(controls[i].widget->isVisible()) << "control " << i;
     }
     EXPECT_TRUE(w->acceptDrops());
 }
@@ -142,7 +143,7 @@ TEST_F(MainWindow, FocusStartsOnTheCloseButton) {
 }
 
 TEST_F(MainWindow, HintShowsOneAmpersandWhereTheTemplateHoldsTwo) {
-    auto* hint = static_cast<QLabel*>(dlg.impl()->children[11]->widget);
+    auto* hint = static_cast<QLabel*>(winplat::controlsOf(dlg).at(11).widget);
     EXPECT_EQ(hint->text(),
               QStringLiteral(u"ｵｯｽﾞﾃﾞｰﾀﾌｧｲﾙは、解凍してからﾄﾞﾗｯｸﾞ&ﾄﾞﾛｯﾌﾟしてください。"));
 }
@@ -483,10 +484,10 @@ TEST_P(MinimisedPaint, IconIsCentredAsTheSystemRounds) {
     ASSERT_TRUE(dlg.IsIconic());
     dlg.Invalidate();
     dlg.SendMessage(WM_PAINT);
-    const QImage surface = dlg.impl()->surface;
+    const QImage surface = winplat::retainedImage(dlg);
     ASSERT_EQ(surface.size(), QSize(c.client, c.client));
     const QImage icon =
-        winplat::iconPixmap(IDR_MAINFRAME, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        winplat::resourceIcon(IDR_MAINFRAME, 32).convertToFormat(QImage::Format_ARGB32);
     const QColor bg = Widget(dlg)->palette().color(QPalette::Window);
     int compared = 0;
     for (int y = 0; y < c.client; ++y) {

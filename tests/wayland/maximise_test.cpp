@@ -28,6 +28,7 @@
 #include "tests/ui/dialog_driver.h"
 #include "ui/AboutDlg.h"
 #include "ui/QuilloraDlg.h"
+#include "winplat/qt/start.h"
 
 namespace {
 
@@ -104,11 +105,9 @@ Outcome RunOnCompositor(const std::function<void(std::FILE*)>& body) {
         const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 2);
         std::FILE* report = std::fopen(reportPath.c_str(), "w");
-        int argc = 1;
-        char name[] = "quillora-wayland-test";
-        char* argv[] = {name, nullptr};
-        QApplication app(argc, argv);
         winplat::RegisterResources(&quillora::ProgramResources());
+        const winplat::Toolkit toolkit(
+            {"quillora-wayland-test", winplat::Screen::Environment, true});
         body(report);
         std::fclose(report);
         _exit(0);

@@ -3,8 +3,8 @@
 #include <QString>
 #include <string>
 
+#include "qt_private.h"
 #include "tests/winplat/codec_cases.h"
-#include "winplat/qt/qt_private.h"
 
 namespace {
 

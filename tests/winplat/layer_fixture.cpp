@@ -1,6 +1,7 @@
 #include "tests/winplat/layer_fixture.h"
 
 #include "tests/support/sjis.h"
+#include "winplat/qt/start.h"
 
 namespace layertest {
 
@@ -76,10 +77,7 @@ END_MESSAGE_MAP()
 TestApp testApp;
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setStyle(winplat::createPlainStyle());
-    testApp.Enable3dControlsStatic();
+    const winplat::Toolkit toolkit({argv[0], winplat::Screen::OffscreenUnlessNamed, true});
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

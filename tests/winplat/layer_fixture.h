@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "qt_private.h"
 #include "winplat/base/resource.h"
-#include "winplat/qt/qt_private.h"
 #include "winplat/qt/window.h"
 
 namespace layertest {

@@ -13,7 +13,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "winplat/qt/qt_private.h"
+#include "qt_private.h"
 
 namespace winplat {
 

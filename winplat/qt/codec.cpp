@@ -3,7 +3,7 @@
 #include <QString>
 #include <algorithm>
 
-#include "winplat/qt/qt_private.h"
+#include "qt_private.h"
 
 namespace winplat {
 

@@ -7,8 +7,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "qt_private.h"
 #include "winplat/base/sorted_list.h"
-#include "winplat/qt/qt_private.h"
 
 namespace winplat {
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <optional>
 
-#include "winplat/qt/qt_private.h"
+#include "qt_private.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "winplat/qt/qt_private.h"
+#include "qt_private.h"
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
 ON_COMMAND(IDOK, OnOK)

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <utility>
 
+#include "qt_private.h"
 #include "winplat/base/uri_list.h"
-#include "winplat/qt/qt_private.h"
 
 namespace winplat {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <set>
 
-#include "winplat/qt/qt_private.h"
+#include "qt_private.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 
-#include "winplat/qt/qt_private.h"
+#include "qt_private.h"
 
 namespace winplat {
 

@@ -8,7 +8,7 @@
 #include <QtEndian>
 #include <cmath>
 
-#include "winplat/qt/qt_private.h"
+#include "qt_private.h"
 
 BOOL CFont::CreatePointFont(int nPointSize, LPCTSTR lpszFaceName, CDC* /*pDC*/) {
     const std::string_view face = lpszFaceName ? lpszFaceName : "";

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "winplat/qt/qt_private.h"
+#include "qt_private.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
-#include "winplat/qt/qt_private.h"
+#include "qt_private.h"
 
 namespace winplat {
 

@@ -1,7 +1,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include "winplat/qt/qt_private.h"
+#include "qt_private.h"
 
 namespace winplat {
 

@@ -3,6 +3,8 @@
 // implementation.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "winplat/base/cstring.h"

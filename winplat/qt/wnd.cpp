@@ -2,7 +2,7 @@
 #include <QPainter>
 #include <QtMath>
 
-#include "winplat/qt/qt_private.h"
+#include "qt_private.h"
 
 bool CCmdTarget::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const UINT code = message == WM_COMMAND ? HIWORD(wParam) : 0;

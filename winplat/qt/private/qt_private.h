@@ -1,6 +1,11 @@
-// Inner working of the window layer over Qt. Included only by the layer's own
-// sources and by tests that drive its widgets.
+// Inner working of the window layer over Qt. Only the layer's own sources and
+// its own tests reach this folder; everyone else goes through window.h,
+// start.h and driver.h.
 #pragma once
+
+#ifndef WINPLAT_QT_INSIDE
+#error "qt_private.h is the window layer's own: include winplat/qt/driver.h or start.h instead"
+#endif
 
 #include <QComboBox>
 #include <QFont>
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "winplat/base/resource.h"
+#include "winplat/qt/driver.h"
 #include "winplat/qt/window.h"
 
 class QEventLoop;
@@ -45,15 +51,6 @@ QString cp932ToUnicode(std::string_view text);
 // Face names of the program mapped to installed fonts with Japanese glyphs.
 QString mapFaceName(std::string_view cp932Face);
 
-// The character cell of a font: its height and where the baseline lies in it.
-// Fonts of East Asian scripts often give a line far taller than their em box
-// (Noto CJK: 1.45 em); the cell is then the em box the glyphs are drawn in,
-// so that a stand-in keeps the dialog's units and the table's rows.
-struct CharCell {
-    int height;
-    int ascent;
-};
-CharCell charCell(const QFont& font);
 int screenDpi();
 
 // The looks of the dialogs: the plain one from start-up, the 3-D one once the
@@ -145,7 +142,6 @@ void refreshSystemMenu(WndImpl* dialog);
 void paintSurface(WndImpl* impl, QPainter& painter, const QRegion& region);
 void dispatchPaint(WndImpl* dialog);
 QPixmap iconPixmap(UINT id, int size);
-HDROP makeDrop(std::vector<std::string> names);
 bool isLiveDrop(HDROP h);
 // Lets assistive technology see the control as what it is to the program.
 void attachAccessible(WndImpl* impl);
