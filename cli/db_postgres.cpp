@@ -115,7 +115,7 @@ public:
         const std::string entered = std::to_string(s.entered);
         const std::string scratched = std::to_string(s.scratched);
         const std::string pos = std::to_string(source.record);
-        const std::string file = DisplayName(source.file);
+        const std::string file = db::NameText(source.file);
         const char* v[] = {
             race.c_str(),        s.oddsKind,
             s.announced.c_str(), s.created.c_str(),

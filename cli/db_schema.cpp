@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "odds/course_table.h"
+#include "winplat/base/codec.h"
 
 namespace qodds::db {
 namespace {
@@ -156,6 +157,10 @@ void CellsOf(const odds::RaceRecord& record, odds::OddsTable table, CellRow* out
                     cell(odds::QuinellaFieldOffset(i, j), odds::kQuinellaWidth, i, j);
             break;
     }
+}
+
+std::string NameText(const std::string& bytes) {
+    return winplat::IsUtf8(bytes) ? bytes : winplat::Cp932ToUtf8(bytes);
 }
 
 const char* KeyColumns(odds::OddsTable table) {

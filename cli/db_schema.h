@@ -54,6 +54,10 @@ RaceRow RaceOf(const odds::RaceRecord& record);
 const char* CourseNameUtf8(int code);
 SnapshotRow SnapshotOf(const odds::RaceRecord& record);
 
+// A name of a file or member as the database keeps it: UTF-8 text, a name in
+// Shift_JIS converted, and no quoting; messages quote it when they print it.
+std::string NameText(const std::string& bytes);
+
 // One odds field: a number, or a marker and no number.
 struct CellRow {
     int a = 0;  // horse, bracket, or the pair's smaller member

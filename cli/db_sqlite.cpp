@@ -97,7 +97,7 @@ public:
         sqlite3_bind_text(add, 4, s.created.c_str(), int(s.created.size()), SQLITE_STATIC);
         sqlite3_bind_int(add, 5, s.entered);
         sqlite3_bind_int(add, 6, s.scratched);
-        const std::string file = DisplayName(source.file);
+        const std::string file = db::NameText(source.file);
         sqlite3_bind_text(add, 7, file.c_str(), int(file.size()), SQLITE_STATIC);
         if (source.member.empty())
             sqlite3_bind_null(add, 8);

@@ -371,6 +371,25 @@ class HistoryFromTheDatabase(Tmp):
                 self.assertGreater(len(from_files[1]), 1000)
                 self.assertEqual(run("history", "--db", db, *args), from_files)
 
+    def test_names_of_every_kind_come_back_as_the_files_gave_them(self):
+        db = self.path("odds.sqlite")
+        # A Shift_JIS name (中山 as Windows writes it), one with a quote and
+        # a backslash, one with a control character.
+        names = [os.path.join(os.fsencode(self.dir), n) for n in
+                 (b"\x92\x86\x8eR.odds", b'say "no\\w".odds', b"bell\x07.odds")]
+        for k, name in enumerate(names):
+            with open(name, "wb") as f:
+                f.write(record(race=k + 1))
+        code, out, err = run("store", "--db", db, *names)
+        self.assertEqual((code, err), (0, ""), out)
+        self.assertEqual(
+            [row[0] for row in sqlite3.connect(db).execute(
+                "SELECT file FROM snapshots ORDER BY snapshot_id")],
+            [os.path.join(self.dir, n) for n in ("中山.odds", 'say "no\\w".odds', "bell\x07.odds")])
+        for args in (["--format", "json"], ["--format", "csv"]):
+            with self.subTest(args=args):
+                self.assertEqual(run("history", "--db", db, *args), run("history", *args, *names))
+
     def test_stored_snapshots_and_new_files_together(self):
         db = self.path("odds.sqlite")
         files = nakayama()
