@@ -25,6 +25,9 @@ import zipfile
 
 TOOL, SRC = sys.argv[1:3]
 NOBODY = 65534
+# Folders with short names that the server's user can reach, for the Unix
+# sockets in them (at most 107 bytes a name) whatever TMPDIR says.
+SHORT = "/tmp" if os.access("/tmp", os.W_OK) else None
 
 
 def field(text, width):
@@ -165,7 +168,7 @@ def file_state(path):
 
 class Tmp(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="qstore-")
+        self.dir = tempfile.mkdtemp(prefix="qstore-", dir=SHORT)
         self.addCleanup(shutil.rmtree, self.dir, True)
 
     def path(self, name):
@@ -454,7 +457,7 @@ def setUpModule():
         PG["skip"] = ("no PostgreSQL server programs (initdb, pg_ctl) in /usr/lib/postgresql/*/bin "
                       "or on PATH; install the postgresql package")
         return
-    top = tempfile.mkdtemp(prefix="qpg-")
+    top = tempfile.mkdtemp(prefix="qpg-", dir=SHORT)
     if os.geteuid() == 0:
         os.chown(top, NOBODY, NOBODY)
     data = os.path.join(top, "data")
