@@ -281,28 +281,38 @@ int main(int argc, char** argv) {
     if (wanted("history")) {
         const std::vector<std::string> snaps = Snapshots(dir / "snapshots", 1000);
         const std::vector<std::string> history = {tool, "history", "--race", "0"};
-        Row h{"history of one race over 1,000 snapshot files → text",
+        Row h{"history of one race over 1,000 snapshot files → text (207 horses and pairs)",
               "reading those files",
               "s",
               "≤ 1.5",
               {},
               {}};
-        Row hj{"  the same history → JSON", "reading those files", "s", "", {}, {}};
+        Row hw{"  the same, --kind win (18 horses)", "reading those files", "s", "", {}, {}};
+        Row hj{"  the same, all tables → JSON", "reading those files", "s", "", {}, {}};
+        Row hs{"  of the text history, what follows start-up (history − --version)",
+               "reading those files",
+               "s",
+               "",
+               {},
+               {}};
         Spawn(Cat(history, snaps));
         Spawn(Cat({readFloor}, snaps));
         for (int k = 0; k < 4 * reps; ++k) {
             const Result t = Spawn(Cat(history, snaps));
             const Result f = Spawn(Cat({readFloor}, snaps));
+            const Result w = Spawn(Cat(Cat(history, {"--kind", "win"}), snaps));
             const Result j = Spawn(Cat(Cat(history, {"--format", "json"}), snaps));
+            const Result v = Spawn({tool, "--version"});
             check(t, "history");
+            check(w, "history win");
             check(j, "history json");
             h.thing.push_back(t.seconds);
-            h.base.push_back(f.seconds);
+            hw.thing.push_back(w.seconds);
             hj.thing.push_back(j.seconds);
-            hj.base.push_back(f.seconds);
+            hs.thing.push_back(t.seconds - v.seconds);
+            for (Row* r : {&h, &hw, &hj, &hs}) r->base.push_back(f.seconds);
         }
-        table.push_back(h);
-        table.push_back(hj);
+        for (const Row& r : {h, hw, hj, hs}) table.push_back(r);
     }
 
     if (wanted("startup")) {
