@@ -12,8 +12,8 @@ CMAKE_QUIET := -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_INSTALL_MESSAGE=NEVER
 
 deps = $(if $(SKIP_DEPS),@true,@tools/install-deps.sh $(1))
 
-.PHONY: deps deps-tool deps-test configure configure-run build build-run run test test-sanitize fuzz \
-	bench soak install format clean
+.PHONY: deps deps-tool deps-test deps-deb configure configure-run build build-run run tool test \
+	test-sanitize fuzz bench soak install install-built uninstall deb format clean
 
 deps:
 	$(call deps,run)
@@ -23,6 +23,9 @@ deps-tool:
 
 deps-test:
 	$(call deps,run tool test)
+
+deps-deb:
+	$(call deps,run tool deb)
 
 # A fresh tree made for `make run` leaves the tests out (their libraries need
 # not be installed); a tree configured before keeps its settings.
@@ -44,6 +47,12 @@ build: configure
 run: build-run
 	@echo "Starting $(BUILD)/app/quillora"
 	@$(BUILD)/app/quillora
+
+# The command-line companion and the sample generator, without the tests.
+tool: deps-tool configure-run
+	@cmake --build $(BUILD) -j $(JOBS) --target quillora-odds quillora-oddsgen \
+		quillora_odds_completions
+	@echo "Built $(BUILD)/cli/quillora-odds and $(BUILD)/tools/quillora-oddsgen"
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -94,10 +103,28 @@ bench: build
 soak: build
 	$(BUILD)/bench/quillora_soak 10000
 
+# Stripped binaries.
 install: deps-tool configure-run
 	@cmake --build $(BUILD) -j $(JOBS)
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@$(MAKE) install-built
+
+# The install alone, of what $(BUILD) holds. The list of what it put in
+# place stays with the install, for `make uninstall` with the same PREFIX and
+# DESTDIR.
+MANIFEST = $(DESTDIR)$(PREFIX)/share/quillora/install_manifest.txt
+install-built:
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+	@install -D -m 644 $(BUILD)/install_manifest.txt "$(MANIFEST)"
 	@echo "Installed under $(DESTDIR)$(PREFIX)"
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" cmake -P cmake/Uninstall.cmake "$(MANIFEST)"
+
+# A Debian package of the viewer and the tool: $(BUILD)/quillora_VERSION_ARCH.deb.
+deb: deps-deb configure-run
+	@cmake --build $(BUILD) -j $(JOBS)
+	@cd $(BUILD) && cpack -G DEB >/dev/null
+	@ls $(BUILD)/quillora_*.deb
 
 format:
 	$(call deps,format)

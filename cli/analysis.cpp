@@ -1,84 +1,123 @@
 #include "cli/analysis.h"
 
 #include <algorithm>
-
-#include "cli/history.h"
-#include "winplat/base/sorted_list.h"
+#include <cmath>
+#include <map>
 
 namespace qodds {
+
+std::optional<double> OddsValue(const Cell& c) {
+    if (c.marker != odds::OddsMarker::None) return std::nullopt;
+    return c.cell.value;
+}
+
+CellState StateOf(const Cell& c) {
+    switch (c.marker) {
+        case odds::OddsMarker::Capped:
+            return CellState::Capped;
+        case odds::OddsMarker::Scratched:
+            return CellState::Scratched;
+        case odds::OddsMarker::Void:
+            return CellState::Void;
+        case odds::OddsMarker::None:
+            break;
+    }
+    return c.cell.value > 0 ? CellState::Odds : CellState::NoOdds;
+}
 
 Ranking RankTable(const odds::RaceRecord& record, odds::OddsTable table) {
     Ranking r;
     double sum = 0;
     for (const Cell& c : TableCells(record, table)) {
-        const std::optional<double> v = c.Value();
-        if (v && *v > 0) {
+        if (StateOf(c) == CellState::Odds) {
             r.ranked.push_back(Ranked{c, 0, 0});
-            sum += 1.0 / *v;
+            sum += 1.0 / c.cell.value;
         } else {
             r.unranked.push_back(c);
         }
     }
     std::stable_sort(r.ranked.begin(), r.ranked.end(), [](const Ranked& a, const Ranked& b) {
-        return a.cell.tenths < b.cell.tenths;
+        return a.cell.cell.value < b.cell.cell.value;
     });
     for (std::size_t k = 0; k < r.ranked.size(); ++k) {
         Ranked& e = r.ranked[k];
-        e.rank = (k > 0 && e.cell.tenths == r.ranked[k - 1].cell.tenths) ? r.ranked[k - 1].rank
-                                                                         : int(k) + 1;
+        e.rank = (k > 0 && e.cell.cell.value == r.ranked[k - 1].cell.cell.value)
+                     ? r.ranked[k - 1].rank
+                     : int(k) + 1;
         e.share = (1.0 / e.cell.cell.value) / sum;
     }
     return r;
 }
 
-void RaceMatcher::AddOld(const odds::RaceRecord& record, int index, const Source& source) {
-    records_.push_back(record);
-    races_.push_back(MakeRace(records_.back(), index, source));
-    const Race* race = &races_.back();
-    const auto pos =
-        winplat::SortedInsertPosition(listOrder_.begin(), listOrder_.end(), race->label,
-                                      [](const Race* r) -> std::string_view { return r->label; });
-    listOrder_.insert(pos, race);
-    ordered_ = false;
-}
+namespace {
 
-void RaceMatcher::Order() {
-    if (ordered_) return;
-    pending_.clear();
-    for (const Race* r : listOrder_) pending_[r->fields.key].push_back(r);
-    ordered_ = true;
-}
-
-std::optional<RaceMovement> RaceMatcher::Match(const Race& after, double thresholdPct) {
-    Order();
-    auto it = pending_.find(after.fields.key);
-    if (it == pending_.end() || it->second.empty()) return std::nullopt;
-    RaceMovement m;
-    m.before = it->second.front();
-    m.after = &after;
-    it->second.erase(it->second.begin());
-    for (int t = 0; t < 3; ++t) {
-        const odds::OddsTable table = kTables[t];
-        const int count = CellCount(table);
-        m.tables[t].reserve(std::size_t(count));
-        for (int k = 0; k < count; ++k) {
-            Movement mv{ReadCell(*m.before->record, table, k), ReadCell(*after.record, table, k),
-                        std::nullopt, false};
-            mv.changePct = ChangePct(mv.before, mv.after);
-            mv.fell = IsSharpFall(mv.before, mv.after, thresholdPct);
-            m.tables[t].push_back(mv);
-        }
+// The copy of each key that is compared (the last read, the highest store
+// index), and the keys held more than once.
+std::map<RaceKey, const Race*> Compared(const std::vector<Race>& races,
+                                        std::vector<Duplicate>& duplicates) {
+    std::map<RaceKey, std::vector<const Race*>> byKey;
+    for (const Race& r : races) byKey[KeyOf(*r.record)].push_back(&r);
+    std::map<RaceKey, const Race*> compared;
+    for (auto& [key, copies] : byKey) {
+        std::sort(copies.begin(), copies.end(),
+                  [](const Race* a, const Race* b) { return a->index < b->index; });
+        compared[key] = copies.back();
+        if (copies.size() > 1)
+            duplicates.push_back(Duplicate{
+                copies.back(), std::vector<const Race*>(copies.begin(), copies.end() - 1)});
     }
-    return m;
+    std::sort(duplicates.begin(), duplicates.end(), [](const Duplicate& a, const Duplicate& b) {
+        return a.compared->index < b.compared->index;
+    });
+    return compared;
 }
 
-std::vector<const Race*> RaceMatcher::Unmatched() const {
-    std::vector<const Race*> out;
-    for (const Race* r : listOrder_) {
-        const auto it = pending_.find(r->fields.key);
-        if (!ordered_ || (it != pending_.end() &&
-                          std::find(it->second.begin(), it->second.end(), r) != it->second.end()))
-            out.push_back(r);
+Movement Measure(const Cell& a, const Cell& b, double thresholdPct) {
+    Movement mv{a, b, std::nullopt, false, false};
+    const CellState sa = StateOf(a);
+    const CellState sb = StateOf(b);
+    if (sa == CellState::Odds && sb == CellState::Odds) {
+        mv.changePct = (b.cell.value - a.cell.value) / a.cell.value * 100.0;
+        // A hair of rounding must not keep a fall of exactly the threshold
+        // from counting.
+        mv.fell = *mv.changePct <= -thresholdPct + 1e-9;
+    } else {
+        mv.stateChanged = sa != sb;
+    }
+    return mv;
+}
+
+}  // namespace
+
+Comparison CompareRaces(const std::vector<Race>& before, const std::vector<Race>& after,
+                        double thresholdPct) {
+    Comparison out;
+    const std::map<RaceKey, const Race*> old = Compared(before, out.duplicatesBefore);
+    const std::map<RaceKey, const Race*> now = Compared(after, out.duplicatesAfter);
+    const odds::OddsTable tables[3] = {odds::OddsTable::Win, odds::OddsTable::BracketQuinella,
+                                       odds::OddsTable::Quinella};
+    for (const Race& r : after) {
+        const RaceKey key = KeyOf(*r.record);
+        if (now.at(key) != &r) continue;  // a copy that is not compared
+        const auto it = old.find(key);
+        if (it == old.end()) {
+            out.onlyAfter.push_back(&r);
+            continue;
+        }
+        RaceMovement m;
+        m.before = it->second;
+        m.after = &r;
+        for (int t = 0; t < 3; ++t) {
+            const std::vector<Cell> a = TableCells(*m.before->record, tables[t]);
+            const std::vector<Cell> b = TableCells(*m.after->record, tables[t]);
+            for (std::size_t k = 0; k < a.size(); ++k)
+                m.tables[t].push_back(Measure(a[k], b[k], thresholdPct));
+        }
+        out.matched.push_back(std::move(m));
+    }
+    for (const Race& r : before) {
+        const RaceKey key = KeyOf(*r.record);
+        if (old.at(key) == &r && !now.count(key)) out.onlyBefore.push_back(&r);
     }
     return out;
 }

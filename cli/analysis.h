@@ -2,14 +2,17 @@
 // announcements of the same races.
 #pragma once
 
-#include <deque>
-#include <map>
 #include <optional>
 #include <vector>
 
 #include "cli/races.h"
 
 namespace qodds {
+
+// What a cell holds: odds above 0, or the reason it has none. rank and diff
+// agree on it: only cells with odds are ranked and measured.
+enum class CellState { Odds, NoOdds, Capped, Scratched, Void };
+CellState StateOf(const Cell& c);
 
 struct Ranked {
     Cell cell;
@@ -19,19 +22,22 @@ struct Ranked {
 
 struct Ranking {
     std::vector<Ranked> ranked;  // lowest odds first, equal odds in table order
-    std::vector<Cell> unranked;  // markers and values of 0 or less, in table order
+    std::vector<Cell> unranked;  // the cells without odds, in table order
 };
 
 Ranking RankTable(const odds::RaceRecord& record, odds::OddsTable table);
 
 // The odds as a number, or nothing for a marker.
-inline std::optional<double> OddsValue(const Cell& c) { return c.Value(); }
+std::optional<double> OddsValue(const Cell& c);
 
 struct Movement {
     Cell before;
     Cell after;
-    std::optional<double> changePct;  // only when both are numbers and the old one is above 0
-    bool fell = false;                // both above 0 and down by at least the threshold
+    std::optional<double> changePct;  // only when both sides have odds
+    bool fell = false;                // fell by at least the threshold
+    // The cell's state changed (it was scratched, is no longer sold, is
+    // capped, has odds again): named by the new state, never measured.
+    bool stateChanged = false;
 };
 
 struct RaceMovement {
@@ -40,25 +46,24 @@ struct RaceMovement {
     std::vector<Movement> tables[3];  // win, bracket quinella, quinella
 };
 
-// The races of OLD, held to be matched with those of NEW as they come.
-// Races are matched by RaceKey; a key that occurs more than once in a file
-// pairs its occurrences in the order of OLD's list.
-class RaceMatcher {
-public:
-    // OLD's records are copied; the races keep pointing at the copies.
-    void AddOld(const odds::RaceRecord& record, int index, const Source& source);
-    // The movement of a race of NEW against its match in OLD, if any.
-    std::optional<RaceMovement> Match(const Race& after, double thresholdPct);
-    // OLD's races that no race of NEW took, in OLD's list order.
-    std::vector<const Race*> Unmatched() const;
-
-private:
-    std::deque<odds::RaceRecord> records_;
-    std::deque<Race> races_;
-    std::vector<const Race*> listOrder_;
-    std::map<RaceKey, std::vector<const Race*>> pending_;
-    bool ordered_ = false;
-    void Order();
+// A race that a file holds more than once: the copy compared is the one
+// read last, which a drop of the file would also load last.
+struct Duplicate {
+    const Race* compared = nullptr;
+    std::vector<const Race*> others;  // in the order read
 };
+
+struct Comparison {
+    std::vector<RaceMovement> matched;  // in the order of the new list
+    std::vector<const Race*> onlyBefore;
+    std::vector<const Race*> onlyAfter;
+    std::vector<Duplicate> duplicatesBefore;
+    std::vector<Duplicate> duplicatesAfter;
+};
+
+// Races are matched by RaceKey; of a key that occurs more than once in a
+// file, the copy read last is compared and the others are named.
+Comparison CompareRaces(const std::vector<Race>& before, const std::vector<Race>& after,
+                        double thresholdPct);
 
 }  // namespace qodds

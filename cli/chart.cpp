@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,9 +13,12 @@
 #include <cstring>
 #include <memory>
 
+#include "cli/l10n.h"
 #include "cli/output.h"
 #include "cli/races.h"
 #include "odds/colours.h"
+#include "res/quillora_res.h"
+#include "winplat/qt/start.h"
 
 namespace qodds {
 namespace {
@@ -34,17 +36,6 @@ QFont ChartFont(double pixels, bool bold = false) {
     font.setPixelSize(int(pixels));
     font.setBold(bold);
     return font;
-}
-
-// A painter needs a GUI application for its fonts; none is shown, so the
-// platform is offscreen unless the user chose one.
-std::unique_ptr<QGuiApplication> GuiApplication() {
-    if (QCoreApplication::instance()) return nullptr;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "quillora-odds";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 std::string SnapshotTime(const Snapshot& s) {
@@ -90,7 +81,7 @@ bool Save(const QImage& image, const std::string& path, std::string& why) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) {
-        why = "the picture could not be encoded";
+        why = L10n::tr("the picture could not be encoded");
         return false;
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -394,7 +385,10 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
 
 bool DrawHistoryChart(const RaceHistory& race, std::optional<odds::OddsTable> table,
                       double thresholdPct, const std::string& path, std::string& why) {
-    const auto app = GuiApplication();
+    // A painter needs the toolkit for its fonts; the picture is the same
+    // offscreen whatever the environment names, and needs no display.
+    winplat::RegisterResources(&quillora::ProgramResources());
+    const winplat::Toolkit toolkit({"quillora-odds", winplat::Screen::Offscreen, false});
     QImage image;
     if (table == odds::OddsTable::BracketQuinella || table == odds::OddsTable::Quinella)
         image = HeatMap(race, *table, thresholdPct);

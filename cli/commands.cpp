@@ -7,14 +7,14 @@
 #include "cli/formats.h"
 #include "cli/history.h"
 #include "cli/input.h"
+#include "cli/l10n.h"
 #include "cli/png.h"
 #include "cli/store.h"
+#include "ui/race_text.h"
 #include "winplat/base/sorted_list.h"
 
 namespace qodds {
 namespace {
-
-void Report(const std::string& text) { std::fprintf(stderr, "quillora-odds: %s\n", text.c_str()); }
 
 LoadOptions Options(bool keepDrop = false) {
     LoadOptions options;
@@ -35,8 +35,8 @@ Out::Encoding EncodingOf(const Request& r) {
 
 int Finish(bool failed, Out& out) {
     if (!out.Finish()) {
-        Report(out.unmappable() ? "the CSV holds characters that CP932 cannot show"
-                                : "standard output: write failed");
+        if (out.unmappable())
+            Report(L10n::tr("--encoding cp932: the CSV holds characters that CP932 cannot show"));
         return 1;
     }
     return failed ? 1 : 0;
@@ -61,15 +61,17 @@ bool ForEachRace(const Request& r, const std::vector<std::string>& files, Fn fn)
         Options());
 }
 
-// The count of races read, for a --race that named none of them.
+// For a --race that named none of the races read.
 int NoSuchRace(const Request& r, int count, bool failed) {
-    Report("--race " + std::to_string(*r.race) + ": no such race; " + std::to_string(count) +
-           (count == 1 ? " race was" : " races were") + " read");
+    Report(count == 0
+               ? Arg(L10n::tr("--race %1: no such race: none is loaded"), {std::to_string(*r.race)})
+               : Arg(L10n::tr("--race %1: no such race: %2 loaded, store index 0 to %3"),
+                     {std::to_string(*r.race), std::to_string(count), std::to_string(count - 1)}));
     return failed ? 1 : 2;
 }
 
 int List(const Request& r) {
-    Out out(stdout, EncodingOf(r));
+    Out out(WriteOut, EncodingOf(r));
     RaceDocument doc(r, out);
     // The viewer's order needs every label before the first row; the odds
     // are not kept.
@@ -101,7 +103,7 @@ int List(const Request& r) {
 // show and rank: each race (or the one of --race) as it is read.
 template <class Text, class Data>
 int EachRace(const Request& r, const std::string& csvHeader, Text text, Data data) {
-    Out out(stdout, EncodingOf(r));
+    Out out(WriteOut, EncodingOf(r));
     RaceDocument doc(r, out);
     if (r.format != Format::Text) {
         doc.Open();
@@ -134,7 +136,8 @@ int EachRace(const Request& r, const std::string& csvHeader, Text text, Data dat
 
 int Show(const Request& r) {
     return EachRace(
-        r, ShowCsvHeader(), [&](const Race& race) { return ShowText(race, r.table, r.colour); },
+        r, ShowCsvHeader(),
+        [&](const Race& race) { return ShowText(race, r.table, r.colour, r.width); },
         [&](RaceDocument& doc, const Race& race) { ShowData(doc, race, r.table); });
 }
 
@@ -144,56 +147,69 @@ int Rank(const Request& r) {
         [&](RaceDocument& doc, const Race& race) { RankData(doc, race, r.table); });
 }
 
-// OLD is held to be matched; NEW streams past it. With --as-dropped each is
-// a drop of its own, with its 36 races.
-int Diff(const Request& r) {
-    RaceMatcher matcher;
-    bool ok = ForEachRace(r, {r.files[0]}, [&](const Race& race) {
-        matcher.AddOld(*race.record, race.index, race.source);
-    });
-    Out out(stdout, EncodingOf(r));
-    RaceDocument doc(r, out);
-    if (r.format != Format::Text) {
-        JsonWriter& json = doc.Open();
-        if (r.format == Format::Json) json.Key("threshold_pct").Fixed(r.threshold, 1);
-        doc.Races("races", DiffCsvHeader());
-    }
-    std::vector<Race> onlyNew;
-    bool anyMatched = false;
-    ok = ForEachRace(r, {r.files[1]},
-                     [&](const Race& race) {
-                         const std::optional<RaceMovement> m = matcher.Match(race, r.threshold);
-                         if (!m) {
-                             onlyNew.push_back(race);
-                             onlyNew.back().record = nullptr;
-                             return;
-                         }
-                         if (r.format == Format::Text) {
-                             if (anyMatched) out.buf() += "\n";
-                             out.buf() += DiffText(*m, r.table, r.colour);
-                             out.Boundary();
-                         } else {
-                             DiffData(doc, *m, r.table);
-                         }
-                         anyMatched = true;
-                     }) &&
-         ok;
-    const std::vector<const Race*> onlyOld = matcher.Unmatched();
-    std::vector<const Race*> onlyNewList;
-    for (const Race& race : onlyNew) onlyNewList.push_back(&race);
-    if (r.format == Format::Text) {
-        out.buf() += DiffTextOnly(onlyOld, onlyNewList, anyMatched, r.threshold);
+// The races of a FILE in the viewer's list order, kept whole: diff matches
+// every race of OLD against NEW, and names what one of them holds twice.
+struct Held {
+    std::vector<odds::RaceRecord> records;
+    std::vector<Source> sources;
+    std::vector<Race> races;
+    bool ok = true;
+};
+
+void Hold(const Request& r, const std::string& file, Held& held) {
+    if (r.asDropped) {
+        const auto loaded = Load({file}, false);
+        held.records.assign(loaded->store, loaded->store + loaded->count);
+        held.sources.assign(loaded->sources, loaded->sources + loaded->count);
+        held.ok = !loaded->anyFailed;
     } else {
-        doc.EndRaces();
-        doc.Races("only_in_old", std::string());
-        for (const Race* race : onlyOld) DiffDataOnly(doc, *race, true);
-        doc.EndRaces();
-        doc.Races("only_in_new", std::string());
-        for (const Race* race : onlyNewList) DiffDataOnly(doc, *race, false);
-        doc.EndRaces();
-        doc.Close();
+        held.ok = ReadFiles(
+            {file},
+            [&](const odds::RaceRecord& record, const Source& source) {
+                held.records.push_back(record);
+                held.sources.push_back(source);
+            },
+            Options());
     }
-    return Finish(!ok, out);
+    const int count = int(held.records.size());
+    for (int j : RaceListOrder(held.records.data(), count))
+        held.races.push_back(
+            MakeRace(held.records[std::size_t(j)], j, held.sources[std::size_t(j)]));
+}
+
+int Diff(const Request& r) {
+    Held before, after;
+    Hold(r, r.files[0], before);
+    Hold(r, r.files[1], after);
+    const Comparison c = CompareRaces(before.races, after.races, r.threshold);
+    Out out(WriteOut, EncodingOf(r));
+    if (r.format == Format::Text) {
+        out.buf() += DiffText(c, r.table, r.threshold, r.colour);
+        return Finish(!before.ok || !after.ok, out);
+    }
+    RaceDocument doc(r, out);
+    JsonWriter& json = doc.Open();
+    if (r.format == Format::Json) json.Key("threshold_pct").Fixed(r.threshold, 1);
+    doc.Races("races", DiffCsvHeader());
+    for (const RaceMovement& m : c.matched) DiffData(doc, m, r.table);
+    doc.EndRaces();
+    doc.Races("only_in_old", std::string());
+    for (const Race* race : c.onlyBefore) DiffDataOnly(doc, *race, "only_old");
+    doc.EndRaces();
+    doc.Races("only_in_new", std::string());
+    for (const Race* race : c.onlyAfter) DiffDataOnly(doc, *race, "only_new");
+    doc.EndRaces();
+    const auto duplicates = [&](const char* key, const std::vector<Duplicate>& ds,
+                                const char* status) {
+        doc.Races(key, std::string());
+        for (const Duplicate& d : ds)
+            for (const Race* race : d.others) DiffDataOnly(doc, *race, status, d.compared);
+        doc.EndRaces();
+    };
+    duplicates("duplicates_in_old", c.duplicatesBefore, "duplicate_old");
+    duplicates("duplicates_in_new", c.duplicatesAfter, "duplicate_new");
+    doc.Close();
+    return Finish(!before.ok || !after.ok, out);
 }
 
 // Snapshots kept in a database come first, as they were read before.
@@ -218,6 +234,8 @@ int History(const Request& r) {
 
 int Png(const Request& r) {
     const auto loaded = Load(r.files, true);
+    if (loaded->count > 0 && r.race && *r.race >= loaded->count)
+        return NoSuchRace(r, loaded->count, loaded->anyFailed);
     const int code = RenderPng(r, *loaded, Report);
     return code != 0 ? code : (loaded->anyFailed ? 1 : 0);
 }
@@ -236,10 +254,10 @@ int Run(const Request& request) {
             return Diff(request);
         case Command::Png:
             return Png(request);
-        case Command::Store:
-            return Store(request, Report);
         case Command::History:
             return History(request);
+        case Command::Store:
+            return Store(request, Report);
     }
     return 2;
 }

@@ -13,6 +13,7 @@
 #include "cli/db.h"
 #include "cli/db_schema.h"
 #include "cli/input.h"
+#include "cli/l10n.h"
 
 namespace qodds {
 namespace {
@@ -193,9 +194,10 @@ public:
                 id = id << 8 | static_cast<unsigned char>(PQgetvalue(row, 0, 0)[k]);
             const int size = PQgetlength(row, 0, 1);
             if (size != int(odds::kRecordSize)) {
-                report(shown_ + ": snapshot " + std::to_string(id) + ": its record is " +
-                       std::to_string(size) + " bytes, not " + std::to_string(odds::kRecordSize) +
-                       "; it is left out");
+                report(Arg(L10n::tr("%1: snapshot %2: its record is %3 bytes, not %4; it is "
+                                    "left out"),
+                           {shown_, std::to_string(id), std::to_string(size),
+                            std::to_string(odds::kRecordSize)}));
                 continue;
             }
             std::memcpy(record.bytes, PQgetvalue(row, 0, 1), odds::kRecordSize);
@@ -260,25 +262,27 @@ private:
                 return;
             }
         }
-        if (tables == 0) throw DbError(shown_ + ": holds no snapshots yet");
+        if (tables == 0) throw DbError(Arg(L10n::tr("%1: holds no snapshots yet"), {shown_}));
         const std::string madeBy =
             meta ? Value("SELECT value FROM quillora_meta WHERE name = 'made_by'") : "";
         if (madeBy != "quillora-odds")
-            throw DbError(shown_ +
-                          ": holds tables of the names quillora-odds uses that it did not make; "
-                          "left untouched");
+            throw DbError(Arg(L10n::tr("%1: holds tables of the names quillora-odds uses that "
+                                       "it did not make; left untouched"),
+                              {shown_}));
         const std::string v =
             Value("SELECT value FROM quillora_meta WHERE name = 'schema_version'");
         char* end = nullptr;
         const long version = std::strtol(v.c_str(), &end, 10);
         if (v.empty() || *end != '\0')
-            throw DbError(shown_ + ": its schema version is unreadable; left untouched");
+            throw DbError(
+                Arg(L10n::tr("%1: its schema version is unreadable; left untouched"), {shown_}));
         if (version > db::kSchemaVersion)
-            throw DbError(shown_ + ": made by a newer quillora-odds (schema version " + v +
-                          "; this one knows " + std::to_string(db::kSchemaVersion) +
-                          "); left untouched");
+            throw DbError(Arg(L10n::tr("%1: made by a newer quillora-odds (schema version %2; "
+                                       "this one knows %3); left untouched"),
+                              {shown_, v, std::to_string(db::kSchemaVersion)}));
         if (version != db::kSchemaVersion || tables != int(std::size(db::kSchemaTables)))
-            throw DbError(shown_ + ": not a whole quillora-odds database; left untouched");
+            throw DbError(
+                Arg(L10n::tr("%1: not a whole quillora-odds database; left untouched"), {shown_}));
     }
 
     void PrepareOne(const char* name, const char* sql) {

@@ -13,6 +13,7 @@
 #include "cli/db.h"
 #include "cli/db_schema.h"
 #include "cli/input.h"
+#include "cli/l10n.h"
 
 namespace qodds {
 namespace {
@@ -155,9 +156,10 @@ public:
                 return t ? std::string(t) : std::string();
             };
             if (size != int(odds::kRecordSize)) {
-                report(shown_ + ": snapshot " + std::to_string(id) + ": its record is " +
-                       std::to_string(size) + " bytes, not " + std::to_string(odds::kRecordSize) +
-                       "; it is left out");
+                report(Arg(L10n::tr("%1: snapshot %2: its record is %3 bytes, not %4; it is "
+                                    "left out"),
+                           {shown_, std::to_string(id), std::to_string(size),
+                            std::to_string(odds::kRecordSize)}));
                 continue;
             }
             std::memcpy(record.bytes, sqlite3_column_blob(q.get(), 1), odds::kRecordSize);
@@ -222,7 +224,7 @@ private:
             rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
         }
         if ((rc & 0xff) == SQLITE_NOTADB)
-            throw DbError(shown_ + ": not an SQLite database; left untouched");
+            throw DbError(Arg(L10n::tr("%1: not an SQLite database; left untouched"), {shown_}));
         if (rc != SQLITE_OK) Fail("opening");
     }
 
@@ -234,14 +236,17 @@ private:
         const long long objects = Scalar("SELECT count(*) FROM sqlite_schema");
         if (app == db::kSqliteApplicationId) {
             if (version > db::kSchemaVersion)
-                throw DbError(shown_ + ": made by a newer quillora-odds (schema version " +
-                              std::to_string(version) + "; this one knows " +
-                              std::to_string(db::kSchemaVersion) + "); left untouched");
+                throw DbError(
+                    Arg(L10n::tr("%1: made by a newer quillora-odds (schema version "
+                                 "%2; this one knows %3); left untouched"),
+                        {shown_, std::to_string(version), std::to_string(db::kSchemaVersion)}));
             if (version == db::kSchemaVersion) return;
         }
         if (app != 0 || objects != 0 || version != 0)
-            throw DbError(shown_ + ": not a quillora-odds database; left untouched");
-        if (mode == DbMode::Read) throw DbError(shown_ + ": holds no snapshots yet");
+            throw DbError(
+                Arg(L10n::tr("%1: not a quillora-odds database; left untouched"), {shown_}));
+        if (mode == DbMode::Read)
+            throw DbError(Arg(L10n::tr("%1: holds no snapshots yet"), {shown_}));
         for (const std::string& sql : db::SchemaStatements(db::Dialect::Sqlite))
             if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
                 Fail("making the tables");

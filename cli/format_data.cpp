@@ -14,9 +14,7 @@ std::string Trimmed(const char* header) {
     return s;
 }
 
-const char* Meaning(const Cell& c) {
-    return c.marker == odds::OddsMarker::None ? "no odds above 0" : MarkerMeaning(c.marker);
-}
+const char* Meaning(const Cell& c) { return StateMeaning(StateOf(c)); }
 
 // The race key columns that diff repeats on its rows, and the columns of
 // one side's snapshot.
@@ -71,6 +69,38 @@ void PutMarker(JsonWriter& json, const Cell& c) {
 }
 
 }  // namespace
+
+const char* StateKey(CellState s) {
+    switch (s) {
+        case CellState::Odds:
+            return "odds";
+        case CellState::NoOdds:
+            return "no_odds";
+        case CellState::Capped:
+            return "capped";
+        case CellState::Scratched:
+            return "scratched";
+        case CellState::Void:
+            break;
+    }
+    return "void";
+}
+
+const char* StateMeaning(CellState s) {
+    switch (s) {
+        case CellState::NoOdds:
+            return "no odds above 0";
+        case CellState::Capped:
+        case CellState::Scratched:
+        case CellState::Void:
+            return MarkerMeaning(s == CellState::Capped      ? odds::OddsMarker::Capped
+                                 : s == CellState::Scratched ? odds::OddsMarker::Scratched
+                                                             : odds::OddsMarker::Void);
+        case CellState::Odds:
+            break;
+    }
+    return "";
+}
 
 std::vector<odds::OddsTable> TablesOf(std::optional<odds::OddsTable> table) {
     if (table) return {*table};
@@ -170,7 +200,7 @@ void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable
 }
 
 std::string RankCsvHeader() {
-    return std::string(kRaceCsvHeader) + kCellCsvHeader + ",rank,share,meaning";
+    return std::string(kRaceCsvHeader) + kCellCsvHeader + ",rank,share_pct,meaning";
 }
 
 void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table) {
@@ -185,7 +215,7 @@ void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable
                 json.BeginObject(true);
                 PutCellJson(json, e.cell, t);
                 json.Key("rank").Int(e.rank);
-                json.Key("share").Fixed(e.share, 6);
+                json.Key("share_pct").Fixed(e.share * 100.0, 4);
                 json.EndObject();
             }
             json.EndArray();
@@ -211,7 +241,7 @@ void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable
                 out += ',';
                 AppendInt(out, e.rank);
                 out += ',';
-                AppendFixed(out, e.share, 6);
+                AppendFixed(out, e.share * 100.0, 4);
                 out += ",\r\n";
             }
             for (const Cell& c : k.unranked) {
@@ -231,7 +261,7 @@ std::string DiffCsvHeader() {
            "old_index,old_odds_kind,old_announced,old_file,old_member,old_record,"
            "new_index,new_odds_kind,new_announced,new_file,new_member,new_record,"
            "table,first,second,old_value,old_text,old_marker,new_value,new_text,new_marker,"
-           "change_pct,fell";
+           "change_pct,fell,state_change";
 }
 
 void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::OddsTable> table) {
@@ -267,6 +297,11 @@ void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::Odds
                 else
                     json.Null();
                 json.Key("fell").Bool(mv.fell);
+                json.Key("state_change");
+                if (mv.stateChanged)
+                    json.String(StateKey(StateOf(mv.after)));
+                else
+                    json.Null();
                 json.EndObject();
             }
             json.EndArray();
@@ -296,26 +331,30 @@ void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::Odds
                 }
                 out += ',';
                 if (mv.changePct) AppendFixed(out, *mv.changePct, 1);
-                out += mv.fell ? ",yes\r\n" : ",no\r\n";
+                out += mv.fell ? ",yes," : ",no,";
+                if (mv.stateChanged) out += StateKey(StateOf(mv.after));
+                out += "\r\n";
             }
         }
     }
     doc.EndRace();
 }
 
-void DiffDataOnly(RaceDocument& doc, const Race& race, bool inOld) {
+void DiffDataOnly(RaceDocument& doc, const Race& race, const char* status, const Race* compared) {
+    const bool inOld = std::string_view(status).ends_with("old");
     if (doc.json()) {
         JsonWriter& json = doc.Race();
-        if (doc.request().format == Format::Jsonl)
-            json.Key("status").String(inOld ? "only_old" : "only_new");
+        if (doc.request().format == Format::Jsonl) json.Key("status").String(status);
         PutRaceJson(json, RefOf(race));
+        if (compared) json.Key("compared_index").Int(compared->index);
     } else {
         std::string& out = doc.buf();
-        out += inOld ? "only_old," : "only_new,";
+        out += status;
+        out += ',';
         AppendKeyCsv(out, race.fields);
         AppendSideCsv(out, inOld ? &race : nullptr);
         AppendSideCsv(out, inOld ? nullptr : &race);
-        out += ",,,,,,,,,,\r\n";
+        out += ",,,,,,,,,,,\r\n";
     }
     doc.EndRace();
 }

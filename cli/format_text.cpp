@@ -1,4 +1,5 @@
 #include "cli/formats.h"
+#include "cli/l10n.h"
 #include "cli/text_grid.h"
 #include "odds/grid.h"
 
@@ -14,11 +15,25 @@ std::string PadLeft(std::string cp932, std::size_t width) {
     if (cp932.size() < width) cp932.insert(0, width - cp932.size(), ' ');
     return cp932;
 }
+// The same for UTF-8 texts, by their columns on a terminal.
+std::string PadTo(const std::string& utf8, std::size_t width) {
+    const std::size_t w = Columns(utf8);
+    return w < width ? utf8 + std::string(width - w, ' ') : utf8;
+}
+std::string PadBefore(const std::string& utf8, std::size_t width) {
+    const std::size_t w = Columns(utf8);
+    return w < width ? std::string(width - w, ' ') + utf8 : utf8;
+}
 
 std::string Coloured(const Cell& c, bool colour) {
     const std::string text = Utf8(std::string_view(c.cell.text, std::size_t(c.cell.length)));
     const std::string on = colour ? ColourOn(c.colour) : std::string();
     return on.empty() ? text : on + text + kColourOff;
+}
+
+// A cell right-aligned in six columns, the widest a cell text takes.
+std::string CellColumn(const Cell& c, bool colour) {
+    return PadLeft("", 6 - std::size_t(c.cell.length)) + Coloured(c, colour);
 }
 
 std::string Heading(const Race& r) {
@@ -28,6 +43,52 @@ std::string Heading(const Race& r) {
 std::string Who(const Cell& c) {
     if (!c.second) return PadLeft(std::to_string(c.first), 5);
     return PadLeft(std::to_string(c.first) + "-" + std::to_string(c.second), 5);
+}
+
+std::string Title(odds::OddsTable table) {
+    switch (table) {
+        case odds::OddsTable::Win:
+            return L10n::tr("単勝 win");
+        case odds::OddsTable::BracketQuinella:
+            return L10n::tr("枠連 bracket quinella");
+        case odds::OddsTable::Quinella:
+            break;
+    }
+    return L10n::tr("馬連 quinella");
+}
+
+// Why a cell has no odds.
+std::string NoOddsText(CellState s) {
+    switch (s) {
+        case CellState::NoOdds:
+            return L10n::tr("no odds above 0");
+        case CellState::Capped:
+            return L10n::tr("capped: longer than the field holds");
+        case CellState::Scratched:
+            return L10n::tr("scratched");
+        case CellState::Void:
+            return L10n::tr("no such runner or pair");
+        case CellState::Odds:
+            break;
+    }
+    return {};
+}
+
+// What a cell became, where its state changed between OLD and NEW.
+std::string ChangeText(CellState now) {
+    switch (now) {
+        case CellState::Odds:
+            return L10n::tr("now has odds");
+        case CellState::NoOdds:
+            return L10n::tr("now without odds");
+        case CellState::Capped:
+            return L10n::tr("now capped");
+        case CellState::Scratched:
+            return L10n::tr("now scratched");
+        case CellState::Void:
+            break;
+    }
+    return L10n::tr("now no such runner or pair");
 }
 
 std::string GridLines(const std::vector<GridLine>& lines, bool colour) {
@@ -49,13 +110,20 @@ std::string GridLines(const std::vector<GridLine>& lines, bool colour) {
     return s;
 }
 
+void TrimLine(std::string& s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    s += "\n";
+}
+
 }  // namespace
 
 std::string ListTextHeader() {
-    return Utf8(PadLeft("index", 5) + "  " + PadRight("label", 32) + "  " +
-                PadRight("odds kind", 11) + "  " + PadRight("time", 5) + "  " +
-                PadRight("entered", 7) + "  " + PadRight("scratched", 9) + "  " + "created") +
-           "\n";
+    std::string s = PadBefore(L10n::tr("index"), 5) + "  " + PadTo(L10n::tr("label"), 32) + "  " +
+                    PadTo(L10n::tr("odds kind"), 11) + "  " + PadTo(L10n::tr("time"), 5) + "  " +
+                    PadTo(L10n::tr("entered"), 7) + "  " + PadTo(L10n::tr("scratched"), 9) + "  " +
+                    L10n::tr("created");
+    TrimLine(s);
+    return s;
 }
 
 std::string ListTextRow(const Race& r) {
@@ -65,18 +133,22 @@ std::string ListTextRow(const Race& r) {
            "\n";
 }
 
-std::string ShowText(const Race& r, std::optional<odds::OddsTable> table, bool colour) {
+std::string ShowText(const Race& r, std::optional<odds::OddsTable> table, bool colour, int width) {
+    const auto grid = [&](const odds::RaceRecord& record, odds::OddsTable shown, int minX = 0) {
+        return GridLines(FitWidth(GridText(record, shown, minX), width), colour);
+    };
     std::string s = Heading(r);
-    s += "odds kind " + Utf8(r.oddsKind) + "   announced " + Utf8(r.oddsTime) + "   entered " +
-         Utf8(r.entries) + "   scratched " + Utf8(r.scratched) + "   created " + Utf8(r.created) +
+    s += Arg(L10n::tr("odds kind %1   announced %2   entered %3   scratched %4   created %5"),
+             {Utf8(r.oddsKind), Utf8(r.oddsTime), Utf8(r.entries), Utf8(r.scratched),
+              Utf8(r.created)}) +
          "\n\n";
     if (table) {
-        s += GridLines(GridText(*r.record, *table), colour);
+        s += grid(*r.record, *table);
     } else {
-        s += GridLines(GridText(*r.record, odds::OddsTable::BracketQuinella), colour);
+        s += grid(*r.record, odds::OddsTable::BracketQuinella);
         s += "\n";
         // The win column stands above already: the triangle alone.
-        s += GridLines(GridText(*r.record, odds::OddsTable::Quinella, 67), colour);
+        s += grid(*r.record, odds::OddsTable::Quinella, 67);
     }
     return s;
 }
@@ -85,58 +157,79 @@ std::string RankText(const Race& r, std::optional<odds::OddsTable> table, bool c
     std::string s;
     for (odds::OddsTable t : TablesOf(table)) {
         if (!s.empty()) s += "\n";
-        s += Heading(r) + Utf8(TableTitle(t)) + "\n";
-        s += " rank  " + std::string(t == odds::OddsTable::Win ? "horse" : " pair") +
-             "    odds   share\n";
+        s += Heading(r) + Title(t) + "\n";
+        std::string head =
+            PadBefore(L10n::tr("rank"), 5) + "  " +
+            PadBefore(t == odds::OddsTable::Win ? L10n::tr("horse") : L10n::tr("pair"), 5) + "  " +
+            PadBefore(L10n::tr("odds"), 6) + "  " + PadBefore(L10n::tr("share"), 6);
+        TrimLine(head);
+        s += head;
         const Ranking k = RankTable(*r.record, t);
         for (const Ranked& e : k.ranked)
             s += PadLeft(std::to_string(e.rank), 5) + "  " + Who(e.cell) + "  " +
-                 PadLeft("", 6 - std::size_t(e.cell.cell.length)) + Coloured(e.cell, colour) +
-                 "  " + PadLeft(Fixed(e.share * 100.0, 1), 5) + "%\n";
+                 CellColumn(e.cell, colour) + "  " + PadLeft(Fixed(e.share * 100.0, 1), 5) + "%\n";
         for (const Cell& c : k.unranked)
-            s +=
-                "       " + Who(c) + "  " + PadLeft("", 6 - std::size_t(c.cell.length)) +
-                Coloured(c, colour) + "  " +
-                (c.marker == odds::OddsMarker::None ? "no odds above 0" : MarkerMeaning(c.marker)) +
-                "\n";
+            s += "       " + Who(c) + "  " + CellColumn(c, colour) + "  " + NoOddsText(StateOf(c)) +
+                 "\n";
     }
     return s;
 }
 
-std::string DiffText(const RaceMovement& m, std::optional<odds::OddsTable> table, bool colour) {
-    std::string s = "[" + std::to_string(m.before->index) + " -> " +
-                    std::to_string(m.after->index) + "] " + Utf8(m.after->label) + "   " +
-                    Utf8(m.before->oddsTime) + " -> " + Utf8(m.after->oddsTime) + "\n";
-    for (odds::OddsTable t : TablesOf(table)) {
-        s += Utf8(TableTitle(t)) + "\n";
-        s += std::string(t == odds::OddsTable::Win ? "horse" : " pair") +
-             "     old     new   change\n";
-        for (const Movement& mv : m.tables[int(t)]) {
-            s += Who(mv.before) + "  " + PadLeft("", 6 - std::size_t(mv.before.cell.length)) +
-                 Coloured(mv.before, colour) + "  " +
-                 PadLeft("", 6 - std::size_t(mv.after.cell.length)) + Coloured(mv.after, colour) +
-                 "  ";
-            std::string change = "";
-            if (mv.changePct) {
-                change = Fixed(*mv.changePct, 1) + "%";
-                if (*mv.changePct > 0) change.insert(0, "+");
+std::string DiffText(const Comparison& c, std::optional<odds::OddsTable> table, double threshold,
+                     bool colour) {
+    std::string s;
+    for (const RaceMovement& m : c.matched) {
+        if (!s.empty()) s += "\n";
+        s += "[" + std::to_string(m.before->index) + " -> " + std::to_string(m.after->index) +
+             "] " + Utf8(m.after->label) + "   " + Utf8(m.before->oddsTime) + " -> " +
+             Utf8(m.after->oddsTime) + "\n";
+        for (odds::OddsTable t : TablesOf(table)) {
+            s += Title(t) + "\n";
+            std::string head =
+                PadBefore(t == odds::OddsTable::Win ? L10n::tr("horse") : L10n::tr("pair"), 5) +
+                "  " + PadBefore(L10n::tr("old"), 6) + "  " + PadBefore(L10n::tr("new"), 6) + "  " +
+                PadBefore(L10n::tr("change"), 7);
+            TrimLine(head);
+            s += head;
+            for (const Movement& mv : m.tables[int(t)]) {
+                std::string line = Who(mv.before) + "  " + CellColumn(mv.before, colour) + "  " +
+                                   CellColumn(mv.after, colour) + "  ";
+                std::string change;
+                if (mv.changePct) {
+                    change = Fixed(*mv.changePct, 1) + "%";
+                    if (*mv.changePct > 0) change.insert(0, "+");
+                }
+                if (mv.changePct) {
+                    line += PadLeft(change, 7);
+                    if (mv.fell) line += "  " + L10n::tr("fell");
+                } else if (mv.stateChanged) {
+                    line += ChangeText(StateOf(mv.after));
+                }
+                TrimLine(line);
+                s += line;
             }
-            s += PadLeft(change, 7);
-            if (mv.fell) s += "  fell";
-            while (!s.empty() && s.back() == ' ') s.pop_back();
-            s += "\n";
         }
     }
-    return s;
-}
-
-std::string DiffTextOnly(const std::vector<const Race*>& onlyOld,
-                         const std::vector<const Race*>& onlyNew, bool anyMatched,
-                         double threshold) {
-    std::string s;
-    for (const Race* r : onlyOld) s += "only in OLD: " + Heading(*r);
-    for (const Race* r : onlyNew) s += "only in NEW: " + Heading(*r);
-    if (anyMatched) s += "\nfell: down by " + Fixed(threshold, 1) + "% or more\n";
+    const auto duplicates = [&](const std::vector<Duplicate>& ds, const char* file) {
+        for (const Duplicate& d : ds) {
+            std::string others;
+            for (const Race* o : d.others)
+                others += (others.empty() ? "[" : ", [") + std::to_string(o->index) + "]";
+            s += Arg(L10n::tr("%1 holds this race more than once: %2; [%3], read last, is "
+                              "compared, %4 not"),
+                     {file, Utf8(d.compared->label), std::to_string(d.compared->index), others}) +
+                 "\n";
+        }
+    };
+    if (!c.duplicatesBefore.empty() || !c.duplicatesAfter.empty()) {
+        if (!s.empty()) s += "\n";
+        duplicates(c.duplicatesBefore, "OLD");
+        duplicates(c.duplicatesAfter, "NEW");
+    }
+    for (const Race* r : c.onlyBefore) s += L10n::tr("only in OLD:") + " " + Heading(*r);
+    for (const Race* r : c.onlyAfter) s += L10n::tr("only in NEW:") + " " + Heading(*r);
+    if (!c.matched.empty())
+        s += "\n" + Arg(L10n::tr("fell: down by %1% or more"), {Fixed(threshold, 1)}) + "\n";
     return s;
 }
 

@@ -13,17 +13,21 @@
 
 namespace qodds {
 
+// A cell's state as data: "odds", "no_odds", "capped", "scratched", "void";
+// and in words, for the rank's cells without odds.
+const char* StateKey(CellState s);
+const char* StateMeaning(CellState s);
+
 // The tables a request names, in the order win, bracket quinella, quinella.
 std::vector<odds::OddsTable> TablesOf(std::optional<odds::OddsTable> table);
 
 std::string ListTextHeader();
 std::string ListTextRow(const Race& race);
-std::string ShowText(const Race& race, std::optional<odds::OddsTable> table, bool colour);
+std::string ShowText(const Race& race, std::optional<odds::OddsTable> table, bool colour,
+                     int width);
 std::string RankText(const Race& race, std::optional<odds::OddsTable> table, bool colour);
-std::string DiffText(const RaceMovement& m, std::optional<odds::OddsTable> table, bool colour);
-std::string DiffTextOnly(const std::vector<const Race*>& onlyOld,
-                         const std::vector<const Race*>& onlyNew, bool anyMatched,
-                         double threshold);
+std::string DiffText(const Comparison& c, std::optional<odds::OddsTable> table, double threshold,
+                     bool colour);
 
 // A document of races in a data format: JSON with the races in an array
 // under "races", JSON Lines with one race a line, or CSV with a header row.
@@ -58,7 +62,11 @@ void ListData(RaceDocument& doc, const Race& race);
 void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table);
 void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table);
 void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::OddsTable> table);
-void DiffDataOnly(RaceDocument& doc, const Race& race, bool inOld);
+// A race of one file only (status only_old, only_new), or a copy of a race
+// that a file holds more than once and that was not compared (duplicate_old,
+// duplicate_new; compared names the copy that was).
+void DiffDataOnly(RaceDocument& doc, const Race& race, const char* status,
+                  const Race* compared = nullptr);
 
 std::string ListCsvHeader();
 std::string ShowCsvHeader();

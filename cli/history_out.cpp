@@ -7,12 +7,11 @@
 #include "cli/formats.h"
 #include "cli/history.h"
 #include "cli/input.h"
+#include "cli/l10n.h"
 #include "cli/race_out.h"
 
 namespace qodds {
 namespace {
-
-void Report(const std::string& text) { std::fprintf(stderr, "quillora-odds: %s\n", text.c_str()); }
 
 // The table is CP932 with few lines that are not plain ASCII (titles, the
 // times of forecasts, scratchings); only those go through the converter.
@@ -194,9 +193,12 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
     for (int k = 0; k < int(races.size()); ++k)
         if (!r.race || k == *r.race) chosen.push_back(k);
     if (r.race && chosen.empty()) {
-        Report("--race " + std::to_string(*r.race) + ": no such race; the history has " +
-               std::to_string(races.size()) + (races.size() == 1 ? " race" : " races") +
-               (races.empty() ? "" : ", 0 to " + std::to_string(races.size() - 1)));
+        Report(races.empty()
+                   ? Arg(L10n::tr("--race %1: no such race: the history has none"),
+                         {std::to_string(*r.race)})
+                   : Arg(L10n::tr("--race %1: no such race: the history has %2, race 0 to %3"),
+                         {std::to_string(*r.race), std::to_string(races.size()),
+                          std::to_string(races.size() - 1)}));
         return inputFailed ? 1 : 2;
     }
     bool fell = false;
@@ -208,9 +210,10 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
     if (!r.output.empty()) {
         if (chosen.size() != 1) {
             Report(races.empty()
-                       ? std::string("no race to draw")
-                       : "--png draws one race; choose one of the " + std::to_string(races.size()) +
-                             " with --race N (0 to " + std::to_string(races.size() - 1) + ")");
+                       ? L10n::tr("--png: no race to draw")
+                       : Arg(L10n::tr("--png: one race is drawn: choose one of the %1 with --race, "
+                                      "0 to %2"),
+                             {std::to_string(races.size()), std::to_string(races.size() - 1)}));
             return races.empty() ? 1 : 2;
         }
         std::string why;
@@ -221,7 +224,7 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
         return code(inputFailed);
     }
 
-    Out out(stdout,
+    Out out(WriteOut,
             r.format == Format::Csv && r.cp932 ? Out::Encoding::Cp932 : Out::Encoding::Utf8);
     RaceDocument doc(r, out);
     if (r.format == Format::Text) {
@@ -250,8 +253,8 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
         doc.Close();
     }
     if (!out.Finish()) {
-        Report(out.unmappable() ? "the CSV holds characters that CP932 cannot show"
-                                : "standard output: write failed");
+        if (out.unmappable())
+            Report(L10n::tr("--encoding cp932: the CSV holds characters that CP932 cannot show"));
         return 1;
     }
     return code(inputFailed);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cli/l10n.h"
 #include "odds/intake.h"
 #include "winplat/base/codec.h"
 
@@ -170,6 +171,13 @@ public:
         }
     }
 
+    // Whether anything follows the record taken last.
+    bool MoreLeft() {
+        if (end_ > pos_) return true;
+        unsigned char probe;
+        return source_(&probe, 1) > 0;
+    }
+
 private:
     const odds::ByteSource& source_;
     unsigned char* buf_;
@@ -181,7 +189,7 @@ class FileReader {
 public:
     FileReader(const std::string& file, Target& target, Loaded* loaded, const LoadOptions& options)
         : file_(file),
-          shown_(file == "-" ? std::string("(standard input)") : DisplayName(file)),
+          shown_(file == "-" ? L10n::tr("standard input") : DisplayName(file)),
           target_(target),
           loaded_(loaded),
           options_(options) {}
@@ -199,11 +207,12 @@ public:
         }
         if (target_.Count() == start) {
             if (full_)
-                Report(shown_ + ": not read: the limit of 36 races was already reached");
+                Report(shown_ + ": " +
+                       L10n::tr("not read: the 36 races one drop holds were already loaded"));
             else if (members_ == 0)
-                Report(shown_ + ": no race record in it");
+                Report(shown_ + ": " + L10n::tr("no race record in it"));
             else
-                Report(shown_ + ": no valid race record in it");
+                Report(shown_ + ": " + L10n::tr("no valid race record in it"));
             return false;
         }
         return true;
@@ -303,6 +312,9 @@ private:
             if (archive_entry_filetype(entry) != AE_IFREG) continue;
             if (target_.Full()) {
                 full_ = true;
+                Report(shown_ + ": " + MemberName(entry) + ": " +
+                       L10n::tr("not read, nor the members after it: the 36 races one drop holds "
+                                "are loaded"));
                 break;
             }
             std::string shown = shown_;
@@ -320,10 +332,11 @@ private:
             const char* why = archive_error_string(a);
             // Records handed on before the damage are out already; say so.
             const long long before = loaded_ ? 0 : target_.Count() - start_;
-            Report(shown_ + (plain ? ": read failed" : ": damaged or unreadable archive") +
+            Report(shown_ + ": " +
+                   (plain ? L10n::tr("read failed") : L10n::tr("damaged or unreadable archive")) +
                    (why ? std::string(": ") + why : "") +
-                   (before > 0 ? "; the " + std::to_string(before) +
-                                     (before == 1 ? " race" : " races") + " before it were read"
+                   (before > 0 ? "; " + Arg(L10n::tr("%1 races before the damage were read"),
+                                            {std::to_string(before)})
                                : std::string()));
         }
         archive_read_free(a);
@@ -365,21 +378,31 @@ private:
             where.record = ++taken;
             return target_.Take(record, where);
         });
-        const std::string at = "record " + std::to_string(taken + 1);
+        const std::string at = std::to_string(taken + 1);
         switch (end) {
             case odds::RecordsEnd::Clean:
                 break;
             case odds::RecordsEnd::ShortRecord:
-                Report(shown + ": " + at + " is incomplete; it is left out");
+                Report(shown + ": " +
+                       Arg(L10n::tr("record %1 is incomplete; it is left out"), {at}));
                 break;
             case odds::RecordsEnd::NoTerminator:
-                Report(shown + ": " + at + " does not end in CR LF; it and the rest are left out");
+                Report(
+                    shown + ": " +
+                    Arg(L10n::tr("record %1 does not end in CR LF; it and the rest are left out"),
+                        {at}));
                 break;
-            case odds::RecordsEnd::StoreFull:
+            case odds::RecordsEnd::StoreFull: {
                 full_ = true;
-                Report(shown + ": the limit of 36 races was reached after " +
-                       std::to_string(taken) + (taken == 1 ? " race" : " races") + " of it");
+                // The store filled with this source's last record: nothing
+                // of it was left out.
+                if (!stream.MoreLeft()) break;
+                Report(shown + ": " +
+                       Arg(L10n::tr("record %1 and the rest are left out: the 36 races one drop "
+                                    "holds are loaded"),
+                           {at}));
                 break;
+            }
             case odds::RecordsEnd::ReadFailed:
                 return false;
         }

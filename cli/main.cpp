@@ -1,6 +1,7 @@
 // quillora-odds: the viewer's races on the command line. The parser makes a
 // request, the intake and the viewer's libraries do the work, a formatter
 // writes the result.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -8,22 +9,32 @@
 #include <cstdlib>
 
 #include "cli/commands.h"
+#include "cli/l10n.h"
 #include "cli/options.h"
+#include "cli/output.h"
+#include "cli/translation.h"
 #include "res/version.h"
 
 int main(int argc, char** argv) {
     // Archive member names marked as Unicode reach us as UTF-8 only under a
     // UTF-8 character type; other names keep their own bytes either way.
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    const qodds::Parsed parsed =
-        qodds::ParseCommandLine(argc, argv, ::isatty(STDOUT_FILENO) != 0, std::getenv("NO_COLOR"));
+    qodds::LoadTranslation();
+    qodds::Environment env;
+    env.stdoutIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+    env.noColor = std::getenv("NO_COLOR");
+    env.term = std::getenv("TERM");
+    env.columns = std::getenv("COLUMNS");
+    struct winsize size {};
+    if (env.stdoutIsTerminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
+        env.terminalColumns = size.ws_col;
+    const qodds::Parsed parsed = qodds::ParseCommandLine(argc, argv, env);
     switch (parsed.what) {
         case qodds::Parsed::Help:
-            std::fputs(parsed.text.c_str(), stdout);
-            return 0;
+        case qodds::Parsed::Completion:
+            return qodds::WriteOut(parsed.text) ? 0 : 1;
         case qodds::Parsed::Version:
-            std::printf("quillora-odds %s\n", kFileVersion);
-            return 0;
+            return qodds::WriteOut(std::string("quillora-odds ") + kFileVersion + "\n") ? 0 : 1;
         case qodds::Parsed::UsageError:
             std::fputs(parsed.text.c_str(), stderr);
             return 2;

@@ -1,313 +1,442 @@
 #include "cli/options.h"
 
-#include <QCommandLineParser>
-#include <QFile>
-#include <QHash>
+#include <cstdlib>
+#include <set>
+
+#include "cli/l10n.h"
+#include "cli/option_table.h"
 
 namespace qodds {
 namespace {
 
-struct CommandInfo {
-    const char* name;
-    Command command;
-    const char* synopsis;
-    const char* summary;
-    const char* example;
-};
+constexpr std::size_t kHelpWidth = 80;
 
-const CommandInfo kCommands[] = {
-    {"list", Command::List, "list [OPTIONS] FILE...",
-     "The races in the viewer's list order: index, label, odds kind, announcement\n"
-     "time, entered and scratched horses, data date.",
-     "  quillora-odds list samples/tokyo-20261107.odds samples/kyoto-20261107.odds\n"},
-    {"show", Command::Show, "show [OPTIONS] FILE...",
-     "Each race's summary and every odds cell: text, value and colour class.",
-     "  quillora-odds show --race 0 --kind win samples/tokyo-20261107.odds\n"
-     "  quillora-odds show --format csv --excel samples/*.odds > odds.csv\n"},
-    {"rank", Command::Rank, "rank [OPTIONS] FILE...",
-     "Horses or pairs by odds, lowest first (popularity order), with the implied\n"
-     "share of the pool; markers follow with what they mean.",
-     "  quillora-odds rank --race 0 samples/tokyo-20261107.odds\n"},
-    {"diff", Command::Diff, "diff [OPTIONS] OLD NEW",
-     "How the odds moved between two files of the same races; a mark where they\n"
-     "fell by at least the threshold.",
-     "  quillora-odds diff --threshold 15 samples/nakayama-20261114-0830.odds \\\n"
-     "      samples/nakayama-20261114-0930.odds\n"},
-    {"png", Command::Png, "png [OPTIONS] -o OUT.png FILE...",
-     "The viewer's window after the files were dropped on it, saved as PNG.",
-     "  quillora-odds png -o race.png --kind quinella samples/kyoto-20261107.odds\n"},
-    {"history", Command::History, "history [OPTIONS] [--db DB] FILE...",
-     "The odds of each race over many snapshots (オッズ推移): per horse and pair\n"
-     "the odds at each snapshot, the change from the one before and from the\n"
-     "first; sharp falls (急落) marked, scratchings shown as such.",
-     "  quillora-odds history --kind win --race 10 samples/nakayama-*.odds\n"
-     "  quillora-odds history --race 10 --png race11.png samples/nakayama-*.odds\n"},
-    {"store", Command::Store, "store --db DB FILE...",
-     "Keeps every record of the FILEs as a snapshot in a database, an SQLite file\n"
-     "made on first use or a PostgreSQL database; snapshots stored before are not\n"
-     "stored again. history --db DB reads them back.",
-     "  quillora-odds store --db odds.sqlite samples/nakayama-*.odds\n"
-     "  quillora-odds store --db odds.sqlite samples/*.odds && \\\n"
-     "      quillora-odds history --db odds.sqlite --race 10 --kind win\n"},
-};
+std::string Quoted(std::string_view v) { return "'" + std::string(v) + "'"; }
 
-std::string GeneralHelp() {
-    std::string s =
-        "Usage: quillora-odds COMMAND [OPTIONS] FILE...\n"
-        "Races of odds data files read with the viewer's rules. A FILE may be an\n"
-        "archive (zip, lzh, tar, gzip, ...); - reads standard input.\n\n"
-        "Commands:\n";
-    for (const CommandInfo& c : kCommands) {
-        std::string first = c.summary;
-        first = first.substr(0, first.find('\n'));
-        s += "  " + std::string(c.name) + std::string(8 - std::string(c.name).size(), ' ') + first +
-             "\n";
+// Breaks a text into lines of at most width columns, the first beginning
+// at column start, the others after indent blanks: at blanks, and between
+// wide characters, which Japanese text has no blanks between.
+std::string Wrap(const std::string& text, std::size_t indent, std::size_t start,
+                 std::size_t width = kHelpWidth) {
+    std::vector<std::string> tokens;  // words, single wide characters, blanks
+    bool lastWide = false;
+    for (std::size_t k = 0; k < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        const std::string ch = text.substr(k, len);
+        k += len;
+        const bool wide = Columns(ch) == 2;
+        // No line begins with a closing mark, none ends with an opening one.
+        const bool closing = ch == ")" || ch == "、" || ch == "。" || ch == "」" || ch == ",";
+        const bool afterOpening =
+            !tokens.empty() && (tokens.back().back() == '(' || tokens.back().ends_with("「"));
+        if (!tokens.empty() && tokens.back() != " " && ch != " " && (closing || afterOpening))
+            tokens.back() += ch;
+        else if (ch == " " || wide || tokens.empty() || tokens.back() == " " || lastWide)
+            tokens.push_back(ch);
+        else
+            tokens.back() += ch;
+        lastWide = wide;
     }
-    s += "\nquillora-odds COMMAND --help shows a command's options.\n"
-         "Example:\n  quillora-odds show --race 0 samples/tokyo-20261107.odds\n";
+    std::string out;
+    std::string line;
+    std::size_t col = start;
+    bool blank = false;
+    for (const std::string& t : tokens) {
+        if (t == " ") {
+            blank = true;
+            continue;
+        }
+        const std::size_t w = Columns(t);
+        bool space = blank && !line.empty();
+        if (!line.empty() && col + (space ? 1 : 0) + w > width) {
+            out += line + "\n" + std::string(indent, ' ');
+            line.clear();
+            col = indent;
+            space = false;
+        }
+        if (space) {
+            line += ' ';
+            ++col;
+        }
+        line += t;
+        col += w;
+        blank = false;
+    }
+    return out + line + "\n";
+}
+
+std::string OptionLabel(const OptionSpec& o) {
+    std::string s = o.shortName ? std::string("-") + o.shortName + ", " : std::string("    ");
+    s += std::string("--") + o.name;
+    if (o.value == Value::Required) s += std::string("=") + o.valueName;
+    if (o.value == Value::Optional) s += std::string("[=") + o.valueName + "]";
     return s;
 }
 
-Parsed Usage(const std::string& what, const char* command) {
+std::string OptionsHelp(Command command) {
+    std::size_t labelWidth = 0;
+    for (const OptionSpec& o : Options())
+        if (o.commands & Bit(command)) labelWidth = std::max(labelWidth, OptionLabel(o).size());
+    const std::size_t column = std::min<std::size_t>(2 + labelWidth + 2, 28);
+    std::string s;
+    for (const OptionSpec& o : Options()) {
+        if (!(o.commands & Bit(command))) continue;
+        std::string label = "  " + OptionLabel(o);
+        if (label.size() + 2 > column) {
+            s += label + "\n" + std::string(column, ' ');
+        } else {
+            s += label + std::string(column - label.size(), ' ');
+        }
+        s += Wrap(L10n::tr(o.help), column, column);
+    }
+    return s;
+}
+
+std::string CommandHelp(const CommandSpec& c) {
+    std::string s = Arg(L10n::tr("Usage: %1"),
+                        {std::string("quillora-odds ") + c.name + " [OPTIONS] " + c.operands}) +
+                    "\n" + Wrap(L10n::tr(c.summary), 0, 0) + "\n" + L10n::tr("Options:") + "\n" +
+                    OptionsHelp(c.command) + "\n" + Wrap(L10n::tr(c.operandHelp), 0, 0) + "\n" +
+                    (c.examples.size() == 1 ? L10n::tr("Example:") : L10n::tr("Examples:")) + "\n";
+    for (const char* e : c.examples) s += std::string("  ") + e + "\n";
+    return s;
+}
+
+std::string GeneralHelp() {
+    std::string s = Arg(L10n::tr("Usage: %1"), {"quillora-odds COMMAND [OPTIONS] FILE..."}) + "\n" +
+                    Wrap(L10n::tr("Races of odds data files, read with the viewer's rules. A FILE "
+                                  "may be an archive (zip, lzh, tar, gzip, ...); - reads standard "
+                                  "input."),
+                         0, 0) +
+                    "\n" + L10n::tr("Commands:") + "\n";
+    for (const CommandSpec& c : Commands()) {
+        const std::string name = std::string("  ") + c.name;
+        s += name + std::string(10 - name.size(), ' ') + Wrap(L10n::tr(c.summary), 10, 10);
+    }
+    s += "\n" +
+         Wrap(L10n::tr("'quillora-odds help COMMAND' or 'quillora-odds COMMAND --help' shows a "
+                       "command's options; 'quillora-odds --version' the version."),
+              0, 0) +
+         L10n::tr("Example:") + "\n  quillora-odds show --race 0 samples/tokyo-20261107.odds\n";
+    return s;
+}
+
+// The words of an option's values, for a shell's list.
+std::string Words(const std::vector<const char*>& words) {
+    std::string s;
+    for (const char* w : words) s += (s.empty() ? "" : " ") + std::string(w);
+    return s;
+}
+
+std::string BashCompletion() {
+    std::string commands;
+    for (const CommandSpec& c : Commands()) commands += std::string(c.name) + " ";
+    std::string s =
+        "# bash completion for quillora-odds, made from its option table by\n"
+        "# quillora-odds --completion bash\n"
+        "_quillora_odds() {\n"
+        "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+        "    local cmd=${COMP_WORDS[1]} opt=\n"
+        "    COMPREPLY=()\n"
+        "    if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
+        "        COMPREPLY=($(compgen -W '" +
+        commands +
+        "help --help --version' -- \"$cur\"))\n"
+        "        return\n"
+        "    fi\n"
+        "    if [ \"$cmd\" = help ]; then\n"
+        "        [ \"$COMP_CWORD\" -eq 2 ] && COMPREPLY=($(compgen -W '" +
+        commands +
+        "' -- \"$cur\"))\n"
+        "        return\n"
+        "    fi\n"
+        "    # The option whose value is being typed: --opt VALUE, --opt=VALUE\n"
+        "    # (which bash splits at the =).\n"
+        "    if [ \"$cur\" = = ]; then\n"
+        "        opt=$prev cur=\n"
+        "    elif [ \"$prev\" = = ] && [ \"$COMP_CWORD\" -ge 3 ]; then\n"
+        "        opt=${COMP_WORDS[COMP_CWORD-2]}\n"
+        "    else\n"
+        "        opt=$prev\n"
+        "    fi\n"
+        "    case \"$cmd $opt\" in\n";
+    for (const CommandSpec& c : Commands()) {
+        for (const OptionSpec& o : Options()) {
+            if (!(o.commands & Bit(c.command)) || o.value == Value::None) continue;
+            std::string pattern = std::string("\"") + c.name + " --" + o.name + "\"";
+            if (o.shortName) pattern += std::string(" | \"") + c.name + " -" + o.shortName + "\"";
+            s += "    " + pattern + ")\n";
+            if (o.file)
+                s += "        COMPREPLY=($(compgen -f -- \"$cur\"))\n";
+            else
+                s += "        COMPREPLY=($(compgen -W '" + Words(o.choices) + "' -- \"$cur\"))\n";
+            s += "        return ;;\n";
+        }
+    }
+    s += "    esac\n"
+         "    case \"$cur\" in\n"
+         "    -*)\n"
+         "        case \"$cmd\" in\n";
+    for (const CommandSpec& c : Commands()) {
+        std::string names;
+        for (const OptionSpec& o : Options()) {
+            if (!(o.commands & Bit(c.command))) continue;
+            if (o.shortName) names += std::string(" -") + o.shortName;
+            names += std::string(" --") + o.name;
+        }
+        s += std::string("        ") + c.name + ") COMPREPLY=($(compgen -W '" + names.substr(1) +
+             "' -- \"$cur\")) ;;\n";
+    }
+    s += "        esac ;;\n"
+         "    *) COMPREPLY=($(compgen -f -- \"$cur\")) ;;\n"
+         "    esac\n"
+         "}\n"
+         "complete -o filenames -o bashdefault -F _quillora_odds quillora-odds\n";
+    return s;
+}
+
+// A help text as zsh's _arguments takes it between brackets.
+std::string ZshText(const std::string& text) {
+    std::string s;
+    for (char c : text) {
+        if (c == '[' || c == ']')
+            s += c == '[' ? '(' : ')';
+        else if (c == '\'')
+            s += "'\\''";
+        else if (c == ':')
+            s += "\\:";
+        else
+            s += c;
+    }
+    return s;
+}
+
+std::string ZshCompletion() {
+    std::string s =
+        "#compdef quillora-odds\n"
+        "# zsh completion for quillora-odds, made from its option table by\n"
+        "# quillora-odds --completion zsh\n"
+        "_quillora_odds() {\n"
+        "    local -a commands\n"
+        "    commands=(\n";
+    for (const CommandSpec& c : Commands())
+        s += std::string("        '") + c.name + ":" + ZshText(L10n::tr(c.summary)) + "'\n";
+    s += "        'help:the help of a command'\n"
+         "    )\n"
+         "    if (( CURRENT == 2 )); then\n"
+         "        _describe -t commands command commands\n"
+         "        return\n"
+         "    fi\n"
+         "    local cmd=$words[2]\n"
+         "    shift words\n"
+         "    (( CURRENT-- ))\n"
+         "    case $cmd in\n"
+         "    help) _describe -t commands command commands ;;\n";
+    for (const CommandSpec& c : Commands()) {
+        s += std::string("    ") + c.name + ")\n        _arguments -s";
+        for (const OptionSpec& o : Options()) {
+            if (!(o.commands & Bit(c.command))) continue;
+            const std::string help = "[" + ZshText(L10n::tr(o.help)) + "]";
+            std::string action;
+            if (o.value != Value::None)
+                action = std::string(o.value == Value::Optional ? "::" : ":") + o.valueName + ":" +
+                         (o.file              ? "_files"
+                          : o.choices.empty() ? " "
+                                              : "(" + Words(o.choices) + ")");
+            const std::string eq = o.value == Value::Required   ? "="
+                                   : o.value == Value::Optional ? "=-"
+                                                                : "";
+            if (o.shortName)
+                s += std::string(" \\\n            '(-") + o.shortName + " --" + o.name + ")'{-" +
+                     o.shortName + ",--" + o.name + eq + "}'" + help + action + "'";
+            else
+                s += std::string(" \\\n            '--") + o.name + eq + help + action + "'";
+        }
+        s += " \\\n            '*:file:_files' ;;\n";
+    }
+    s += "    esac\n"
+         "}\n"
+         "_quillora_odds \"$@\"\n";
+    return s;
+}
+
+Parsed Usage(const std::string& what, const CommandSpec* command) {
     Parsed p;
     p.what = Parsed::UsageError;
-    p.text = "quillora-odds: " + what + "\nTry 'quillora-odds " +
-             (command ? std::string(command) + " " : std::string()) + "--help'.\n";
+    const std::string help = std::string("quillora-odds ") +
+                             (command ? std::string(command->name) + " " : "") + "--help";
+    p.text = "quillora-odds: " + what + "\n" + Arg(L10n::tr("Try '%1'."), {help}) + "\n";
     return p;
+}
+
+// Colour only where it can be seen and is not refused: a terminal that
+// shows colours, NO_COLOR unset or empty.
+bool ColourOn(When when, const Environment& env) {
+    switch (when) {
+        case When::Always:
+            return true;
+        case When::Never:
+            return false;
+        case When::Auto:
+            break;
+    }
+    const bool refused = env.noColor && *env.noColor;
+    const bool dumb = !env.term || !*env.term || std::string_view(env.term) == "dumb";
+    return env.stdoutIsTerminal && !refused && !dumb;
+}
+
+// The text may take 100 columns, or more where the terminal is wider.
+int Width(const Environment& env) {
+    int width = 100;
+    if (env.columns) {
+        char* end = nullptr;
+        const long n = std::strtol(env.columns, &end, 10);
+        if (end != env.columns && *end == '\0' && n > width && n < 10000) width = int(n);
+    } else if (env.stdoutIsTerminal && env.terminalColumns > width) {
+        width = env.terminalColumns;
+    }
+    return width;
 }
 
 }  // namespace
 
-Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char* noColor) {
-    // Arguments that are no UTF-8 (file names in Shift_JIS, say) stand in
-    // the parser as a token and come back as their own bytes.
-    QHash<QString, std::string> rawArgs;
-    QStringList args;
-    for (int i = 0; i < argc; ++i) {
-        QString s = QString::fromLocal8Bit(argv[i]);
-        if (s.toLocal8Bit() != QByteArray(argv[i])) {
-            const QString token = QStringLiteral(u"\uFDD0%1").arg(i);
-            rawArgs.insert(token, argv[i]);
-            s = token;
-        }
-        if (s == QLatin1String("--color")) s = QStringLiteral("--color=always");
-        args << s;
-    }
-    const auto bytesOf = [&](const QString& s) {
-        const auto it = rawArgs.find(s);
-        return it != rawArgs.end() ? *it : QFile::encodeName(s).toStdString();
-    };
-
+Parsed ParseCommandLine(int argc, char** argv, const Environment& env) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     Parsed result;
-    if (args.size() < 2) return Usage("no command given", nullptr);
-    const QString first = args.at(1);
-    if (first == QLatin1String("--help") || first == QLatin1String("-h") ||
-        first == QLatin1String("help")) {
+    if (args.empty()) return Usage(L10n::tr("no command given"), nullptr);
+    const std::string& first = args[0];
+    if (first == "--help" || first == "-h" || (first == "help" && args.size() == 1)) {
         result.what = Parsed::Help;
         result.text = GeneralHelp();
         return result;
     }
-    if (first == QLatin1String("--version")) {
-        result.what = Parsed::Version;
-        return result;
-    }
-    const CommandInfo* info = nullptr;
-    for (const CommandInfo& c : kCommands)
-        if (first == QLatin1String(c.name)) info = &c;
-    if (!info) return Usage("unknown command '" + bytesOf(first) + "'", nullptr);
-    const Command cmd = info->command;
-
-    QCommandLineParser parser;
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    const QCommandLineOption help(QStringList{"h", "help"}, "Show this help.");
-    const QCommandLineOption version("version", "Show the version.");
-    const QCommandLineOption format("format", "Output format: text, csv, json or jsonl.", "FORMAT",
-                                    "text");
-    const QCommandLineOption encoding("encoding", "CSV encoding: utf-8 (default) or cp932.",
-                                      "ENCODING", "utf-8");
-    const QCommandLineOption excel("excel",
-                                   "CSV for spreadsheets: UTF-8 with a byte-order mark, CR LF.");
-    const QCommandLineOption compact("compact", "JSON on one line.");
-    const QCommandLineOption asDropped(
-        "as-dropped", "Only what one drop on the viewer loads: 36 races, in its list order.");
-    const QCommandLineOption alert("alert", "Exit with 3 when a sharp fall was found.");
-    const QCommandLineOption chart("png",
-                                   "Draw the race's win odds over time (--kind win) or the "
-                                   "change of a pair triangle (--kind bracket, quinella) to FILE.",
-                                   "FILE");
-    const QCommandLineOption colour("color",
-                                    "Colour the odds: auto (on a terminal, unless NO_COLOR is "
-                                    "set), always or never; --color alone is always.",
-                                    "WHEN", "auto");
-    const bool history = cmd == Command::History;
-    const QCommandLineOption race(
-        "race",
-        history ? "Only race N of the history (from 0, as its output numbers them)."
-                : "Only the race of store index N (see list).",
-        "N");
-    const QCommandLineOption all("all", "Every race (the default).");
-    const bool png = cmd == Command::Png;
-    const QCommandLineOption kind(
-        "kind",
-        png ? "The triangle beside the win column: bracket (the default) or quinella."
-            : "Tables: win, bracket, quinella or all.",
-        "KIND", png ? "bracket" : (cmd == Command::Rank ? "win" : "all"));
-    const QCommandLineOption threshold(
-        "threshold", "Mark odds that fell by at least PCT percent (default 20).", "PCT", "20");
-    const bool store = cmd == Command::Store;
-    const bool data = !png && !store;
-    const QCommandLineOption output(QStringList{"o", "output"}, "The PNG file to write.", "FILE");
-    const QCommandLineOption db(
-        "db",
-        history ? "Snapshots kept by store in DB, taken before the FILEs (if any)."
-                : "The database: an SQLite file, or a postgresql:// URL whose missing parts "
-                  "libpq takes from the PG variables.",
-        "DB");
-    parser.addOption(help);
-    parser.addOption(version);
-    if (store) parser.addOption(db);
-    if (data) {
-        parser.addOption(format);
-        parser.addOption(encoding);
-        parser.addOption(excel);
-        parser.addOption(compact);
-        parser.addOption(colour);
-    }
-    if (cmd == Command::Show || cmd == Command::Rank || png || history) parser.addOption(race);
-    if (cmd == Command::Show) parser.addOption(all);
-    if (!store) parser.addOption(kind);
-    if (cmd == Command::Diff || history) parser.addOption(threshold);
-    if (history) {
-        parser.addOption(alert);
-        parser.addOption(chart);
-        parser.addOption(db);
-    }
-    if (data && !history) parser.addOption(asDropped);
-    if (png) parser.addOption(output);
-    if (cmd == Command::Diff) {
-        parser.addPositionalArgument("OLD", "The earlier file.");
-        parser.addPositionalArgument("NEW", "The later file.");
-    } else {
-        parser.addPositionalArgument("FILE", "Odds data files or archives; - is standard input.",
-                                     "FILE...");
-    }
-
-    QStringList rest = args;
-    rest.removeAt(1);
-    if (!parser.parse(rest)) return Usage(parser.errorText().toStdString(), info->name);
-    if (parser.isSet(help)) {
+    if (first == "help") {
+        const CommandSpec* c = FindCommand(args[1]);
+        if (!c || args.size() > 2)
+            return Usage(Arg(L10n::tr("help: %1 is not a command"), {Quoted(args[1])}), nullptr);
         result.what = Parsed::Help;
-        QString options = parser.helpText();
-        options = options.mid(options.indexOf('\n') + 1);  // our own usage line instead
-        result.text = std::string("Usage: quillora-odds ") + info->synopsis + "\n" + info->summary +
-                      "\n" + options.toStdString() + "\nExample:\n" + info->example;
+        result.text = CommandHelp(*c);
         return result;
     }
-    if (parser.isSet(version)) {
+    if (first == "--version") {
         result.what = Parsed::Version;
         return result;
+    }
+    if (first == "--completion") {
+        result.what = Parsed::Completion;
+        if (args.size() == 2 && args[1] == "bash") {
+            result.text = BashCompletion();
+        } else if (args.size() == 2 && args[1] == "zsh") {
+            result.text = ZshCompletion();
+        } else {
+            return Usage(L10n::tr("--completion: name the shell, bash or zsh"), nullptr);
+        }
+        return result;
+    }
+    const CommandSpec* info = FindCommand(first);
+    if (!info) {
+        if (!first.empty() && first[0] == '-')
+            return Usage(
+                Arg(L10n::tr(
+                        "%1: the command comes first: quillora-odds COMMAND [OPTIONS] FILE..."),
+                    {first}),
+                nullptr);
+        return Usage(Arg(L10n::tr("%1 is not a command"), {Quoted(first)}), nullptr);
     }
 
     Request& r = result.request;
-    r.command = cmd;
-    if (store || (history && parser.isSet(db))) {
-        if (!parser.isSet(db)) return Usage("store needs --db DB", info->name);
-        r.db = bytesOf(parser.value(db));
-        if (r.db.empty()) return Usage("--db: the name is empty", info->name);
-    }
-    if (data) {
-        const QString f = parser.value(format);
-        if (f == "text")
-            r.format = Format::Text;
-        else if (f == "csv")
-            r.format = Format::Csv;
-        else if (f == "json")
-            r.format = Format::Json;
-        else if (f == "jsonl")
-            r.format = Format::Jsonl;
-        else
-            return Usage("--format: unknown format '" + bytesOf(f) + "'", info->name);
-        r.excel = parser.isSet(excel);
-        if (r.excel && r.format != Format::Csv)
-            return Usage("--excel applies to --format csv only", info->name);
-        r.compact = parser.isSet(compact);
-        if (r.compact && r.format != Format::Json)
-            return Usage("--compact applies to --format json only", info->name);
-        r.asDropped = !history && parser.isSet(asDropped);
-        const QString e = parser.value(encoding).toLower();
-        if (e == "cp932" || e == "shift_jis" || e == "sjis")
-            r.cp932 = true;
-        else if (e != "utf-8" && e != "utf8")
-            return Usage("--encoding: unknown encoding '" + bytesOf(e) + "'", info->name);
-        if (parser.isSet(encoding) && r.format != Format::Csv)
-            return Usage("--encoding applies to --format csv only", info->name);
-        if (r.excel && r.cp932)
-            return Usage("--excel writes UTF-8; it excludes --encoding cp932", info->name);
-        const QString w = parser.value(colour);
-        if (w == "always")
-            r.colour = true;
-        else if (w == "never")
-            r.colour = false;
-        else if (w == "auto")
-            r.colour = stdoutIsTerminal && !(noColor && *noColor);
-        else
-            return Usage("--color: expected auto, always or never", info->name);
-        if (r.format != Format::Text) r.colour = false;
-    }
-    const bool takesRace = cmd == Command::Show || cmd == Command::Rank || png || history;
-    if (takesRace && parser.isSet(race)) {
-        bool ok = false;
-        const int n = parser.value(race).toInt(&ok);
-        if (!ok || n < 0)
-            return Usage(history ? "--race: expected a race of the history, 0 or more"
-                                 : "--race: expected a store index, 0 or more",
-                         info->name);
-        if (cmd == Command::Show && parser.isSet(all))
-            return Usage("--race and --all exclude each other", info->name);
-        r.race = n;
-    }
-    const QString k = store ? QString() : parser.value(kind);
-    if (png) {
-        if (k == "bracket")
-            r.table = odds::OddsTable::BracketQuinella;
-        else if (k == "quinella")
-            r.table = odds::OddsTable::Quinella;
-        else
-            return Usage("--kind: expected bracket or quinella", info->name);
-    } else if (!store) {
-        if (k == "win")
-            r.table = odds::OddsTable::Win;
-        else if (k == "bracket")
-            r.table = odds::OddsTable::BracketQuinella;
-        else if (k == "quinella")
-            r.table = odds::OddsTable::Quinella;
-        else if (k == "all")
-            r.table = std::nullopt;
-        else
-            return Usage("--kind: expected win, bracket, quinella or all", info->name);
-    }
-    if (cmd == Command::Diff || history) {
-        bool ok = false;
-        r.threshold = parser.value(threshold).toDouble(&ok);
-        if (!ok || !(r.threshold >= 0) || r.threshold > 100)
-            return Usage("--threshold: expected a percentage from 0 to 100", info->name);
-    }
-    if (history) {
-        r.alert = parser.isSet(alert);
-        if (parser.isSet(chart)) {
-            r.output = bytesOf(parser.value(chart));
-            if (r.output.empty()) return Usage("--png: the name is empty", info->name);
+    r.command = info->command;
+    for (const OptionSpec& o : Options())
+        if ((o.commands & Bit(info->command)) && o.defaultValue && o.apply)
+            o.apply(r, o.defaultValue);
+
+    std::set<std::string> given;
+    bool help = false;
+    bool version = false;
+    bool optionsEnd = false;
+    const auto notHere = [&](const std::string& shown) {
+        return Usage(Arg(L10n::tr("%1: not an option of %2"), {shown, info->name}), info);
+    };
+    for (std::size_t k = 1; k < args.size(); ++k) {
+        const std::string& a = args[k];
+        if (optionsEnd || a == "-" || a.empty() || a[0] != '-') {
+            r.files.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        const bool isLong = a.compare(0, 2, "--") == 0;
+        std::string name;
+        std::optional<std::string> value;
+        if (isLong) {
+            const std::size_t eq = a.find('=');
+            name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+            if (eq != std::string::npos) value = a.substr(eq + 1);
+        } else {
+            name = a.substr(1, 1);
+            if (a.size() > 2) value = a.substr(2);
+        }
+        const OptionSpec* o = FindOption(name, !isLong, info->command);
+        const std::string shown = isLong ? "--" + name : "-" + name;
+        if (!o) {
+            bool elsewhere = false;
+            for (const OptionSpec& any : Options())
+                if (isLong ? name == any.name : (name.size() == 1 && name[0] == any.shortName))
+                    elsewhere = true;
+            if (elsewhere) return notHere(shown);
+            if (isLong) return Usage(Arg(L10n::tr("%1: unknown option"), {shown}), info);
+            return Usage(Arg(L10n::tr("%1: unknown option; a FILE whose name begins with - is "
+                                      "reached as ./%1 or after --"),
+                             {a}),
+                         info);
+        }
+        if (o->value == Value::None && value) {
+            if (!isLong)
+                return Usage(Arg(L10n::tr("%1: unknown option; a FILE whose name begins with - "
+                                          "is reached as ./%1 or after --"),
+                                 {a}),
+                             info);
+            return Usage(Arg(L10n::tr("%1: takes no value"), {shown}), info);
+        }
+        if (o->value == Value::Required && !value) {
+            if (k + 1 >= args.size())
+                return Usage(Arg(L10n::tr("%1: needs a value, %2"), {shown, o->valueName}), info);
+            value = args[++k];
+        }
+        if (o->value == Value::Optional && !value) {
+            // "--color never" as well as "--color=never": the next word is
+            // the value when it is one of the option's words.
+            if (k + 1 < args.size())
+                for (const char* choice : o->choices)
+                    if (args[k + 1] == choice) value = args[++k];
+            if (!value) value = o->bare;
+        }
+        given.insert(o->name);
+        if (std::string_view(o->name) == "help") {
+            help = true;
+        } else if (std::string_view(o->name) == "version") {
+            version = true;
+        } else if (o->apply) {
+            const std::string wrong = o->apply(r, value ? *value : std::string());
+            if (!wrong.empty()) return Usage(wrong, info);
         }
     }
-    if (png) {
-        if (!parser.isSet(output)) return Usage("png needs -o OUT.png", info->name);
-        r.output = bytesOf(parser.value(output));
-        if (r.output.empty()) return Usage("-o: the name is empty", info->name);
+    if (help) {
+        result.what = Parsed::Help;
+        result.text = CommandHelp(*info);
+        return result;
     }
-    for (const QString& p : parser.positionalArguments()) r.files.push_back(bytesOf(p));
-    if (cmd == Command::Diff && r.files.size() != 2)
-        return Usage("diff compares exactly two files, OLD and NEW", info->name);
-    if (r.files.empty() && r.db.empty()) return Usage("no FILE given", info->name);
+    if (version) {
+        result.what = Parsed::Version;
+        return result;
+    }
+    const std::string wrong = info->check(r, given);
+    if (!wrong.empty()) return Usage(wrong, info);
+    r.colour = r.format == Format::Text && ColourOn(r.colourWhen, env);
+    r.width = Width(env);
     result.what = Parsed::Run;
     return result;
 }

@@ -1,4 +1,6 @@
-// The command line turned into a request.
+// The command line turned into a request. The commands and options are one
+// table (option_table.cpp) from which the parser, every --help and the shell
+// completions are made.
 #pragma once
 
 #include <optional>
@@ -11,6 +13,7 @@ namespace qodds {
 
 enum class Command { List, Show, Rank, Diff, Png, History, Store };
 enum class Format { Text, Csv, Json, Jsonl };
+enum class When { Auto, Always, Never };
 
 struct Request {
     Command command = Command::List;
@@ -20,22 +23,33 @@ struct Request {
     bool compact = false;    // JSON on one line
     bool asDropped = false;  // the viewer's one drop: 36 races in its list order
     bool alert = false;      // history: exit 3 on a sharp fall
-    bool colour = false;
-    std::optional<int> race;               // store index; history: the race of its output
+    When colourWhen = When::Auto;
+    bool colour = false;      // decided from colourWhen and the environment
+    std::optional<int> race;  // store index; history: the race of its output
+    bool all = false;
     std::optional<odds::OddsTable> table;  // --kind: one table, or none for all three
     double threshold = 20.0;
-    std::string output;              // png, history --png: file-system bytes
-    std::string db;                  // store, history --db: an SQLite file or a postgresql:// URL
+    std::string output;              // png, history --png: file-system bytes, "-" standard output
     std::vector<std::string> files;  // file-system bytes, "-" standard input
+    std::string db;                  // store, history --db: an SQLite file or a postgresql:// URL
+    int width = 100;                 // columns the text may take
+};
+
+// What the parser needs to know of the world around it.
+struct Environment {
+    bool stdoutIsTerminal = false;
+    const char* noColor = nullptr;  // NO_COLOR
+    const char* term = nullptr;     // TERM
+    const char* columns = nullptr;  // COLUMNS
+    int terminalColumns = 0;        // the terminal's width, 0 when unknown
 };
 
 struct Parsed {
-    enum What { Run, Help, Version, UsageError } what = UsageError;
+    enum What { Run, Help, Version, Completion, UsageError } what = UsageError;
     Request request;
-    std::string text;  // the help, or what was wrong
+    std::string text;  // the help, the completion script, or what was wrong
 };
 
-// stdoutIsTerminal and noColor decide --color=auto.
-Parsed ParseCommandLine(int argc, char** argv, bool stdoutIsTerminal, const char* noColor);
+Parsed ParseCommandLine(int argc, char** argv, const Environment& env);
 
 }  // namespace qodds

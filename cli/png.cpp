@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/output.h"
 #include "res/quillora_res.h"
 #include "res/resource.h"
 #include "ui/QuilloraDlg.h"
@@ -75,11 +76,6 @@ int RenderPng(const Request& request, const Loaded& loaded,
         report("no race to draw");
         return 1;
     }
-    if (request.race && *request.race >= loaded.count) {
-        report("--race " + std::to_string(*request.race) + ": no such race; " +
-               std::to_string(loaded.count) + " loaded, 0 to " + std::to_string(loaded.count - 1));
-        return 2;
-    }
     // The viewer's own start, always offscreen: the picture needs no display
     // and is the same whatever the environment names.
     winplat::RegisterResources(&quillora::ProgramResources());
@@ -127,6 +123,9 @@ int RenderPng(const Request& request, const Loaded& loaded,
         report("the picture could not be encoded");
         return 1;
     }
+    // "-o -" writes standard output, as "-" reads standard input.
+    if (request.output == "-")
+        return WriteOut(std::string_view(png.constData(), std::size_t(png.size()))) ? 0 : 1;
     std::string why;
     if (!WriteAll(request.output, png, why)) {
         report(DisplayName(request.output) + ": " + why);

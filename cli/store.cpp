@@ -5,15 +5,12 @@
 
 #include "cli/db_schema.h"
 #include "cli/input.h"
+#include "cli/l10n.h"
 #include "cli/output.h"
 #include "odds/course_table.h"
 
 namespace qodds {
 namespace {
-
-std::string Count(long long n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 // The FILE and member as messages name them.
 std::string Shown(const Source& s) {
@@ -67,9 +64,10 @@ int Store(const Request& r, const std::function<void(const std::string&)>& repor
                     break;
                 case Added::Conflict:
                     ++conflicts;
-                    report(Shown(source) + ": record " + std::to_string(source.record) +
-                           ": another record of the same race, odds kind, announcement time and "
-                           "creation date is stored already; it is left out");
+                    report(Arg(L10n::tr("%1: record %2: another record of the same race, odds "
+                                        "kind, announcement time and creation date is stored "
+                                        "already; it is left out"),
+                               {Shown(source), std::to_string(source.record)}));
                     break;
             }
         } catch (const DbError& e) {
@@ -87,12 +85,14 @@ int Store(const Request& r, const std::function<void(const std::string&)>& repor
     const std::string shown = db->Shown();
     db.reset();  // rolls back what was not committed
     if (!dbError.empty()) {
-        report(dbError + "; nothing of this run was stored");
+        report(Arg(L10n::tr("%1; nothing of this run was stored"), {dbError}));
         return 1;
     }
-    std::string line = shown + ": " + Count(read, "snapshot", "snapshots") + " read, " +
-                       std::to_string(added) + " new, " + std::to_string(known) + " stored before";
-    if (conflicts) line += ", " + std::to_string(conflicts) + " left out";
+    std::string line =
+        Arg(read == 1 ? L10n::tr("%1: %2 snapshot read, %3 new, %4 stored before")
+                      : L10n::tr("%1: %2 snapshots read, %3 new, %4 stored before"),
+            {shown, std::to_string(read), std::to_string(added), std::to_string(known)});
+    if (conflicts) line += Arg(L10n::tr(", %1 left out"), {std::to_string(conflicts)});
     std::printf("%s\n", line.c_str());
     const bool written = std::fflush(stdout) == 0;
     if (!written) report("standard output: write failed");

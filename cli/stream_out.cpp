@@ -20,14 +20,12 @@ void Out::Flush() {
         }
         bytes = converted_;
     }
-    if (!failed_ && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-        failed_ = true;
+    if (!failed_ && !write_(bytes)) failed_ = true;
     buf_.clear();
 }
 
 bool Out::Finish() {
     Flush();
-    if (std::fflush(file_) != 0) failed_ = true;
     return !failed_;
 }
 

@@ -3,7 +3,6 @@
 // the pieces of JSON and CSV the writers put into it.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +14,11 @@ namespace qodds {
 class Out {
 public:
     enum class Encoding { Utf8, Cp932 };
-    explicit Out(std::FILE* file, Encoding encoding = Encoding::Utf8)
-        : file_(file), encoding_(encoding) {
+    // write takes each piece and returns false when it could not be written
+    // (having said why).
+    using Write = bool (*)(std::string_view bytes);
+    explicit Out(Write write, Encoding encoding = Encoding::Utf8)
+        : write_(write), encoding_(encoding) {
         buf_.reserve(kPiece + kPiece / 4);
     }
 
@@ -27,8 +29,9 @@ public:
     void Boundary() {
         if (buf_.size() >= kPiece) Flush();
     }
-    // Writes everything out; false when some write failed (or the text had
-    // no CP932 form, which unmappable() tells).
+    // Writes everything out; false when some write failed or the text had no
+    // CP932 form, which unmappable() tells. Nothing more is written after a
+    // failure.
     bool Finish();
     bool unmappable() const { return unmappable_; }
 
@@ -36,7 +39,7 @@ private:
     static constexpr std::size_t kPiece = 1 << 20;
     void Flush();
 
-    std::FILE* file_;
+    Write write_;
     Encoding encoding_;
     std::string buf_;
     std::string converted_;

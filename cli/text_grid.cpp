@@ -77,4 +77,53 @@ std::vector<GridLine> GridText(const odds::RaceRecord& record, odds::OddsTable s
     return dc.Lines(minX);
 }
 
+int LinesWidth(const std::vector<GridLine>& lines) {
+    int width = 0;
+    for (const GridLine& l : lines)
+        for (const GridRun& r : l) width = std::max(width, r.column + int(r.text.size()));
+    return width;
+}
+
+std::vector<GridLine> FitWidth(std::vector<GridLine> lines, int width) {
+    if (LinesWidth(lines) <= width) return lines;
+    // Columns where labels stand on several lines: the row labels of the
+    // win column and of each block of a triangle.
+    std::map<int, int> labelLines;
+    for (const GridLine& l : lines)
+        for (const GridRun& r : l)
+            if (r.label) ++labelLines[r.column];
+    int fold = -1;
+    for (const auto& [column, count] : labelLines) {
+        if (column == 0 || count < 2) continue;
+        int left = 0;
+        for (const GridLine& l : lines)
+            for (const GridRun& r : l)
+                if (r.column < column) left = std::max(left, r.column + int(r.text.size()));
+        if (left <= width) fold = column;
+    }
+    if (fold < 0) return lines;
+    std::vector<GridLine> left;
+    std::vector<GridLine> right;
+    for (const GridLine& l : lines) {
+        GridLine a;
+        GridLine b;
+        for (const GridRun& r : l) {
+            if (r.column < fold) {
+                a.push_back(r);
+            } else {
+                GridRun moved = r;
+                moved.column -= fold;
+                b.push_back(moved);
+            }
+        }
+        left.push_back(std::move(a));
+        const bool labelOnly = b.size() == 1 && b.front().label;
+        if (!b.empty() && !labelOnly) right.push_back(std::move(b));
+    }
+    while (!left.empty() && left.back().empty()) left.pop_back();
+    left.emplace_back();
+    for (GridLine& l : FitWidth(std::move(right), width)) left.push_back(std::move(l));
+    return left;
+}
+
 }  // namespace qodds

@@ -34,4 +34,13 @@ public:
 // shown (the column alone for the win table), as the viewer draws it.
 std::vector<GridLine> GridText(const odds::RaceRecord& record, odds::OddsTable shown, int minX = 0);
 
+// The columns the lines take.
+int LinesWidth(const std::vector<GridLine>& lines);
+
+// Lines wider than width folded at a column of row labels: what stands
+// right of it follows below the rest, with its own row labels, and rows
+// that hold nothing there but their label are left out. Lines that fit,
+// or that no label column can fold narrow enough, come back as they are.
+std::vector<GridLine> FitWidth(std::vector<GridLine> lines, int width);
+
 }  // namespace qodds

@@ -64,14 +64,29 @@ if [ "$system" = unknown ]; then
     "${wanted[@]}"
 fi
 
-mapfile -t wanted < <(packages "$system" "$@")
-missing=()
-for pkg in "${wanted[@]}"; do
+installed() {  # package
   if [ "$system" = debian ]; then
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$pkg")
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
   else
-    rpm -q --whatprovides "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+    rpm -q --whatprovides "$1" >/dev/null 2>&1
+  fi
+}
+
+# What each list lacks, a package once even where two lists name it.
+missing=()
+declare -A seen=()
+lines=()
+for list in "$@"; do
+  mapfile -t wanted < <(packages "$system" "$list")
+  lacking=()
+  for pkg in "${wanted[@]}"; do
+    [ -n "${seen[$pkg]:-}" ] && continue
+    seen[$pkg]=1
+    installed "$pkg" || lacking+=("$pkg")
+  done
+  if [ ${#lacking[@]} -gt 0 ]; then
+    missing+=("${lacking[@]}")
+    lines+=("$list: installing ${#lacking[@]} package(s): ${lacking[*]}")
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
@@ -90,11 +105,19 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 
-say "installing: ${missing[*]}"
+# A line per list; the package tool's own output only when it fails.
+for line in "${lines[@]}"; do say "$line"; done
+log=$(mktemp "${TMPDIR:-/tmp}/install-deps-XXXXXX")
+trap 'rm -f "$log"' EXIT
 if [ "$system" = debian ]; then
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"
+  { "${sudo[@]}" apt-get update -qq &&
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}"; } >"$log" 2>&1
 else
-  "${sudo[@]}" dnf install -y -q "${missing[@]}"
-fi
+  "${sudo[@]}" dnf install -y -q "${missing[@]}" >"$log" 2>&1
+fi || {
+  rc=$?
+  cat "$log" >&2
+  say "the installation failed (exit $rc); the package tool's messages are above"
+  exit "$rc"
+}

@@ -3,7 +3,7 @@
 parser, CP932, archives, standard input, exit codes, help, colours, the
 and the manual page.
 
-Usage: cli_script_test.py TOOL ODDSGEN SOURCE_DIR
+Usage: cli_script_test.py TOOL ODDSGEN SOURCE_DIR [TEST...]
 Set QUILLORA_UPDATE_GOLDEN=1 to write the golden files anew."""
 
 import csv
@@ -17,7 +17,7 @@ import sys
 import tempfile
 import unittest
 
-TOOL, ODDSGEN, SRC = map(os.path.abspath, sys.argv[1:4])
+TOOL, ODDSGEN, SRC = (os.path.abspath(a) for a in sys.argv[1:4])
 SAMPLES = os.path.join(SRC, "samples")
 GOLDEN = os.path.join(SRC, "tests", "cli", "golden")
 TOKYO = os.path.join(SAMPLES, "tokyo-20261107.odds")
@@ -68,6 +68,12 @@ def rename_first_lzh_member(path, old, new):
         f.write(data)
 
 
+# Qt warns on standard error where a user's session would have set it.
+RUNTIME_DIR = tempfile.mkdtemp(prefix="quillora-odds-runtime-")
+os.chmod(RUNTIME_DIR, 0o700)
+os.environ.setdefault("XDG_RUNTIME_DIR", RUNTIME_DIR)
+
+
 def run(*args, stdin=None, env=None, cwd=None):
     e = dict(os.environ)
     e.pop("NO_COLOR", None)
@@ -80,6 +86,28 @@ def run(*args, stdin=None, env=None, cwd=None):
 
 def rel(path):
     return os.path.relpath(path, SRC)
+
+
+def win_at(h):
+    return 29 + 5 * (h - 1)
+
+
+def races_of(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return [bytearray(data[k:k + 1227]) for k in range(0, len(data) - 1226, 1227)]
+
+
+def write_races(path, races):
+    with open(path, "wb") as f:
+        f.write(b"".join(bytes(r) for r in races))
+    return path
+
+
+def columns(text):
+    """The width of a line on a terminal: wide characters take two columns."""
+    import unicodedata
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
 
 
 class Golden(unittest.TestCase):
@@ -298,7 +326,7 @@ class Archives(unittest.TestCase):
         # how much; the viewer's drop takes nothing of such an archive.
         read = len(lines) - 1 - 12
         if read:
-            self.assertIn(f"the {read} race".encode(), err)
+            self.assertIn(f"{read} races before the damage were read".encode(), err)
         code, out, err = run("list", "--as-dropped", broken, TOKYO)
         self.assertEqual(code, 1)
         self.assertEqual(len(out.decode().splitlines()), 1 + 12)
@@ -365,8 +393,6 @@ class InputsAndExitCodes(unittest.TestCase):
         races = json.loads(out)["races"]
         self.assertEqual(len(races), 36)
         self.assertEqual(sorted(r["index"] for r in races), list(range(36)))
-        self.assertIn(b"tokyo-20261108-forecast.odds: the limit of 36 races was reached", err)
-        self.assertIn(b"kyoto-20261108-damaged.odds: not read", err)
         self.assertEqual(code, 1)
         # Without the cap show streams in reading order; as dropped it takes
         # the viewer's list order.
@@ -422,16 +448,163 @@ class InputsAndExitCodes(unittest.TestCase):
         self.assertEqual(p.returncode, 1)
         self.assertIn("無い.odds: No such file or directory".encode(), p.stderr)
 
-    def test_usage_errors(self):
-        for args in (["frobnicate", TOKYO], ["list"], ["list", "--format", "xml", TOKYO],
-                     ["show", "--race", "x", TOKYO], ["show", "--race", "1", "--all", TOKYO],
-                     ["diff", TOKYO], ["png", TOKYO], ["list", "--nope", TOKYO], [],
-                     ["show", "--race", "40", TOKYO], ["diff", "--threshold", "-3", TOKYO, KYOTO]):
+    def test_usage_errors_in_one_voice(self):
+        # Each: the arguments, and the message's first line; a hint to the
+        # command's help follows.
+        cases = [
+            (["frobnicate", TOKYO], "'frobnicate' is not a command", ""),
+            (["list"], "no FILE given", "list "),
+            ([], "no command given", ""),
+            (["list", "--format", "xml", TOKYO],
+             "--format: 'xml' is not a format: use text, csv, json or jsonl", "list "),
+            (["show", "--race", "x", TOKYO],
+             "--race: 'x' is no store index: give a number from 0, as list shows it", "show "),
+            (["show", "--race", "1", "--all", TOKYO], "--race and --all: give one of them",
+             "show "),
+            (["diff", TOKYO], "diff compares two files, OLD and NEW; 1 given", "diff "),
+            (["png", TOKYO], "png needs -o OUT.png (or -o - for standard output)", "png "),
+            (["list", "--nope", TOKYO], "--nope: unknown option", "list "),
+            # Qt's parser read this as the options x, ., o, d, d and s.
+            (["show", "-x.odds"], "-x.odds: unknown option; a FILE whose name begins with - is "
+                                  "reached as ./-x.odds or after --", "show "),
+            (["show", "--race"], "--race: needs a value, N", "show "),
+            (["show", "--all=yes", TOKYO], "--all: takes no value", "show "),
+            (["diff", "--threshold", "-3", TOKYO, KYOTO],
+             "--threshold: '-3' is not a percentage from 0 to 100", "diff "),
+            (["--race", "0", "show", TOKYO],
+             "--race: the command comes first: quillora-odds COMMAND [OPTIONS] FILE...", ""),
+            (["help", "frob"], "help: 'frob' is not a command", ""),
+            (["show", "--kind", "trifecta", TOKYO],
+             "--kind: 'trifecta' is not a table: use win, bracket_quinella, quinella or all",
+             "show "),
+            (["png", "-o", "x.png", "--kind", "win", TOKYO],
+             "--kind: 'win' is not a triangle: use bracket_quinella or quinella", "png "),
+            # An option another command takes is no option of this one.
+            (["list", "--color", TOKYO], "--color: not an option of list", "list "),
+            (["list", "--kind", "win", TOKYO], "--kind: not an option of list", "list "),
+            (["list", "--race", "0", TOKYO], "--race: not an option of list", "list "),
+            (["rank", "--all", TOKYO], "--all: not an option of rank", "rank "),
+            (["diff", "--race", "0", TOKYO, KYOTO], "--race: not an option of diff", "diff "),
+            (["png", "--format", "json", "-o", "x.png", TOKYO], "--format: not an option of png",
+             "png "),
+            (["show", "-o", "x", TOKYO], "-o: not an option of show", "show "),
+            (["list", "--encoding", "cp932", TOKYO], "--encoding: applies to --format csv only",
+             "list "),
+        ]
+        for args, message, command in cases:
             with self.subTest(args=args):
                 code, out, err = run(*args)
                 self.assertEqual(code, 2, err)
                 self.assertEqual(out, b"")
-                self.assertTrue(err.startswith(b"quillora-odds: "), err)
+                self.assertEqual(err.decode(), f"quillora-odds: {message}\n"
+                                 f"Try 'quillora-odds {command}--help'.\n")
+
+    def test_a_race_that_is_not_loaded(self):
+        # show, rank and png say it in the same words.
+        for cmd in (["show"], ["rank"], ["png", "-o", os.path.join(self.dir, "x.png")]):
+            with self.subTest(cmd=cmd[0]):
+                code, out, err = run(*cmd, "--race", "12", TOKYO,
+                                     env={"QT_QPA_PLATFORM": "offscreen"})
+                self.assertEqual(code, 2, err)
+                self.assertEqual(err, b"quillora-odds: --race 12: no such race: 12 loaded, "
+                                      b"store index 0 to 11\n")
+
+    def test_files_whose_names_begin_with_a_dash(self):
+        shutil.copy(TOKYO, os.path.join(self.dir, "-x.odds"))
+        expected = run("list", TOKYO)[1]
+        for args in (["--", "-x.odds"], ["./-x.odds"]):
+            with self.subTest(args=args):
+                code, out, err = run("list", *args, cwd=self.dir)
+                self.assertEqual((code, err), (0, b""))
+                self.assertEqual(out, expected)
+
+    def test_option_values_in_both_spellings(self):
+        # GNU style: --opt VALUE and --opt=VALUE, -o VALUE and -oVALUE; an
+        # option may follow the files.
+        expected = run("show", "--race", "1", "--kind", "win", "--format", "json", TOKYO)[1]
+        for args in (["--race=1", "--kind=win", "--format=json", TOKYO],
+                     [TOKYO, "--race", "1", "--kind", "win", "--format", "json"],
+                     ["--race", "1", "--kind", "単勝", "--format", "json", TOKYO]):
+            with self.subTest(args=args):
+                code, out, err = run("show", *args)
+                self.assertEqual((code, err), (0, b""))
+                self.assertEqual(out, expected)
+        png = os.path.join(self.dir, "a.png")
+        self.assertEqual(run("png", "-o" + png, TOKYO, env={"QT_QPA_PLATFORM": "offscreen"})[0],
+                         0)
+        self.assertTrue(os.path.exists(png))
+
+    def test_kind_names_are_the_json_keys_and_the_japanese_ones(self):
+        for names, key in ((["win", "単勝"], "win"),
+                           (["bracket_quinella", "bracket", "枠連"], "bracket_quinella"),
+                           (["quinella", "馬連"], "quinella")):
+            for name in names:
+                with self.subTest(name=name):
+                    code, out, err = run("show", "--race", "0", "--format", "json", "--kind",
+                                         name, TOKYO)
+                    self.assertEqual(code, 0, err)
+                    race = json.loads(out)["races"][0]
+                    self.assertEqual([k for k in ("win", "bracket_quinella", "quinella")
+                                      if k in race], [key])
+        # As Shift_JIS bytes too, from a terminal that types them so.
+        p = subprocess.run([TOOL.encode(), b"show", b"--race", b"0", b"--format", b"json",
+                            b"--kind", "馬連".encode("cp932"), TOKYO.encode()],
+                           capture_output=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn("quinella", json.loads(p.stdout)["races"][0])
+
+    def test_threshold_boundaries(self):
+        for value, code in (("0", 0), ("100", 0), ("20.5", 0), ("100.1", 2), ("-0.1", 2),
+                            ("nan", 2), ("inf", 2), ("20abc", 2), ("", 2)):
+            with self.subTest(value=value):
+                got, _, err = run("diff", "--threshold", value, TOKYO, TOKYO)
+                self.assertEqual(got, code, err)
+
+    def test_store_full_messages_exactly(self):
+        # The first three files fill the 36 places with their last record:
+        # nothing of them is left out, so nothing is said of them. The fourth
+        # is not read, in one message.
+        code, out, err = run("list", "--as-dropped", TOKYO, KYOTO, FORECAST)
+        self.assertEqual((code, err), (0, b""))
+        code, out, err = run("list", "--as-dropped", TOKYO, KYOTO, FORECAST, DAMAGED)
+        self.assertEqual(code, 1)
+        self.assertEqual(err.decode(), f"quillora-odds: {DAMAGED}: not read: the 36 races one "
+                                       f"drop holds were already loaded\n")
+        # A file cut by the limit is told where.
+        code, out, err = run("list", "--as-dropped", TOKYO, KYOTO, DAMAGED, FORECAST)
+        self.assertEqual(err.decode(),
+                         f"quillora-odds: {DAMAGED}: record 7 does not end in CR LF; it and the "
+                         f"rest are left out\n"
+                         f"quillora-odds: {FORECAST}: record 7 and the rest are left out: the 36 "
+                         f"races one drop holds are loaded\n")
+
+
+def run_on_terminal(*args, env=None):
+    """Runs the tool with standard output on a terminal, TERM=xterm unless env
+    says otherwise (None removes a variable); returns what it wrote there."""
+    master, slave = pty.openpty()
+    e = dict(os.environ)
+    e.pop("NO_COLOR", None)
+    e["TERM"] = "xterm"
+    for k, v in (env or {}).items():
+        if v is None:
+            e.pop(k, None)
+        else:
+            e[k] = v
+    p = subprocess.Popen([TOOL, *args], stdout=slave, stderr=subprocess.DEVNULL, env=e)
+    os.close(slave)
+    data = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        data += chunk
+    p.wait()
+    os.close(master)
+    return data.replace(b"\r\n", b"\n")
 
 
 def display_width(line):
@@ -573,56 +746,139 @@ class History(unittest.TestCase):
     def test_race_out_of_range(self):
         code, out, err = run("history", "--race", "12", *SNAPSHOTS)
         self.assertEqual(code, 2)
-        self.assertIn(b"--race 12: no such race; the history has 12 races, 0 to 11", err)
+        self.assertIn(b"--race 12: no such race: the history has 12, race 0 to 11", err)
         code, _, err = run("history", "--png", os.path.join(self.tmp.name, "x.png"), *SNAPSHOTS)
         self.assertEqual(code, 2)
-        self.assertIn(b"--png draws one race", err)
+        self.assertIn(b"--png: one race is drawn: choose one of the 12 with --race", err)
 
 
 class HelpAndColour(unittest.TestCase):
     def test_help_of_every_command(self):
+        _, general, _ = run("--help")
         for cmd in ("list", "show", "rank", "diff", "png", "history"):
             with self.subTest(cmd):
                 code, out, err = run(cmd, "--help")
                 self.assertEqual(code, 0)
                 self.assertIn(b"Usage: quillora-odds " + cmd.encode(), out)
-                self.assertIn(b"Example:\n  quillora-odds " + cmd.encode(), out)
-                self.assertTrue(all(len(l) <= 80 for l in out.decode().splitlines()), out)
-        code, out, _ = run("--help")
-        self.assertEqual(code, 0)
-        self.assertIn(b"Commands:", out)
+                self.assertRegex(out, rb"Examples?:\n  quillora-odds " + cmd.encode())
+                self.assertTrue(all(columns(l) <= 80 for l in out.decode().splitlines()), out)
+                # help COMMAND is the same.
+                self.assertEqual(run("help", cmd), (0, out, b""))
+                # The top-level help carries the command's summary whole.
+                summary = out.decode().splitlines()[1]
+                self.assertIn(f"  {cmd:<8}{summary}\n", general.decode())
+        self.assertTrue(all(columns(l) <= 80 for l in general.decode().splitlines()), general)
+        self.assertIn(b"Commands:", general)
+        self.assertEqual(run("help")[1], general)
+
+    def test_each_command_offers_only_its_options(self):
+        offered = {
+            "list": {"--format", "--encoding", "--excel", "--compact", "--as-dropped", "--help",
+                     "--version"},
+            "show": {"--format", "--encoding", "--excel", "--compact", "--as-dropped", "--color",
+                     "--race", "--all", "--kind", "--help", "--version"},
+            "rank": {"--format", "--encoding", "--excel", "--compact", "--as-dropped", "--color",
+                     "--race", "--kind", "--help", "--version"},
+            "diff": {"--format", "--encoding", "--excel", "--compact", "--as-dropped", "--color",
+                     "--kind", "--threshold", "--help", "--version"},
+            "png": {"--race", "--kind", "--output", "--help", "--version"},
+            "history": {"--format", "--encoding", "--excel", "--compact", "--color", "--race",
+                        "--kind", "--threshold", "--alert", "--png", "--db", "--help",
+                        "--version"},
+            "store": {"--db", "--help", "--version"},
+        }
+        import re
+        for cmd, options in offered.items():
+            with self.subTest(cmd):
+                out = run(cmd, "--help")[1].decode()
+                self.assertEqual(set(re.findall(r"^\s+(?:-\w, )?(--[a-z-]+)", out, re.M)),
+                                 options)
 
     def test_version(self):
         self.assertEqual(run("--version")[:2], (0, b"quillora-odds 1.0.1.0\n"))
+        self.assertEqual(run("show", "--version")[:2], (0, b"quillora-odds 1.0.1.0\n"))
 
-    def run_on_terminal(self, *args, env=None):
-        master, slave = pty.openpty()
-        e = dict(os.environ)
-        e.pop("NO_COLOR", None)
-        e.update(env or {})
-        p = subprocess.Popen([TOOL, *args], stdout=slave, stderr=subprocess.DEVNULL, env=e)
-        os.close(slave)
-        data = b""
-        while True:
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            data += chunk
-        p.wait()
-        os.close(master)
-        return data
+    def test_every_output_is_checked(self):
+        # A full disk: exit 1 and the system's reason, for every kind of output.
+        for args in (["--help"], ["--version"], ["help", "show"], ["show", "--help"],
+                     ["list", TOKYO], ["show", "--race", "0", TOKYO],
+                     ["show", "--format", "json", TOKYO], ["rank", "--format", "csv", TOKYO],
+                     ["diff", TOKYO, TOKYO], ["png", "-o", "-", TOKYO],
+                     ["--completion", "bash"]):
+            with self.subTest(args=args):
+                with open("/dev/full", "wb") as full:
+                    p = subprocess.run([TOOL, *args], stdout=full, stderr=subprocess.PIPE,
+                                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen"),
+                                       timeout=120)
+                self.assertEqual(p.returncode, 1, p.stderr)
+                self.assertEqual(p.stderr,
+                                 b"quillora-odds: standard output: No space left on device\n")
 
-    def test_colour_on_a_terminal_unless_no_color(self):
-        args = ("show", "--race", "0", "--kind", "win", TOKYO)
-        self.assertIn(b"\x1b[34m 12.3\x1b[0m", self.run_on_terminal(*args))
-        self.assertNotIn(b"\x1b[", self.run_on_terminal(*args, env={"NO_COLOR": "1"}))
-        self.assertNotIn(b"\x1b[", run(*args)[1])
-        self.assertIn(b"\x1b[", run(*args, "--color")[1])
-        self.assertIn(b"\x1b[", run(*args, "--color=always", env={"NO_COLOR": "1"})[1])
-        self.assertNotIn(b"\x1b[", self.run_on_terminal(*args, "--color=never"))
+    def test_colour_only_where_it_shows(self):
+        args = ("show", "--race", "0", "--kind", "win")
+        on = b"\x1b[34m 12.3\x1b[0m"
+        cases = [
+            ("terminal", {}, (), True),
+            ("NO_COLOR set", {"NO_COLOR": "1"}, (), False),
+            # Only a NO_COLOR that is present and not empty turns colour off.
+            ("NO_COLOR empty", {"NO_COLOR": ""}, (), True),
+            ("TERM=dumb", {"TERM": "dumb"}, (), False),
+            ("no TERM", {"TERM": None}, (), False),
+            ("--color=never", {}, ("--color=never",), False),
+            ("--color never", {}, ("--color", "never"), False),
+            ("--color auto on dumb", {"TERM": "dumb"}, ("--color", "auto"), False),
+            ("--color=always over NO_COLOR", {"NO_COLOR": "1"}, ("--color=always",), True),
+            ("--color always on dumb", {"TERM": "dumb"}, ("--color", "always"), True),
+            ("--color alone on dumb", {"TERM": "dumb"}, ("--color",), True),
+        ]
+        for name, env, extra, coloured in cases:
+            with self.subTest(name):
+                out = run_on_terminal(*args, *extra, TOKYO, env=env)
+                self.assertIn(b" 12.3", out)
+                if coloured:
+                    self.assertIn(on, out)
+                else:
+                    self.assertNotIn(b"\x1b[", out)
+        # Not a terminal: no colour unless asked for, in any spelling.
+        self.assertNotIn(b"\x1b[", run(*args, TOKYO)[1])
+        for extra in (("--color",), ("--color", "always"), ("--color=always",)):
+            with self.subTest(extra=extra):
+                code, out, err = run(*args, *extra, TOKYO)
+                self.assertEqual(code, 0, err)
+                self.assertIn(on, out)
+        # "--color never" takes never as the value, not as a FILE.
+        code, out, err = run("show", "--color", "never", "--race", "0", TOKYO)
+        self.assertEqual((code, err), (0, b""))
+        self.assertNotIn(b"\x1b[", out)
+
+
+class TextWidth(unittest.TestCase):
+    @staticmethod
+    def width(out):
+        return max(columns(l) for l in out.decode().splitlines())
+
+    def test_text_fits_100_columns_unless_the_terminal_is_wider(self):
+        _, js, _ = run("show", "--race", "0", "--format", "json", TOKYO)
+        quinella = json.loads(js)["races"][0]["quinella"]
+        for kind in ("all", "quinella", "bracket_quinella", "win"):
+            with self.subTest(kind=kind):
+                code, out, err = run("show", "--race", "0", "--kind", kind, TOKYO)
+                self.assertEqual(code, 0, err)
+                self.assertLessEqual(self.width(out), 100)
+                if kind in ("all", "quinella"):
+                    # Every quinella cell is still there, folded below.
+                    cells = b" ".join(out.split())
+                    for c in quinella:
+                        self.assertIn(c["text"].strip().encode(), cells)
+        quinella = ("show", "--race", "0", "--kind", "quinella", "--color=never", TOKYO)
+        self.assertGreater(self.width(run(*quinella, env={"COLUMNS": "130"})[1]), 100)
+        # A terminal as wide as COLUMNS says, or as its own size says.
+        self.assertGreater(self.width(run_on_terminal(*quinella, env={"COLUMNS": "130"})), 100)
+        self.assertLessEqual(self.width(run_on_terminal(*quinella, env={"COLUMNS": None})), 100)
+        for cmd in (["list", TOKYO, KYOTO], ["rank", "--kind", "all", TOKYO],
+                    ["diff", TOKYO, TOKYO]):
+            with self.subTest(cmd=cmd[0]):
+                self.assertLessEqual(self.width(run(*cmd)[1]), 100)
 
 
 class PngCommand(unittest.TestCase):
@@ -699,66 +955,413 @@ class PngCommand(unittest.TestCase):
         self.assertIn(b"/nonexistent-dir/x.png: No such file or directory", err)
 
 
-def help_examples():
-    """The example lines of --help and of each command's --help."""
-    out = []
-    for args in (["--help"],) + tuple([c, "--help"] for c in
-                                      ("list", "show", "rank", "diff", "png", "history",
-                                       "store")):
-        text = run(*args)[1].decode()
-        body = text.split("Example:\n", 1)[1]
-        joined = body.replace("\\\n", " ")
-        out += [l.strip() for l in joined.splitlines() if l.strip().startswith("quillora-odds ")]
-    return out
+class RankAndDiff(unittest.TestCase):
+    """Markers, empty fields and duplicate races, on records changed by hand."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def diff(self, old, new, *args):
+        code, out, err = run("diff", "--kind", "win", "--format", "json", *args, old, new)
+        self.assertEqual(code, 0, err)
+        return json.loads(out)
+
+    def test_a_marker_or_an_empty_field_is_a_change_of_state(self):
+        old, new = races_of(TOKYO)[:1], races_of(TOKYO)[:1]
+        # Race 1, horses 1 to 7: (old field, new field, change_pct, state_change)
+        cases = [
+            (b"00134", b"00000", None, "no_odds"),    # to an empty field: no fall of 100 %
+            (b"00134", b"     ", None, "no_odds"),
+            (b"00021", b"-----", None, "scratched"),  # newly scratched
+            (b"-----", b"00030", None, "odds"),       # sold again
+            (b"00050", b"*0000", None, "capped"),
+            (b"-----", b"-----", None, None),         # no change: no note
+            (b"00100", b"00080", -20.0, None),
+        ]
+        for h, (a, b, _, _) in enumerate(cases, start=1):
+            old[0][win_at(h):win_at(h) + 5] = a
+            new[0][win_at(h):win_at(h) + 5] = b
+        o = write_races(os.path.join(self.dir, "old.odds"), old)
+        n = write_races(os.path.join(self.dir, "new.odds"), new)
+        race = next(r for r in self.diff(o, n)["races"] if r["new"]["index"] == 0)
+        rows = {r["horse"]: r for r in race["win"]}
+        for h, (a, b, change, state) in enumerate(cases, start=1):
+            with self.subTest(old=a, new=b):
+                self.assertEqual(rows[h]["change_pct"], change)
+                self.assertEqual(rows[h]["state_change"], state)
+                self.assertEqual(rows[h]["fell"], change == -20.0)
+        code, text, _ = run("diff", "--kind", "win", o, n)
+        lines = {l.split()[0]: l for l in text.decode().splitlines() if l[:5].strip().isdigit()}
+        self.assertTrue(lines["1"].endswith("13.4     0.0  now without odds"), lines["1"])
+        self.assertTrue(lines["3"].endswith("now scratched"), lines["3"])
+        self.assertTrue(lines["4"].endswith("now has odds"), lines["4"])
+        self.assertTrue(lines["5"].endswith("now capped"), lines["5"])
+        self.assertTrue(lines["6"].endswith("---     ---"), lines["6"])
+        self.assertTrue(lines["7"].endswith("-20.0%  fell"), lines["7"])
+        self.assertNotIn("-100.0%", text.decode())
+        # rank sees the same cells without odds.
+        _, out, _ = run("rank", "--race", "0", "--format", "json", n)
+        unranked = {c["horse"]: c["meaning"]
+                    for c in json.loads(out)["races"][0]["win"]["unranked"]}
+        self.assertEqual(unranked, {1: "no odds above 0", 2: "no odds above 0", 3: "scratched",
+                                    5: "capped: longer than the field holds", 6: "scratched"})
+
+    def test_rank_and_diff_agree_on_the_cells_with_odds(self):
+        # A file against itself: measured exactly where rank ranks.
+        races = races_of(TOKYO)
+        races[4][win_at(2):win_at(2) + 5] = b"00000"
+        races[4][win_at(3):win_at(3) + 5] = b"  -12"
+        path = write_races(os.path.join(self.dir, "t.odds"), races)
+        code, out, err = run("diff", "--format", "json", path, path)
+        self.assertEqual(code, 0, err)
+        _, ranked, _ = run("rank", "--kind", "all", "--format", "json", path)
+        ranks = {r["index"]: r for r in json.loads(ranked)["races"]}
+        for race in json.loads(out)["races"]:
+            for table in ("win", "bracket_quinella", "quinella"):
+                who = "horse" if table == "win" else "pair"
+                measured = {str(r[who]) for r in race[table] if r["change_pct"] is not None}
+                ranked = {str(c[who]) for c in ranks[race["new"]["index"]][table]["ranked"]}
+                self.assertEqual(measured, ranked, (race["label"], table))
+                for r in race[table]:
+                    self.assertIn(r["change_pct"], (0.0, None))
+                    self.assertFalse(r["fell"])
+                    self.assertIsNone(r["state_change"])
+
+    def test_a_cell_of_zero_is_not_ranked(self):
+        races = races_of(TOKYO)
+        races[4][win_at(1):win_at(1) + 5] = b"00000"
+        path = write_races(os.path.join(self.dir, "zero.odds"), races)
+        code, out, err = run("rank", "--race", "4", path)
+        self.assertEqual(code, 0, err)
+        text = out.decode()
+        self.assertNotIn("nan", text)
+        lines = text.splitlines()
+        self.assertEqual(lines[2].split()[0], "rank")
+        self.assertNotIn(" 1    0.0", lines[3])
+        self.assertIn("           1     0.0  no odds above 0", lines)
+        _, js, _ = run("rank", "--race", "4", "--format", "json", path)
+        table = json.loads(js)["races"][0]["win"]
+        self.assertNotIn(1, [c["horse"] for c in table["ranked"]])
+        self.assertAlmostEqual(sum(c["share_pct"] for c in table["ranked"]), 100.0, places=2)
+        self.assertEqual(table["unranked"][0]["horse"], 1)
+
+    def test_a_file_against_itself_changes_by_nothing(self):
+        code, out, err = run("diff", "--kind", "win", TOKYO, TOKYO)
+        self.assertEqual(code, 0, err)
+        rows = [l for l in out.decode().splitlines() if l[:5].strip().isdigit()]
+        self.assertEqual(len(rows), 12 * 18)
+        for l in rows:
+            # An unchanged cell reads 0.0%, without a sign; a marker has none.
+            self.assertTrue(l.endswith("    0.0%") or l.endswith("---") or l.endswith("***"), l)
+        self.assertNotIn("+0.0%", out.decode())
+        self.assertNotIn("fell\n", out.decode().split("\n\nfell:")[0])
+
+    def test_a_race_held_twice_compares_the_copy_read_last(self):
+        first, second = races_of(TOKYO)[:2], races_of(TOKYO)[:2]
+        again = [bytearray(r) for r in first]
+        for r in again:
+            r[win_at(1):win_at(1) + 5] = b"00200"
+        first[0][win_at(1):win_at(1) + 5] = b"00100"
+        second[0][win_at(1):win_at(1) + 5] = b"00150"
+        third = [bytearray(r) for r in second]
+        third[0][win_at(1):win_at(1) + 5] = b"00180"
+        # OLD: race 1 twice (10.0 then 20.0) and race 2 twice; NEW: race 1
+        # once (15.0); then NEW twice (15.0 then 18.0).
+        old = write_races(os.path.join(self.dir, "old.odds"), first + again)
+        new_once = write_races(os.path.join(self.dir, "new1.odds"), second[:1])
+        new_twice = write_races(os.path.join(self.dir, "new2.odds"), second[:1] + third[:1])
+        doc = self.diff(old, new_once)
+        self.assertEqual([(r["index"], r["label"]) for r in doc["only_in_old"]],
+                         [(3, doc["races"][0]["label"].replace(" 1ﾚｰｽ", " 2ﾚｰｽ"))])
+        self.assertEqual(len(doc["races"]), 1)
+        race = doc["races"][0]
+        self.assertEqual((race["old"]["index"], race["new"]["index"]), (2, 0))
+        self.assertEqual(race["win"][0]["old_value"], 20.0)
+        self.assertEqual(race["win"][0]["change_pct"], -25.0)
+        self.assertEqual([(d["index"], d["compared_index"]) for d in doc["duplicates_in_old"]],
+                         [(0, 2), (1, 3)])
+        self.assertEqual(doc["duplicates_in_new"], [])
+        doc = self.diff(old, new_twice)
+        race = doc["races"][0]
+        self.assertEqual(len(doc["races"]), 1)
+        self.assertEqual((race["old"]["index"], race["new"]["index"]), (2, 1))
+        self.assertEqual(race["win"][0]["change_pct"], -10.0)
+        self.assertEqual([(d["index"], d["compared_index"]) for d in doc["duplicates_in_new"]],
+                         [(0, 1)])
+        code, text, _ = run("diff", "--kind", "win", old, new_twice)
+        self.assertIn("OLD holds this race more than once: 東京 5回1日  1ﾚｰｽ (2026/11/ 7); [2], "
+                      "read last, is compared, [0] not\n", text.decode())
+        self.assertIn("NEW holds this race more than once: 東京 5回1日  1ﾚｰｽ (2026/11/ 7); [1], "
+                      "read last, is compared, [0] not\n", text.decode())
+        self.assertNotIn("only in OLD: [2]", text.decode())
+        _, csvout, _ = run("diff", "--kind", "win", "--format", "csv", old, new_twice)
+        rows = list(csv.DictReader(io.StringIO(csvout.decode(), newline="")))
+        sides = [(r["status"], r["old_index"], r["new_index"]) for r in rows]
+        self.assertIn(("duplicate_old", "0", ""), sides)
+        self.assertIn(("duplicate_new", "", "0"), sides)
 
 
-def readme_examples():
-    with open(os.path.join(SRC, "README.md"), encoding="utf-8") as f:
-        text = f.read()
-    section = text.split("## On the command line: quillora-odds", 1)[1].split("\n## ", 1)[0]
-    with open(os.path.join(SAMPLES, "README.md"), encoding="utf-8") as f:
-        samples = f.read()
-    return [l.strip() for l in (section + samples).splitlines()
-            if l.startswith("    quillora-odds") or l.startswith("    quillora-oddsgen")]
+class PngToStandardOutput(unittest.TestCase):
+    def test_dash_writes_standard_output(self):
+        with tempfile.TemporaryDirectory() as d:
+            env = {"QT_QPA_PLATFORM": "offscreen"}
+            code, out, err = run("png", "-o", "-", TOKYO, env=env, cwd=d)
+            self.assertEqual(code, 0, err)
+            self.assertEqual(os.listdir(d), [])
+            self.assertTrue(out.startswith(b"\x89PNG\r\n\x1a\n"))
+            self.assertEqual(run("png", "-o", "file.png", TOKYO, env=env, cwd=d)[0], 0)
+            with open(os.path.join(d, "file.png"), "rb") as f:
+                self.assertEqual(f.read(), out)
 
 
-def manual_examples():
+class Generator(unittest.TestCase):
+    def gen(self, *args):
+        p = subprocess.run([ODDSGEN, *args], capture_output=True, timeout=60)
+        return p.returncode, p.stdout, p.stderr
+
+    def test_options_are_named_for_what_they_are(self):
+        cases = [
+            (["--foo"], 2, b"quillora-oddsgen: --foo: unknown option\n"),
+            (["-x"], 2, b"quillora-oddsgen: -x: unknown option\n"),
+            (["--course"], 2, b"quillora-oddsgen: --course: needs a value\n"),
+            (["--course", "4", "--date", "20261107", "--meeting", "5", "--day", "1"], 2,
+             b"quillora-oddsgen: --seed is required\n"),
+        ]
+        for args, code, first in cases:
+            with self.subTest(args=args):
+                got, out, err = self.gen(*args)
+                self.assertEqual(got, code, err)
+                self.assertEqual(out, b"")
+                self.assertTrue(err.startswith(first), err)
+                self.assertIn(b"quillora-oddsgen --help", err)
+        code, out, err = self.gen("--version")
+        self.assertEqual((code, out, err), (0, b"quillora-oddsgen 1.0.1.0\n", b""))
+        code, out, err = self.gen("--help")
+        self.assertEqual((code, err), (0, b""))
+        self.assertIn(b"--version", out)
+        self.assertIn(b"--course C", out)
+
+
+def examples():
+    """Every example the README, the manual page and the --help texts show,
+    as written."""
+    found = []
+    for readme in ("README.md", os.path.join("samples", "README.md")):
+        with open(os.path.join(SRC, readme), encoding="utf-8") as f:
+            found += [(readme, l.strip()) for l in f
+                      if l.startswith(("    quillora-odds ", "    quillora-oddsgen "))]
     with open(os.path.join(SRC, "doc", "man", "quillora-odds.1"), encoding="utf-8") as f:
-        text = f.read()
-    block = text.split(".SH EXAMPLES", 1)[1].split(".nf\n", 1)[1].split(".fi", 1)[0]
-    return [l.replace("\\-", "-") for l in block.splitlines() if l.strip()]
+        page = f.read()
+    block = page.split(".SH EXAMPLES", 1)[1].split(".nf", 1)[1].split(".fi", 1)[0]
+    found += [("manual page", l.replace("\\-", "-").strip()) for l in block.splitlines()
+              if l.strip()]
+    for cmd in ("list", "show", "rank", "diff", "png", "history", "store"):
+        out = run(cmd, "--help")[1].decode()
+        found += [(f"{cmd} --help", l.strip()) for l in out.split("Example", 1)[1].splitlines()
+                  if l.startswith("  quillora-odds ")]
+    found += [("--help", l.strip()) for l in run("--help")[1].decode().splitlines()
+              if l.startswith("  quillora-odds ")]
+    return found
 
 
 class Examples(unittest.TestCase):
-    """Every example of the README, the samples' README, the manual page and
-    --help, run as written from a copy of the project folder's samples with
-    the built programs on the path."""
+    def test_every_example_runs_as_written_from_the_project_folder(self):
+        found = examples()
+        self.assertGreater(len([w for w, _ in found if w == "README.md"]), 5)
+        self.assertGreater(len([w for w, _ in found if w == "manual page"]), 5)
+        with tempfile.TemporaryDirectory() as d:
+            # A project folder of its own, so that what the examples write
+            # lands there.
+            shutil.copytree(SAMPLES, os.path.join(d, "samples"))
+            # Two snapshots of one day's races, as the diff examples name them.
+            for name, seed in (("morning.odds", "1107"), ("noon.odds", "2000")):
+                subprocess.run([ODDSGEN, "--course", "4", "--date", "20261107", "--meeting",
+                                "5", "--day", "1", "--seed", seed, "--advance", "-o",
+                                os.path.join(d, name)], check=True)
+            env = dict(os.environ, PATH=os.pathsep.join([os.path.dirname(TOOL),
+                                                         os.path.dirname(ODDSGEN),
+                                                         os.environ["PATH"]]),
+                       QT_QPA_PLATFORM="offscreen")
+            env.pop("NO_COLOR", None)
+            for where, line in found:
+                with self.subTest(where=where, example=line):
+                    p = subprocess.run(["bash", "-c", line], cwd=d, env=env, capture_output=True,
+                                       timeout=120)
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    self.assertEqual(p.stderr, b"")
 
-    def test_every_example_runs_as_written(self):
-        examples = {"README": readme_examples(), "manual page": manual_examples(),
-                    "--help": help_examples()}
-        for where, lines in examples.items():
-            self.assertGreaterEqual(len(lines), 3, where)
-        path = os.pathsep.join([os.path.dirname(TOOL), os.path.dirname(ODDSGEN),
-                                os.environ.get("PATH", "")])
-        for where, lines in examples.items():
-            for line in lines:
-                with self.subTest(where=where, example=line), \
-                        tempfile.TemporaryDirectory() as d:
-                    shutil.copytree(SAMPLES, os.path.join(d, "samples"))
-                    p = subprocess.run(["bash", "-c", line], cwd=d, capture_output=True,
-                                       timeout=120, env=dict(os.environ, PATH=path,
-                                                             QT_QPA_PLATFORM="offscreen"))
-                    self.assertEqual(p.returncode, 3 if "--alert" in line else 0, p.stderr)
-                    for word in ("-o", "--png", ">"):
-                        parts = line.split()
-                        if word in parts:
-                            made = os.path.join(d, parts[parts.index(word) + 1])
-                            if "{time}" not in made:
-                                self.assertGreater(os.path.getsize(made), 0, made)
-                    if ">" not in line.split() and "-o" not in line.split() and \
-                            "--png" not in line.split():
-                        self.assertTrue(p.stdout, line)
+
+class Japanese(unittest.TestCase):
+    """The tool under a ja_JP.UTF-8 locale generated for the test."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        p = subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8",
+                            os.path.join(cls.tmp.name, "ja_JP.UTF-8")], capture_output=True)
+        if p.returncode not in (0, 1):  # 1: warnings only
+            raise unittest.SkipTest("localedef cannot make ja_JP.UTF-8 (Debian package "
+                                    f"locales): {p.stderr.decode()}")
+        cls.env = {"LOCPATH": cls.tmp.name, "LANG": "ja_JP.UTF-8", "LC_ALL": "", "LANGUAGE": "",
+                   "LC_MESSAGES": ""}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def ja(self, *args):
+        return run(*args, env=self.env)
+
+    def test_the_locale_is_real(self):
+        p = subprocess.run(["locale"], capture_output=True, env=dict(os.environ, **self.env))
+        self.assertEqual(p.stderr, b"")
+        self.assertIn(b'LC_CTYPE="ja_JP.UTF-8"', p.stdout)
+
+    def test_help_and_messages_are_japanese(self):
+        code, general, err = self.ja("--help")
+        self.assertEqual((code, err), (0, b""))
+        text = general.decode()
+        self.assertTrue(text.startswith("使い方: quillora-odds COMMAND"), text)
+        self.assertTrue(all(columns(l) <= 80 for l in text.splitlines()), text)
+        for cmd in ("list", "show", "rank", "diff", "png"):
+            with self.subTest(cmd):
+                code, out, err = self.ja(cmd, "--help")
+                self.assertEqual((code, err), (0, b""))
+                lines = out.decode().splitlines()
+                self.assertTrue(lines[0].startswith("使い方: "), lines[0])
+                self.assertTrue(all(columns(l) <= 80 for l in lines), out.decode())
+                self.assertIn(f"  {cmd:<8}{lines[1]}\n", text)
+                self.assertIn("オプション:", lines)
+        cases = [
+            (["list", "--kind", "win", TOKYO],
+             "quillora-odds: --kind: list にはないオプションです\n"
+             "詳しくは 'quillora-odds list --help' を見てください。\n"),
+            (["show", "--race", "12", TOKYO],
+             "quillora-odds: --race 12: そのレースはありません: 読み込んだのは 12 レース、"
+             "番号 0 から 11 です\n"),
+            (["list", "/nonexistent/x.odds"],
+             "quillora-odds: /nonexistent/x.odds: No such file or directory\n"),
+            (["list", DAMAGED], f"quillora-odds: {DAMAGED}: レコード 7 が CR LF で終わっていません。"
+                                "それ以降は読みません\n"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.ja(*args)[2].decode(), message)
+
+    def test_text_headings_are_japanese_and_data_keys_stay(self):
+        _, out, _ = self.ja("show", "--race", "0", "--kind", "win", TOKYO)
+        self.assertIn("オッズ種別 前売りｵｯｽﾞ   発表  9:47   出走 18頭", out.decode())
+        _, out, _ = self.ja("rank", "--race", "0", TOKYO)
+        self.assertIn(" 人気   馬番  オッズ  支持率\n", out.decode())
+        _, out, _ = self.ja("list", TOKYO)
+        self.assertTrue(out.decode().startswith(" 番号  レース"), out.decode())
+        for args in (["show", "--format", "json", TOKYO], ["rank", "--format", "csv", TOKYO],
+                     ["diff", "--format", "json", TOKYO, KYOTO], ["list", "--format", "csv",
+                                                                   TOKYO]):
+            with self.subTest(args=args):
+                self.assertEqual(self.ja(*args)[1], run(*args, env={"LANG": "C"})[1])
+
+    def test_english_elsewhere(self):
+        for lang in ("C", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"):
+            with self.subTest(lang=lang):
+                out = run("--help", env={"LANG": lang, "LC_ALL": "", "LANGUAGE": ""})[1]
+                self.assertTrue(out.startswith(b"Usage: quillora-odds"), out)
+
+    def test_every_text_is_translated(self):
+        import xml.etree.ElementTree as ET
+        ts = os.path.join(SRC, "cli", "translations", "quillora-odds_ja.ts")
+        messages = list(ET.parse(ts).getroot().iter("message"))
+        self.assertGreater(len(messages), 50)
+        for m in messages:
+            t = m.find("translation")
+            self.assertNotIn(t.get("type"), ("unfinished", "vanished", "obsolete"),
+                             m.find("source").text)
+            self.assertTrue(t.text, m.find("source").text)
+        # What lupdate finds in the sources today is all in the file.
+        lupdate = os.environ.get("QUILLORA_LUPDATE")
+        if not lupdate:
+            self.skipTest("QUILLORA_LUPDATE not given")
+        with tempfile.TemporaryDirectory() as d:
+            fresh = os.path.join(d, "fresh.ts")
+            sources = [os.path.join(SRC, "cli", f) for f in sorted(os.listdir(
+                os.path.join(SRC, "cli"))) if f.endswith((".cpp", ".h"))]
+            p = subprocess.run([lupdate, "-silent", "-no-obsolete", "-locations", "none",
+                                "-tr-function-alias", "Q_DECLARE_TR_FUNCTIONS+=QODDS_TR_FUNCTIONS",
+                                *sources, "-ts", fresh], capture_output=True)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            found = {m.find("source").text for m in ET.parse(fresh).getroot().iter("message")}
+        have = {m.find("source").text for m in messages}
+        self.assertEqual(found - have, set(), "run the quillora-odds_lupdate target")
+        self.assertEqual(have - found, set(), "texts no longer in the sources")
+
+    def test_japanese_manual_page(self):
+        page = os.path.join(SRC, "doc", "man", "ja", "quillora-odds.1")
+        env = dict(os.environ, MANWIDTH="80", **self.env)
+        p = subprocess.run(["man", "--warnings", "-l", page], capture_output=True, env=env)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        import re
+        text = re.sub(rb".\x08", b"", p.stdout).decode()
+        self.assertIn("名前", text)
+        self.assertIn("終了ステータス", text)
+
+
+class Completion(unittest.TestCase):
+    BASH = os.path.join(os.path.dirname(TOOL), "completions", "quillora-odds")
+    ZSH = os.path.join(os.path.dirname(TOOL), "completions", "_quillora-odds")
+
+    def complete(self, *words):
+        """What bash offers for the last of words, as COMP_WORDBREAKS splits
+        them (an = stands alone)."""
+        script = (f"source {self.BASH}\nCOMP_WORDS=({' '.join(repr(w) for w in words)})\n"
+                  f"COMP_CWORD={len(words) - 1}\n_quillora_odds\nprintf '%s\\n' \"${{COMPREPLY[@]}}\"")
+        p = subprocess.run(["bash", "-c", script], capture_output=True, timeout=30)
+        self.assertEqual(p.stderr, b"")
+        return set(p.stdout.decode().split())
+
+    def test_the_installed_scripts_are_what_the_tool_makes(self):
+        for path, shell in ((self.BASH, "bash"), (self.ZSH, "zsh")):
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), run("--completion", shell, env={"LANG": "C"})[1])
+
+    def test_bash_offers_what_the_help_shows(self):
+        import re
+        self.assertEqual(self.complete("quillora-odds", ""),
+                         {"list", "show", "rank", "diff", "png", "history", "store", "help",
+                          "--help", "--version"})
+        for cmd in ("list", "show", "rank", "diff", "png", "history", "store"):
+            with self.subTest(cmd):
+                out = run(cmd, "--help")[1].decode()
+                shown = set(re.findall(r"^\s+(?:(-\w), )?(--[a-z-]+)", out, re.M))
+                options = {o for pair in shown for o in pair if o}
+                self.assertEqual(self.complete("quillora-odds", cmd, "-"), options)
+        self.assertEqual(self.complete("quillora-odds", "show", "--format", ""),
+                         {"text", "csv", "json", "jsonl"})
+        self.assertEqual(self.complete("quillora-odds", "show", "--format", "=", "c"), {"csv"})
+        self.assertEqual(self.complete("quillora-odds", "diff", "--color", "="),
+                         {"auto", "always", "never"})
+        self.assertEqual(self.complete("quillora-odds", "png", "--kind", ""),
+                         {"bracket_quinella", "quinella", "枠連", "馬連"})
+        self.assertEqual(self.complete("quillora-odds", "help", "s"), {"show", "store"})
+        files = self.complete("quillora-odds", "png", "-o", os.path.join(SAMPLES, "tokyo-20261107"))
+        self.assertEqual(files, {TOKYO})
+
+    def test_zsh_script(self):
+        if not shutil.which("zsh"):
+            self.fail("zsh is not installed (packages/debian-test.txt names it)")
+        p = subprocess.run(["zsh", "-n", self.ZSH], capture_output=True)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        with open(self.ZSH, encoding="utf-8") as f:
+            script = f.read()
+        for cmd in ("list", "show", "rank", "diff", "png"):
+            block = script.split(f"\n    {cmd})\n", 1)[1].split(";;", 1)[0]
+            out = run(cmd, "--help", env={"LANG": "C"})[1].decode()
+            import re
+            for option in re.findall(r"^\s+(?:-\w, )?(--[a-z]+)", out, re.M):
+                self.assertIn(option, block, cmd)
 
 
 class Manual(unittest.TestCase):
@@ -773,4 +1376,7 @@ class Manual(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+    try:
+        unittest.main(argv=[sys.argv[0], "-v", *sys.argv[4:]])
+    finally:
+        shutil.rmtree(RUNTIME_DIR, ignore_errors=True)

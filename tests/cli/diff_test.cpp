@@ -88,6 +88,8 @@ TEST(Diff, KnownMovementsAreMeasuredAndMarked) {
     EXPECT_DOUBLE_EQ(h3.value("change_pct").toDouble(), 50.0);
     EXPECT_FALSE(h3.value("fell").toBool());
     EXPECT_TRUE(h4.value("change_pct").isNull());
+    EXPECT_FALSE(h4.value("fell").toBool());
+    EXPECT_EQ(h4.value("state_change").toString(), QString("scratched"));
     EXPECT_TRUE(h4.value("new_value").isNull());
     EXPECT_EQ(h4.value("new_text").toString(), QString(" --- "));
     EXPECT_EQ(h4.value("new_marker").toString(), QString("scratched"));
@@ -98,12 +100,28 @@ TEST(Diff, KnownMovementsAreMeasuredAndMarked) {
     EXPECT_DOUBLE_EQ(q12.value("change_pct").toDouble(), -50.0);
     EXPECT_TRUE(q12.value("fell").toBool());
 
-    // Races that did not change have no fall marked.
+    // Races that did not change: a cell with odds changed by exactly 0 %, one
+    // without (a marker) has no change at all, and nothing fell.
+    int measured = 0;
     for (const QJsonValue& v : races) {
         if (v.toObject() == race2) continue;
-        for (const QJsonValue& row : v.toObject().value("win").toArray())
-            EXPECT_DOUBLE_EQ(row.toObject().value("change_pct").toDouble(), 0.0);
+        for (const char* table : {"win", "bracket_quinella", "quinella"})
+            for (const QJsonValue& row : v.toObject().value(table).toArray()) {
+                const QJsonObject r = row.toObject();
+                const QJsonValue change = r.value("change_pct");
+                if (r.value("old_value").isNull() || r.value("old_value").toDouble() <= 0) {
+                    EXPECT_TRUE(change.isNull())
+                        << table << " " << r.value("old").toString().toStdString();
+                } else {
+                    ASSERT_TRUE(change.isDouble()) << table;
+                    EXPECT_EQ(change.toDouble(), 0.0);
+                    ++measured;
+                }
+                EXPECT_EQ(r.value("fell"), QJsonValue(false));
+                EXPECT_TRUE(r.value("state_change").isNull());
+            }
     }
+    EXPECT_GT(measured, 0);
 
     const QJsonArray onlyOld = doc.value("only_in_old").toArray();
     const QJsonArray onlyNew = doc.value("only_in_new").toArray();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# check_install.sh BUILD_DIR APP_ID STAGE: installs the build into STAGE through
-# DESTDIR, with --prefix /usr and with the configured prefix, and checks what
-# lands there.
+# check_install.sh BUILD_DIR APP_ID STAGE SOURCE_DIR: installs the build into
+# STAGE through DESTDIR, with --prefix /usr and with the configured prefix,
+# and as `make install` does, and checks what lands there; then that
+# `make uninstall` takes it all away again.
 set -uo pipefail
-build=$1 id=$2 stage=$3
+build=$1 id=$2 stage=$3 src=$4
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -19,6 +20,11 @@ expected=(
   share/metainfo/$id.metainfo.xml
   share/man/man1/quillora.1
   share/man/man1/quillora-odds.1
+  share/man/ja/man1/quillora-odds.1
+  share/doc/quillora/LICENSE
+  share/doc/quillora/README.md
+  share/quillora/translations/quillora-odds_ja.qm
+  share/bash-completion/completions/quillora-odds
 )
 for size in 16 32 48 64 128; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
@@ -78,6 +84,32 @@ for size in 16 32 48 64 128; do
   cmp -s "$build/data/icons/hicolor/${size}x${size}/apps/$id.png" \
     "$root/icons/hicolor/${size}x${size}/apps/$id.png" || fail "icon ${size}px differs from the build's"
 done
+
+# The zsh completion where zsh looks: Debian's folder for packages below
+# /usr, site-functions elsewhere.
+ls "$stage"/usr-prefix/usr/share/zsh/*/_quillora-odds >/dev/null 2>&1 || fail "no zsh completion"
+# The manual pages name each other.
+grep -q '^\.BR quillora\\-odds (1)' "$root/man/man1/quillora.1" || fail "quillora(1) does not name quillora-odds(1)"
+grep -q '<binary>quillora-odds</binary>' "$metainfo" || fail "metainfo does not provide quillora-odds"
+# The installed tool finds its translation below its own prefix.
+LANGUAGE= LC_ALL= LANG=ja_JP.UTF-8 "$stage/usr-prefix/usr/bin/quillora-odds" --help | grep -q '使い方' ||
+  fail "the installed quillora-odds does not speak Japanese"
+
+# make install: stripped binaries, and make uninstall removes every file.
+made=$stage/make
+make -s -C "$src" install-built BUILD="$build" PREFIX=/usr DESTDIR="$made" >/dev/null ||
+  fail "make install-built"
+for bin in quillora quillora-odds; do
+  [ -x "$made/usr/bin/$bin" ] || fail "make install: no $bin"
+  readelf -S "$made/usr/bin/$bin" | grep -qE '\.symtab|\.debug_info' && fail "make install: $bin is not stripped"
+done
+check_tree "$made" /usr
+make -s -C "$src" uninstall BUILD="$build" PREFIX=/usr DESTDIR="$made" >/dev/null ||
+  fail "make uninstall"
+left=$(find "$made" -type f -o -type l)
+[ -z "$left" ] || fail "make uninstall left: $left"
+[ ! -e "$made/usr/share/quillora" ] || fail "make uninstall left the program's own folder"
+[ ! -e "$made/usr/share/doc/quillora" ] || fail "make uninstall left the documentation folder"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "install tree OK"

@@ -25,7 +25,7 @@ chmod -R a+rX "$work"
 chmod a+rwx "$work/log"
 
 # Only the commands the script needs, from the real system.
-for tool in bash sed grep id dirname cat env; do
+for tool in bash sed grep id dirname cat env mktemp rm; do
   ln -s "$(command -v $tool)" "$work/bin/$tool"
 done
 # Stand-ins that record their arguments.
@@ -43,24 +43,42 @@ run() {  # os-release-id command...
   rc=$?
 }
 
-# Debian, as root: one apt-get install of exactly the missing packages.
+# Debian, as root: one apt-get install of exactly the missing packages, and
+# one line of output for the list however much apt-get prints.
 stand_in dpkg-query 0 'case "$*" in *" bash") echo "install ok installed";; esac'
-stand_in apt-get 0
+stand_in apt-get 0 'for n in 1 2 3 4 5 6 7 8 9; do echo "Unpacking package $n ..."; done'
 run debian
 [ $rc -eq 0 ] || fail "debian: exit $rc: $out"
 grep -qx 'apt-get install -y -qq --no-install-recommends quillora-absent-one quillora-absent-two' \
   "$work/log/calls" || fail "debian: apt-get calls: $(cat "$work/log/calls" 2>/dev/null)"
 [ "$(grep -c 'apt-get install' "$work/log/calls")" = 1 ] || fail "debian: more than one install"
+[ "$out" = "install-deps: probe: installing 2 package(s): quillora-absent-one quillora-absent-two" ] ||
+  fail "debian: not one line per list: $out"
+
+# Two lists: a line each, a package named by both installed once.
+printf 'quillora-absent-two\nquillora-absent-three\n' >"$work/tree/packages/debian-second.txt"
+chmod a+r "$work/tree/packages/debian-second.txt"
+printf 'ID=debian\n' >"$work/os-release"
+rm -f "$work/log/calls"
+out=$(env -i PATH="$work/bin" QUILLORA_OS_RELEASE="$work/os-release" \
+  bash "$work/tree/tools/install-deps.sh" probe second 2>&1)
+[ "$out" = "install-deps: probe: installing 2 package(s): quillora-absent-one quillora-absent-two
+install-deps: second: installing 1 package(s): quillora-absent-three" ] ||
+  fail "two lists: $out"
+grep -qx 'apt-get install -y -qq --no-install-recommends quillora-absent-one quillora-absent-two quillora-absent-three' \
+  "$work/log/calls" || fail "two lists: $(cat "$work/log/calls")"
 
 # Ubuntu is the same family.
 run ubuntu
 grep -q 'apt-get install .* quillora-absent-one quillora-absent-two' "$work/log/calls" ||
   fail "ubuntu: no apt-get install"
 
-# A failing apt-get fails the script.
-stand_in apt-get 100
+# A failing apt-get fails the script and shows what apt-get said.
+stand_in apt-get 100 'echo "E: Unable to locate package quillora-absent-one"'
 run debian
 [ $rc -ne 0 ] || fail "debian: a failed apt-get was reported as success"
+grep -q '^E: Unable to locate package quillora-absent-one$' <<<"$out" ||
+  fail "debian: apt-get's message not shown: $out"
 stand_in apt-get 0
 
 # Fedora, as root: one dnf install of what rpm does not know.

@@ -452,6 +452,7 @@ TEST(DateTest, DayBeforeCrossesMonthsYearsAndLeapDays) {
 struct ArgsCase {
     const char* name;
     std::vector<std::string_view> args;
+    const char* error;  // what the refusal says
 };
 
 void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
@@ -461,7 +462,7 @@ class RefusedArgs : public ::testing::TestWithParam<ArgsCase> {};
 TEST_P(RefusedArgs, GiveAReason) {
     const oddsgen::ParseResult r = oddsgen::ParseArgs(GetParam().args);
     EXPECT_FALSE(r.options.has_value());
-    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(r.error, GetParam().error);
 }
 
 std::vector<std::string_view> With(std::vector<std::string_view> extra) {
@@ -473,18 +474,28 @@ std::vector<std::string_view> With(std::vector<std::string_view> extra) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedArgs,
-    ::testing::Values(ArgsCase{"NoOutput", With({})},
-                      ArgsCase{"NoCourse",
-                               {"--date", "20261107", "--meeting", "5", "--day", "1", "--seed", "7",
-                                "-o", "x"}},
-                      ArgsCase{"CourseTen", With({"--course", "10", "-o", "x"})},
-                      ArgsCase{"NotADay", With({"--date", "20260229", "-o", "x"})},
-                      ArgsCase{"ShortDate", With({"--date", "2026117", "-o", "x"})},
-                      ArgsCase{"BothKinds", With({"--forecast", "--advance", "-o", "x"})},
-                      ArgsCase{"DamageBeyondTheDay", With({"--damage", "13", "-o", "x"})},
-                      ArgsCase{"SeedNotANumber", With({"--seed", "7x", "-o", "x"})},
-                      ArgsCase{"ValueMissing", With({"-o"})},
-                      ArgsCase{"UnknownOption", With({"--races", "6", "-o", "x"})}),
+    ::testing::Values(
+        ArgsCase{"NoOutput", With({}), "--output is required"},
+        ArgsCase{"NoCourse",
+                 {"--date", "20261107", "--meeting", "5", "--day", "1", "--seed", "7", "-o", "x"},
+                 "--course is required"},
+        ArgsCase{"CourseTen", With({"--course", "10", "-o", "x"}),
+                 "--course: must be a code from 0 to 9"},
+        ArgsCase{"NotADay", With({"--date", "20260229", "-o", "x"}),
+                 "--date: not a day of the calendar"},
+        ArgsCase{"ShortDate", With({"--date", "2026117", "-o", "x"}), "--date: must be YYYYMMDD"},
+        ArgsCase{"BothKinds", With({"--forecast", "--advance", "-o", "x"}),
+                 "give only one of --forecast and --advance"},
+        ArgsCase{"DamageBeyondTheDay", With({"--damage", "13", "-o", "x"}),
+                 "--damage: must name a record from 1 to 12"},
+        ArgsCase{"SeedNotANumber", With({"--seed", "7x", "-o", "x"}),
+                 "--seed: must be a whole number"},
+        ArgsCase{"ValueMissing", With({"-o"}), "-o: needs a value"},
+        ArgsCase{"UnknownOption", With({"--races", "6", "-o", "x"}), "--races: unknown option"},
+        // An unknown option last was taken for one that lacks its value.
+        ArgsCase{"UnknownOptionLast", With({"-o", "x", "--foo"}), "--foo: unknown option"},
+        ArgsCase{"FlagWithValue", With({"--forecast=yes", "-o", "x"}),
+                 "--forecast: takes no value"}),
     [](const ::testing::TestParamInfo<ArgsCase>& info) { return std::string(info.param.name); });
 
 TEST(ParseArgsTest, TakesEveryOption) {
@@ -501,6 +512,9 @@ TEST(ParseArgsTest, TakesEveryOption) {
     EXPECT_EQ(o.damagedRecord, 7);
     EXPECT_EQ(o.output, "out.odds");
     EXPECT_EQ(oddsgen::ParseArgs(With({"-o", "x"})).options->day.kindFlag, oddsgen::kAdvanceFlag);
+    EXPECT_EQ(oddsgen::ParseArgs(With({"--output=y.odds"})).options->output, "y.odds");
+    EXPECT_TRUE(oddsgen::ParseArgs({"--version"}).version);
+    EXPECT_TRUE(oddsgen::ParseArgs({"--course", "4", "--help"}).help);
 }
 
 TEST(SeriesTest, FileNamesTakeTheTimeAndTheArgumentsAreChecked) {

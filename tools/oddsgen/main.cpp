@@ -3,18 +3,21 @@
 #include <string_view>
 #include <vector>
 
+#include "res/version.h"
 #include "tools/oddsgen/oddsgen.h"
 
 namespace {
 
-int Write(const std::string& path, const std::string& bytes) {
+int Write(std::string_view program, const std::string& path, const std::string& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
+        std::fprintf(stderr, "%s: ", program.data());
         std::perror(path.c_str());
         return 1;
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (std::fclose(f) != 0 || !written) {
+        std::fprintf(stderr, "%s: ", program.data());
         std::perror(path.c_str());
         return 1;
     }
@@ -24,24 +27,30 @@ int Write(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string_view program = argc > 0 ? argv[0] : "quillora-oddsgen";
+    constexpr std::string_view program = "quillora-oddsgen";
     std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const oddsgen::ParseResult parsed = oddsgen::ParseArgs(args);
-    if (parsed.help) {
-        std::fputs(oddsgen::Usage(program).c_str(), stdout);
+    if (parsed.help || parsed.version) {
+        const std::string text = parsed.help ? oddsgen::Usage(program)
+                                             : std::string(program) + " " + kFileVersion + "\n";
+        if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+            std::perror("quillora-oddsgen: standard output");
+            return 1;
+        }
         return 0;
     }
     if (!parsed.options) {
-        std::fprintf(stderr, "%s: %s\n%s", argv[0], parsed.error.c_str(),
-                     oddsgen::Usage(program).c_str());
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.data(), parsed.error.c_str(),
+                     program.data());
         return 2;
     }
     const oddsgen::Options& o = *parsed.options;
     if (o.series.snapshots == 0)
-        return Write(o.output, oddsgen::WriteDay(oddsgen::PlanDay(o.day), o.damagedRecord));
+        return Write(program, o.output,
+                     oddsgen::WriteDay(oddsgen::PlanDay(o.day), o.damagedRecord));
     for (const std::vector<oddsgen::Race>& snapshot : oddsgen::PlanSeries(o.day, o.series)) {
         const std::string name = oddsgen::SnapshotFileName(o.output, snapshot.front().announced);
-        if (const int code = Write(name, oddsgen::WriteDay(snapshot))) return code;
+        if (const int code = Write(program, name, oddsgen::WriteDay(snapshot))) return code;
     }
     return 0;
 }

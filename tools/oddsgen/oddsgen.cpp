@@ -391,62 +391,75 @@ ParseResult ParseArgs(const std::vector<std::string_view>& args) {
         result.error = std::move(why);
         return result;
     };
+    static constexpr std::string_view kValued[] = {"--course", "--date",   "--meeting",  "--day",
+                                                   "--seed",   "--damage", "--output",   "-o",
+                                                   "--every",  "--from",   "--snapshots"};
 
     for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string_view opt = args[k];
+        std::string_view opt = args[k];
+        std::optional<std::string_view> inlineValue;
+        if (const std::size_t eq = opt.find('='); opt.substr(0, 2) == "--" && eq != opt.npos) {
+            inlineValue = opt.substr(eq + 1);
+            opt = opt.substr(0, eq);
+        }
         if (opt == "--help" || opt == "-h") {
             result.help = true;
             return result;
         }
+        if (opt == "--version") {
+            result.version = true;
+            return result;
+        }
         if (opt == "--forecast" || opt == "--advance") {
+            if (inlineValue) return fail(std::string(opt) + ": takes no value");
             if (haveKind) return fail("give only one of --forecast and --advance");
             o.day.kindFlag = opt == "--forecast" ? kForecastFlag : kAdvanceFlag;
             haveKind = true;
             continue;
         }
-        if (k + 1 >= args.size()) return fail(std::string(opt) + " needs a value");
-        const std::string_view val = args[++k];
+        if (std::find(std::begin(kValued), std::end(kValued), opt) == std::end(kValued))
+            return fail(std::string(opt) + ": unknown option");
+        if (!inlineValue && k + 1 >= args.size()) return fail(std::string(opt) + ": needs a value");
+        const std::string_view val = inlineValue ? *inlineValue : args[++k];
         if (opt == "--course") {
             if (!ParseNumber(val, o.day.course) || o.day.course < 0 || o.day.course > 9)
-                return fail("course must be a code from 0 to 9");
+                return fail("--course: must be a code from 0 to 9");
             haveCourse = true;
         } else if (opt == "--date") {
             int n = 0;
-            if (val.size() != 8 || !ParseNumber(val, n)) return fail("date must be YYYYMMDD");
+            if (val.size() != 8 || !ParseNumber(val, n)) return fail("--date: must be YYYYMMDD");
             o.day.date = {n / 10000, n / 100 % 100, n % 100};
-            if (!IsValidDate(o.day.date)) return fail("date is not a day of the calendar");
+            if (!IsValidDate(o.day.date)) return fail("--date: not a day of the calendar");
             haveDate = true;
         } else if (opt == "--meeting") {
             if (!ParseNumber(val, o.day.meeting) || o.day.meeting < 1 || o.day.meeting > 99)
-                return fail("meeting must be 1 to 99");
+                return fail("--meeting: must be 1 to 99");
             haveMeeting = true;
         } else if (opt == "--day") {
             if (!ParseNumber(val, o.day.day) || o.day.day < 1 || o.day.day > 99)
-                return fail("day must be 1 to 99");
+                return fail("--day: must be 1 to 99");
             haveDay = true;
         } else if (opt == "--seed") {
-            if (!ParseNumber(val, o.day.seed)) return fail("seed must be a whole number");
+            if (!ParseNumber(val, o.day.seed)) return fail("--seed: must be a whole number");
             haveSeed = true;
         } else if (opt == "--damage") {
             if (!ParseNumber(val, o.damagedRecord) || o.damagedRecord < 1 ||
                 o.damagedRecord > o.day.races)
-                return fail("damage must name a record from 1 to 12");
+                return fail("--damage: must name a record from 1 to 12");
         } else if (opt == "--snapshots") {
             if (!ParseNumber(val, o.series.snapshots) || o.series.snapshots < 2 ||
                 o.series.snapshots > 96)
-                return fail("snapshots must be 2 to 96");
+                return fail("--snapshots: must be 2 to 96");
         } else if (opt == "--every") {
             if (!ParseNumber(val, o.series.every) || o.series.every < 1 || o.series.every > 60)
-                return fail("every must be 1 to 60 minutes");
+                return fail("--every: must be 1 to 60 minutes");
         } else if (opt == "--from") {
             if (val.size() != 4 || !ParseNumber(val, o.series.from) || o.series.from / 100 > 23 ||
                 o.series.from % 100 > 59)
-                return fail("from must be a time HHMM");
-        } else if (opt == "--output" || opt == "-o") {
-            if (val.empty()) return fail("output path is empty");
-            o.output = std::string(val);
+                return fail("--from: must be a time HHMM");
         } else {
-            return fail("unknown option " + std::string(opt));
+            if (val.empty()) return fail(std::string(opt) + ": the file name is empty");
+            o.output = std::string(val);
         }
     }
     if (!haveCourse) return fail("--course is required");
@@ -457,13 +470,13 @@ ParseResult ParseArgs(const std::vector<std::string_view>& args) {
     if (o.output.empty()) return fail("--output is required");
     if (o.series.snapshots > 0) {
         if (o.day.kindFlag == kForecastFlag)
-            return fail("snapshots are of advance odds; forecasts are made once");
-        if (o.damagedRecord != 0) return fail("give --damage to a single day file only");
+            return fail("--snapshots: snapshots are of advance odds; forecasts are made once");
+        if (o.damagedRecord != 0) return fail("--damage: only for a single day file");
         if (o.output.find(kTimeMark) == std::string::npos)
-            return fail("with --snapshots the output needs {time} in its name");
+            return fail("--snapshots: the output needs {time} in its name");
         const int last = o.series.from / 100 * 60 + o.series.from % 100 +
                          (o.series.snapshots - 1) * o.series.every;
-        if (last >= 24 * 60) return fail("the snapshots run past midnight");
+        if (last >= 24 * 60) return fail("--snapshots: the snapshots run past midnight");
     }
     result.options = std::move(o);
     return result;
@@ -489,7 +502,9 @@ std::string Usage(std::string_view program) {
          "  --snapshots N      N snapshots (2 to 96) of the day's advance odds, one file\n"
          "                     each, {time} in the name standing for the HHMM of each\n"
          "  --every MIN        minutes between two snapshots (default 15)\n"
-         "  --from HHMM        the time of the first snapshot (default 0830)\n";
+         "  --from HHMM        the time of the first snapshot (default 0830)\n"
+         "  --help, -h         this help\n"
+         "  --version          the version\n";
     return u;
 }
 

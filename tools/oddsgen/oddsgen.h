@@ -134,6 +134,7 @@ struct ParseResult {
     std::optional<Options> options;  // empty when the arguments are refused
     std::string error;               // why, when refused
     bool help = false;               // --help was asked for
+    bool version = false;            // --version was asked for
 };
 
 // args excludes the program name.
