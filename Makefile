@@ -13,7 +13,7 @@ CMAKE_QUIET := -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_INSTALL_MESSAGE=NEVER
 deps = $(if $(SKIP_DEPS),@true,@tools/install-deps.sh $(1))
 
 .PHONY: deps deps-tool deps-test deps-deb configure configure-run build build-run run tool test \
-	test-sanitize fuzz bench soak install install-built uninstall deb format clean
+	test-sanitize fuzz bench soak pictures install install-built uninstall deb format clean
 
 deps:
 	$(call deps,run)
@@ -102,6 +102,10 @@ bench: build
 
 soak: build
 	$(BUILD)/bench/quillora_soak 10000
+
+# Takes the README's pictures again from the real program into doc/images.
+pictures: build
+	QUILLORA_REFRESH_PICTURES=1 $(BUILD)/tests/e2e/quillora_readme_tests --gtest_filter='ReadmePictures.*'
 
 # Stripped binaries.
 install: deps-tool configure-run

@@ -74,7 +74,9 @@ DialogTemplate AboutTemplate() {
          kChild | SS_LEFT | WS_GROUP, 40, 25, 123, 8},
         {ControlClass::Button, "OK", IDOK, kChild | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 178,
          7, 32, 14},
-        {ControlClass::Static, "quillora@example.org", IDC_STATIC, kChild | SS_LEFT | WS_GROUP, 100,
+        // The project's home, where its bug tracker is; the whole tracker's
+        // address does not fit the line (the README gives it).
+        {ControlClass::Static, "github.com/quillora", IDC_STATIC, kChild | SS_LEFT | WS_GROUP, 100,
          40, 71, 8},
     };
     return t;

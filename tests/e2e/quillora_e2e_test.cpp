@@ -77,6 +77,22 @@ TEST_F(QuilloraDesktop, ArrowKeysInTheClosedRaceListChooseAnotherRace) {
     ExpectGrid(1, Triangle::kBracket);
 }
 
+// The keys that choose or cancel in the open list are the list's: the
+// program goes on with its races, and the closed list lets Enter end it.
+TEST_F(QuilloraDesktop, EnterInTheOpenRaceListChoosesTheRaceAndTheProgramRuns) {
+    ASSERT_NO_FATAL_FAILURE(DropBothRaces());
+    ASSERT_NO_FATAL_FAILURE(Click(kListX, kListY));
+    ASSERT_NO_FATAL_FAILURE(Keys({"Down", "Return"}));
+    ASSERT_NO_FATAL_FAILURE(ExpectGrid(2, Triangle::kBracket));
+    EXPECT_TRUE(app_.Running());
+    ASSERT_NO_FATAL_FAILURE(Click(kListX, kListY));
+    ASSERT_NO_FATAL_FAILURE(Keys({"Escape"}));
+    ASSERT_NO_FATAL_FAILURE(ExpectGrid(2, Triangle::kBracket));
+    EXPECT_TRUE(app_.Running());
+    ASSERT_NO_FATAL_FAILURE(Keys({"Return"}));
+    ExpectExit();
+}
+
 class Exposes : public QuilloraDesktop {
 protected:
     Rect GridRect() const { return view_.client; }

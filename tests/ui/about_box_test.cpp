@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
 
@@ -10,11 +12,20 @@
 #include "tests/ui/dialog_driver.h"
 #include "ui/AboutDlg.h"
 #include "ui/QuilloraDlg.h"
+#include "winplat/base/codec.h"
+#include "winplat/base/resource.h"
 
 using testdrive::Control;
 using testdrive::Widget;
 
 namespace {
+
+// The about box's last credit line, as its template holds it.
+QString ContactLine() {
+    const winplat::DialogTemplate* t = winplat::FindDialog(IDD_ABOUTBOX);
+    if (!t || t->items.empty()) return {};
+    return QString::fromStdString(winplat::Cp932ToUtf8(t->items.back().text));
+}
 
 class AboutFromMenu : public ::testing::TestWithParam<UINT> {
 protected:
@@ -94,7 +105,32 @@ TEST(AboutBox, ShowsIconNameVersionAndCredits) {
     ASSERT_EQ(texts.size(), 3);
     EXPECT_EQ(texts[0], QStringLiteral("Quillora Version 1.0.1"));
     EXPECT_TRUE(texts[1].contains(QStringLiteral("Quillora developers")));
-    EXPECT_TRUE(texts[2].contains(u'@'));
+    EXPECT_EQ(texts[2], ContactLine());
+}
+
+// The contact line is the bug tracker the metainfo names, cut at a slash to
+// fit its 71 dialog units, and the README gives the whole address beside it.
+TEST(AboutBox, ContactLineLeadsToTheBugTrackerOfTheMetainfo) {
+    QFile metainfo(
+        QStringLiteral(QUILLORA_SOURCE_DIR "/data/io.github.quillora.Quillora.metainfo.xml.in"));
+    ASSERT_TRUE(metainfo.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(metainfo.readAll());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("<url type=\"bugtracker\">([^<]+)</url>")).match(xml);
+    ASSERT_TRUE(m.hasMatch());
+    const QString tracker = m.captured(1);
+    QString bare = tracker;
+    bare.remove(QRegularExpression(QStringLiteral("^https?://")));
+    const QString line = ContactLine();
+    ASSERT_FALSE(line.isEmpty());
+    EXPECT_TRUE(bare == line || bare.startsWith(line + u'/'))
+        << line.toStdString() << " does not lead to " << tracker.toStdString();
+
+    QFile readme(QStringLiteral(QUILLORA_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    EXPECT_TRUE(text.contains(line)) << "the README does not name the contact line";
+    EXPECT_TRUE(text.contains(tracker)) << "the README does not give " << tracker.toStdString();
 }
 
 TEST(AboutBox, CreditLinesFitTheirRectangles) {

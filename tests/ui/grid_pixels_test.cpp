@@ -202,4 +202,77 @@ TEST(GridAtScreenScale, ImageHoldsDevicePixelsAndTextIsDrawnAtThem) {
     EXPECT_GT(mixed, inked / 5) << mixed << " of " << inked << " inked blocks are not one colour";
 }
 
+// One box of the grid: a text's opaque box on the white grid. Its text begins
+// with a blank, so its first places hold no ink.
+struct Box {
+    const char* what;
+    int x, y;  // top left, logical pixels
+    QRgb colour;
+};
+
+// Each box fills the cell rectangle in whole logical pixels, as a text's
+// opaque box does on the platform: on a screen of more device pixels every
+// device row and column at its edges is either wholly the box's colour or
+// wholly the white around it, and it begins exactly at its logical place
+// times the scale. At a whole scale its height is the scale times its
+// height at scale 1, the font's character height.
+TEST(GridAtScreenScale, BoxEdgesLieOnWholePixelsAtTheirPlaces) {
+    CQuilloraDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_MAIN));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("race.odds");
+    // Every odds value 10.0, drawn " 10.0".
+    ASSERT_TRUE(testsupport::WriteFile(QFile::encodeName(path).toStdString(),
+                                       testsupport::RecordBuilder().bytes()));
+    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {path}));
+    QApplication::processEvents();
+    const QImage img = winplat::retainedImage(dlg.m_stGrid).convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = img.devicePixelRatio();
+    const int cellHeight = winplat::charCell(winplat::qtFont(dlg.m_fontCell)).height;
+    ASSERT_GT(cellHeight, 0);
+
+    const QRgb black = qRgb(0, 0, 0), grey = qRgb(224, 224, 224), white = qRgb(255, 255, 255);
+    std::vector<Box> boxes;
+    for (int h = 1; h <= 9; ++h) boxes.push_back({"horse number", 4, 32 + 14 * (h - 1), black});
+    for (int h = 2; h <= 18; h += 2) boxes.push_back({"win cell", 18, 32 + 14 * (h - 1), grey});
+    for (int a = 1; a <= 8; ++a) boxes.push_back({"column label", 81 + 35 * (a - 1), 18, black});
+    for (int b = 2; b <= 8; b += 2) boxes.push_back({"bracket cell", 81, 32 + 14 * (b - 1), grey});
+
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(std::string(b.what) + " at " + std::to_string(b.x) + "," +
+                     std::to_string(b.y));
+        // Down a device column inside the box's leading blank, and across a
+        // device row through its middle.
+        const int column = int((b.x + 2) * dpr);
+        const int row = int((b.y + cellHeight / 2) * dpr);
+        int top = -1, rows = 0, left = -1;
+        std::string blended;
+        // From the middle of the gap above it to the middle of the one below,
+        // clear of the boxes of the rows beside it.
+        for (int y = int((b.y - 0.5) * dpr); y <= int((b.y + cellHeight + 0.5) * dpr); ++y) {
+            const QRgb px = img.pixel(column, y);
+            if (px == b.colour) {
+                if (top < 0) top = y;
+                ++rows;
+            } else if (px != white) {
+                blended += " row " + std::to_string(y);
+            }
+        }
+        for (int x = int((b.x - 1) * dpr); x <= column; ++x) {
+            const QRgb px = img.pixel(x, row);
+            if (px == b.colour && left < 0) left = x;
+            if (px != b.colour && px != white) blended += " column " + std::to_string(x);
+        }
+        EXPECT_EQ(blended, "") << "blends of the box's colour and white";
+        EXPECT_EQ(top, qRound(b.y * dpr));
+        EXPECT_EQ(left, qRound(b.x * dpr));
+        if (dpr == qFloor(dpr)) {
+            EXPECT_EQ(rows, int(dpr) * cellHeight);
+        } else {
+            EXPECT_GE(rows, qFloor(cellHeight * dpr));
+            EXPECT_LE(rows, qCeil(cellHeight * dpr));
+        }
+    }
+}
+
 }  // namespace

@@ -291,7 +291,7 @@ void PrintTo(const DroppedListCase& c, std::ostream* os) { *os << c.name; }
 
 class DroppedList : public MainWindow, public ::testing::WithParamInterface<DroppedListCase> {};
 
-TEST_P(DroppedList, OpensBelowTheBoxAtTheTemplateHeightWithTheChosenEntryInView) {
+TEST_P(DroppedList, OpensBelowTheBoxInWholeRowsOfTheTemplateHeightWithTheChosenEntryInView) {
     const DroppedListCase& c = GetParam();
     std::vector<testsupport::RecordBuilder> recs(std::size_t(c.races));
     for (int i = 0; i < c.races; ++i) recs[std::size_t(i)].course(i / 12).race(i % 12 + 1);
@@ -305,12 +305,18 @@ TEST_P(DroppedList, OpensBelowTheBoxAtTheTemplateHeightWithTheChosenEntryInView)
     QWidget* popup = list->window();
     ASSERT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->geometry().top(), combo->mapToGlobal(QPoint(0, combo->height())).y());
-    // Control 1000 is 155 dialog units high with its list dropped: 252 pixels.
+    // Control 1000 is 155 dialog units high with its list dropped: 252 pixels,
+    // of which the list shows as many whole rows as fit.
     const int dropped = 252 - combo->height();
+    const int row = list->visualRect(list->model()->index(0, 0)).height();
+    ASSERT_GT(row, 0);
+    const int rows = list->viewport()->height() / row;
+    EXPECT_EQ(list->viewport()->height(), rows * row) << "a row shows in part";
+    EXPECT_LE(popup->height(), dropped);
     if (c.scrolls) {
-        EXPECT_EQ(popup->height(), dropped);
+        EXPECT_GT(popup->height() + row, dropped) << "another row would fit";
     } else {
-        EXPECT_LT(popup->height(), dropped);
+        EXPECT_EQ(rows, c.races);
     }
     EXPECT_EQ(list->verticalScrollBar()->isVisible(), c.scrolls);
     const QRect entry = list->visualRect(list->model()->index(c.chosen, 0));

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "tests/support/sjis.h"
 #include "tests/winplat/layer_fixture.h"
@@ -136,6 +137,102 @@ void Wheel(QWidget* w, int steps) {
     QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
+}
+
+// Where the window system keeps the keyboard on the dialog while the list is
+// open (Wayland), a key reaches the toolkit through the dialog's window: its
+// first look closes the list, then the box is handed its press. Keys sent to
+// the dialog's window take that road on any platform.
+struct ListKeyCase {
+    const char* name;
+    std::vector<Qt::Key> inList;
+    int chosen;   // the list's choice afterwards
+    int changes;  // selection changes the dialog was told of
+};
+
+void PrintTo(const ListKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class KeysInTheOpenList : public LayerTest, public ::testing::WithParamInterface<ListKeyCase> {};
+
+TEST_P(KeysInTheOpenList, ChooseOrCancelThereAndTheClosedListLetsTheDialogHaveThem) {
+    const ListKeyCase& c = GetParam();
+    CComboBox& combo = dlg.m_cbSorted;
+    for (const char* t : {"a", "b", "c"}) combo.AddString(t);
+    combo.SetCurSel(0);
+    auto* box = static_cast<QComboBox*>(Control(kSorted));
+    QWindow* window = dlg.impl()->widget->windowHandle();
+    ASSERT_NE(window, nullptr);
+    box->setFocus();
+    box->showPopup();
+    ASSERT_TRUE(box->view()->isVisible());
+    for (Qt::Key k : c.inList) QTest::keyClick(window, k);
+    EXPECT_FALSE(box->view()->isVisible());
+    EXPECT_FALSE(dlg.impl()->ended) << "the key ended the dialog with " << dlg.impl()->result;
+    EXPECT_EQ(combo.GetCurSel(), c.chosen);
+    EXPECT_EQ(dlg.selChanges, c.changes);
+
+    // Now the list is closed: Esc is the dialog's cancel, Enter its default button.
+    QTest::keyClick(window, c.inList.back());
+    EXPECT_TRUE(dlg.impl()->ended);
+    EXPECT_EQ(dlg.impl()->result, c.inList.back() == Qt::Key_Escape ? IDCANCEL : IDOK);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysInTheOpenList,
+    ::testing::Values(ListKeyCase{"Return", {Qt::Key_Return}, 0, 1},
+                      ListKeyCase{"DownReturn", {Qt::Key_Down, Qt::Key_Return}, 1, 1},
+                      ListKeyCase{"DownEnter", {Qt::Key_Down, Qt::Key_Enter}, 1, 1},
+                      ListKeyCase{"Escape", {Qt::Key_Escape}, 0, 0},
+                      ListKeyCase{"DownEscape", {Qt::Key_Down, Qt::Key_Escape}, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A held key's repeats after the list closed are still the list's, until the
+// key is let go.
+TEST_F(LayerTest, RepeatsOfTheKeyThatClosedTheListStayTheLists) {
+    CComboBox& combo = dlg.m_cbSorted;
+    for (const char* t : {"a", "b"}) combo.AddString(t);
+    auto* box = static_cast<QComboBox*>(Control(kSorted));
+    QWindow* window = dlg.impl()->widget->windowHandle();
+    box->setFocus();
+    box->showPopup();
+    QTest::keyPress(window, Qt::Key_Return);
+    ASSERT_FALSE(box->view()->isVisible());
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(box, &repeat);
+    EXPECT_FALSE(dlg.impl()->ended);
+    QTest::keyRelease(window, Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(dlg.impl()->ended);
+    EXPECT_EQ(dlg.impl()->result, IDOK);
+}
+
+// A dropped list shows whole rows: its height is cut to its frame and a
+// whole number of rows within the template's; a list with the style that
+// asks for no such cut takes the template's height.
+TEST_F(LayerTest, DroppedListShowsWholeRowsUnlessItsStyleSaysOtherwise) {
+    for (int id : {kSorted, kUnsorted}) {
+        SCOPED_TRACE(id == kSorted ? "whole rows" : "no integral height");
+        auto* box = static_cast<QComboBox*>(Control(id));
+        for (int k = 0; k < 40; ++k)
+            dlg.impl()->child(id)->cwnd()->SendMessage(
+                CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(k).c_str()));
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        QWidget* popup = list->window();
+        ASSERT_TRUE(popup->isVisible());
+        const int dropped = dlg.impl()->child(id)->droppedHeight - box->height();
+        const int row = list->visualRect(list->model()->index(0, 0)).height();
+        ASSERT_GT(row, 0);
+        const int inPart = list->viewport()->height() % row;
+        if (id == kSorted) {
+            EXPECT_EQ(inPart, 0) << "a row shows in part";
+            EXPECT_LE(popup->height(), dropped);
+            EXPECT_GT(popup->height() + row, dropped) << "another row would fit";
+        } else {
+            EXPECT_EQ(popup->height(), dropped);
+        }
+        box->hidePopup();
+    }
 }
 
 TEST_F(LayerTest, WheelChoosesOnlyOnTheListWithTheFocus) {

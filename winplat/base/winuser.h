@@ -84,6 +84,7 @@ inline constexpr UINT BN_CLICKED = 0;
 // Combo box styles, messages and notifications.
 inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
 inline constexpr DWORD CBS_SORT = 0x0100;
+inline constexpr DWORD CBS_NOINTEGRALHEIGHT = 0x0400;
 inline constexpr UINT CB_GETCOUNT = 0x0146;
 inline constexpr UINT CB_ADDSTRING = 0x0143;
 inline constexpr UINT CB_GETCURSEL = 0x0147;

@@ -1,9 +1,12 @@
 #include <QAbstractItemView>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -45,16 +48,12 @@ public:
     // the chosen one is in view.
     void showPopup() override {
         QAbstractItemView* list = view();
-        QWidget* popup = list->window();
+        watch(list);
         const int wanted = impl_->droppedHeight - height();
         if (wanted > 0) {
             // Enough rows that the toolkit's own list is at least as tall.
             const int row = std::max(1, list->sizeHintForRow(0));
             setMaxVisibleItems(std::max(1, wanted / row + 1));
-            if (!placing_) {
-                popup->installEventFilter(this);
-                placing_ = true;
-            }
         }
         Surfaced::showPopup();
         if (currentIndex() >= 0)
@@ -62,11 +61,50 @@ public:
                            QAbstractItemView::EnsureVisible);
     }
 
+    // Whether a key press the dialog is about to handle is one that chose or
+    // cancelled in the open list. Where the window system keeps the keyboard
+    // on the dialog while the list is open (Wayland), the toolkit closes the
+    // list on the key's first look and then hands the same press to the box.
+    // The press, and its repeats until the key is let go, stay the list's.
+    bool listTookKey(const QKeyEvent* e) {
+        if (!taken_.key || e->key() != taken_.key) return false;
+        if (e->type() == QEvent::KeyRelease) {
+            if (!e->isAutoRepeat() && taken_.held) taken_ = {};
+            return false;
+        }
+        if (e->type() != QEvent::KeyPress) return false;
+        if (!taken_.held && e->timestamp() == taken_.stamp) {
+            taken_.held = true;
+            return true;
+        }
+        if (taken_.held && e->isAutoRepeat()) return true;
+        taken_ = {};
+        return false;
+    }
+
 protected:
-    // Placed as the list opens, before it is on the screen.
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Show && watched == view()->window()) placeList();
+        QAbstractItemView* list = view();
+        QWidget* popup = list->window();
+        if (watched == popup && e->type() == QEvent::Show) placeList();
+        // The list sees a key's first look only while it is open; a press it
+        // is sent was typed in it, even when that look just closed it.
+        if ((watched == popup || watched == list) &&
+            ((e->type() == QEvent::ShortcutOverride && popup->isVisible()) ||
+             e->type() == QEvent::KeyPress))
+            noteListKey(static_cast<QKeyEvent*>(e));
         return Surfaced::eventFilter(watched, e);
+    }
+
+    void keyPressEvent(QKeyEvent* e) override {
+        if (listTookKey(e)) return;
+        Surfaced::keyPressEvent(e);
+    }
+
+    // The key let go ends what it held.
+    void keyReleaseEvent(QKeyEvent* e) override {
+        listTookKey(e);
+        Surfaced::keyReleaseEvent(e);
     }
 
     void placeList() {
@@ -74,7 +112,8 @@ protected:
         const int wanted = impl_->droppedHeight - height();
         if (wanted <= 0) return;
         QRect g = popup->geometry();
-        const int h = std::min(g.height(), wanted);
+        int h = std::min(g.height(), wanted);
+        if (!(impl_->style & CBS_NOINTEGRALHEIGHT)) h = wholeRows(h);
         const QRect box(mapToGlobal(QPoint(0, 0)), size());
         const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
         // Below the box where the screen has room, else above it.
@@ -85,6 +124,18 @@ protected:
         popup->setGeometry(g);
     }
 
+    // The tallest list of at most h pixels that shows whole rows: its frame
+    // and a whole number of rows, at least one.
+    int wholeRows(int h) const {
+        QAbstractItemView* list = view();
+        QWidget* popup = list->window();
+        if (popup->layout()) popup->layout()->activate();
+        const int row = list->sizeHintForRow(0);
+        const int frame = popup->height() - list->viewport()->height();
+        if (row <= 0 || frame < 0) return h;
+        return frame + std::max(1, (h - frame) / row) * row;
+    }
+
     void wheelEvent(QWheelEvent* e) override {
         if (hasFocus())
             Surfaced::wheelEvent(e);
@@ -93,7 +144,41 @@ protected:
     }
 
 private:
-    bool placing_ = false;  // the list's window is watched
+    // The list's window and the list itself are watched once each.
+    void watch(QAbstractItemView* list) {
+        QWidget* popup = list->window();
+        if (watchedPopup_ != popup) {
+            popup->installEventFilter(this);
+            watchedPopup_ = popup;
+        }
+        if (watchedList_ != list) {
+            list->installEventFilter(this);
+            watchedList_ = list;
+        }
+    }
+
+    // A key that chooses or cancels, seen by the open list.
+    void noteListKey(const QKeyEvent* e) {
+        const int key = e->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape) return;
+        if (e->isAutoRepeat()) return;
+        // The list's own press is its own; what follows of the key is held.
+        taken_ = {key, e->timestamp(), e->type() == QEvent::KeyPress};
+        if (taken_.held) return;
+        // A first look whose press never comes to the box leaves nothing.
+        QTimer::singleShot(0, this, [this, stamp = e->timestamp(), key] {
+            if (!taken_.held && taken_.key == key && taken_.stamp == stamp) taken_ = {};
+        });
+    }
+
+    struct TakenKey {
+        int key = 0;
+        quint64 stamp = 0;
+        bool held = false;  // its press was the list's; repeats follow until release
+    };
+    TakenKey taken_;
+    QPointer<QWidget> watchedPopup_;
+    QPointer<QAbstractItemView> watchedList_;
 };
 
 using StaticText = Surfaced<QLabel>;
@@ -221,6 +306,11 @@ void syncComboSelection(WndImpl* impl) {
 }
 
 }  // namespace
+
+bool listTookKey(WndImpl* control, const QKeyEvent* e) {
+    if (!control || control->kind != Kind::ComboBox) return false;
+    return static_cast<ComboBox*>(control->widget)->listTookKey(e);
+}
 
 QWidget* createControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& item) {
     QWidget* w = nullptr;

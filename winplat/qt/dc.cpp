@@ -1,3 +1,4 @@
+#include <QHash>
 #include <QPointer>
 #include <QTextLayout>
 #include <QtMath>
@@ -22,10 +23,24 @@ struct FontMetrics {
     int ascent = 0;
     int height = 0;
     int widest = 0;  // no character (a tab at its default stop either) is wider
-    // The box of the text's cell is the font's own line: the painter's opaque
-    // background mode fills exactly it.
-    bool boxIsLine = false;
+    // The advance every plain character shares in a fixed-pitch font, 0 in a
+    // proportional one: a text of them is that many advances wide unshaped.
+    qreal plainAdvance = 0;
 };
+
+// The advance every plain character (space to tilde) of the font shares, or 0
+// when they differ. Measured once per font: every context asks again.
+qreal plainAdvanceOf(const QFont& font) {
+    static QHash<QString, qreal> known;
+    const QString key = font.key();
+    if (auto it = known.constFind(key); it != known.cend()) return *it;
+    const QFontMetricsF fm(font);
+    qreal advance = fm.horizontalAdvance(QLatin1Char(' '));
+    for (char c = 0x21; c <= 0x7E && advance > 0; ++c)
+        if (fm.horizontalAdvance(QLatin1Char(c)) != advance) advance = 0;
+    known.insert(key, advance);
+    return advance;
+}
 
 }  // namespace
 
@@ -56,6 +71,7 @@ struct CClientDC::Impl {
     // Painter state, valid while the painter is this context's own.
     std::optional<QFont> painterFont;
     QColor painterPen;
+    bool painterClipIsWhole = false;  // clipped to all this context may draw on
 
     const QFont& currentFont() {
         if (font && font->impl()) return font->impl()->font;
@@ -76,8 +92,7 @@ struct CClientDC::Impl {
             metrics.height = cell.height;
             metrics.widest = std::max(
                 {2 * fm.maxWidth(), 2 * fm.height(), qCeil(QTextOption().tabStopDistance())});
-            metrics.boxIsLine =
-                cell.height == fm.ascent() + fm.descent() && cell.ascent == fm.ascent();
+            metrics.plainAdvance = plainAdvanceOf(f);
         }
         return metrics;
     }
@@ -90,6 +105,7 @@ struct CClientDC::Impl {
             wnd->painterOwner = this;
             painterFont.reset();
             painterPen = QColor();
+            painterClipIsWhole = false;
         }
         return *wnd->painter;
     }
@@ -108,6 +124,14 @@ struct CClientDC::Impl {
             p.setClipRect(rect);
         else
             p.setClipRegion(region);
+        painterClipIsWhole = false;
+    }
+
+    // Clipped to all this context may draw on, set only when it changes.
+    void clipToWhole(QPainter& p) {
+        if (painterClipIsWhole) return;
+        clipTo(p, clipRect, clip);
+        painterClipIsWhole = true;
     }
 
     // The font and the text colour on the painter, set only when they change.
@@ -121,6 +145,15 @@ struct CClientDC::Impl {
             p.setPen(fg);
             painterPen = fg;
         }
+    }
+
+    // A text's opaque box, the cell rectangle in whole logical pixels, in the
+    // background colour; then the painter is ready for the text over it. The
+    // colour is opaque, so drawing it over what lies there replaces it.
+    void fillBox(QPainter& p, const QRect& box, const QFont& f) {
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.fillRect(box, toQColor(bk));
+        usePen(p, f);
     }
 
     void show() {
@@ -215,19 +248,17 @@ BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
     if (!QRect(x, y, reach, m.height).intersects(d->clipRect)) return TRUE;
 
     const QString text = winplat::cp932ToUnicode(std::string_view(lpszString, std::size_t(nCount)));
-    if (m.boxIsLine && printable(lpszString, nCount) && !winplat::accessibilityListening()) {
-        // The painter shapes the text once and fills its box in the background
-        // colour before the glyphs: the same pixels, without a layout of ours.
-        // Only for plain characters: a tab or a glyph from another font would
-        // make its fill differ from the box.
+    if (m.plainAdvance > 0 && printable(lpszString, nCount) && !winplat::accessibilityListening()) {
+        // Plain characters of a fixed-pitch font: the box's width needs no
+        // shaping, and the painter shapes the text once as it draws it. Only
+        // for plain characters: a tab or a glyph from another font would make
+        // the text's width differ from its count of advances.
+        const QRect box(x, y, qRound(nCount * m.plainAdvance), m.height);
+        if (!box.intersects(d->clipRect)) return TRUE;
         QPainter& p = d->painter();
-        d->clipTo(p, d->clipRect, d->clip);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setBackgroundMode(Qt::OpaqueMode);
-        p.setBackground(toQColor(d->bk));
-        d->usePen(p, font);
+        d->clipToWhole(p);
+        d->fillBox(p, box, font);
         p.drawText(QPoint(x, y + m.ascent), text);
-        p.setBackgroundMode(Qt::TransparentMode);
         return TRUE;
     }
     // Shaped once: the same line gives the box its width and is drawn.
@@ -248,10 +279,7 @@ BOOL CClientDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
 
     QPainter& p = d->painter();
     d->clipTo(p, rc, rg);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(box, toQColor(d->bk));
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    d->usePen(p, font);
+    d->fillBox(p, box, font);
     // The line's baseline lies at the cell's ascent below the box's top.
     line.draw(&p, QPointF(x, y + m.ascent - line.ascent()));
     winplat::noteDrawnText(d->wnd, box, text, d->text, d->bk);

@@ -112,6 +112,8 @@ public:
         const int key = e->key();
         CWnd* wnd = impl_->wnd;
         if (!wnd) return false;
+        for (auto& c : impl_->children)
+            if (listTookKey(c.get(), e)) return true;
         if ((key == Qt::Key_Space && mods == Qt::AltModifier) ||
             (key == Qt::Key_F10 && mods == Qt::ShiftModifier) ||
             (key == Qt::Key_Menu && mods == 0)) {

@@ -27,6 +27,7 @@
 #include "winplat/qt/window.h"
 
 class QEventLoop;
+class QKeyEvent;
 class QStyle;
 
 struct HICON__ {
@@ -149,6 +150,9 @@ void attachAccessible(WndImpl* impl);
 bool accessibilityListening();
 // A text drawn into a window's retained surface, with its opaque box.
 void noteDrawnText(WndImpl* w, const QRect& box, const QString& text, COLORREF fg, COLORREF bk);
+// Whether a key press reaching the dialog was one that chose or cancelled in
+// the control's open list, which keeps it (a drop-down list's).
+bool listTookKey(WndImpl* control, const QKeyEvent* e);
 // Makes the widget of one template control inside a dialog's widget.
 QWidget* createControlWidget(WndImpl* impl, QWidget* parent, const DialogItem& item);
 

@@ -1,0 +1,379 @@
+// The race list on a Wayland compositor with a seat: weston's X11 backend in
+// a private Xvfb, so that keys typed on weston's window with xdotool reach
+// the program through the compositor as a user's keys do. The keys that
+// choose or cancel in the open list belong to the list; on the closed list
+// Enter and Esc end the window's run as they do everywhere else in it.
+//
+// Each case runs the main window modally in a child process of its own; the
+// child types its keys itself, between the steps it checks.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWindow>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "res/quillora_res.h"
+#include "tests/support/record_builder.h"
+#include "tests/ui/dialog_driver.h"
+#include "ui/QuilloraDlg.h"
+#include "winplat/qt/start.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Slurp(const std::string& path) {
+    std::string s;
+    if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+        std::fclose(f);
+    }
+    return s;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& log,
+            const std::vector<std::pair<const char*, const char*>>& env) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const auto& [k, v] : env) {
+            if (v)
+                setenv(k, v, 1);
+            else
+                unsetenv(k);
+        }
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+// Xvfb, and weston drawing its output into a window there with the X
+// server's keyboard and pointer as its seat.
+class SeatCompositor {
+public:
+    SeatCompositor() {
+        char tmpl[] = "/tmp/quillora-wayland-seat-XXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        dir_ = tmpl;
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        xvfb_ = fork();
+        if (xvfb_ == 0) {
+            close(fds[0]);
+            const int log = open((dir_ + "/xvfb.log").c_str(), O_WRONLY | O_CREAT, 0644);
+            dup2(log, 1);
+            dup2(log, 2);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return;
+        display_ = ":" + number;
+        socket_ = "quillora-seat-" + std::to_string(getpid());
+        weston_ = Spawn({"weston", "--backend=x11-backend.so", "--use-pixman",
+                         "--socket=" + socket_, "--width=" + std::to_string(kWidth),
+                         "--height=" + std::to_string(kHeight), "--idle-time=0"},
+                        dir_ + "/weston.log",
+                        {{"DISPLAY", display_.c_str()},
+                         {"XDG_RUNTIME_DIR", dir_.c_str()},
+                         {"XDG_CONFIG_HOME", dir_.c_str()},
+                         {"WAYLAND_DISPLAY", nullptr}});
+        const std::string path = dir_ + "/" + socket_;
+        for (int k = 0; k < 200 && !ready_; ++k) {
+            struct stat st;
+            ready_ = stat(path.c_str(), &st) == 0;
+            if (!ready_) std::this_thread::sleep_for(50ms);
+        }
+    }
+    ~SeatCompositor() {
+        Stop(weston_);
+        Stop(xvfb_);
+        if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    // The output is a little larger than the main window, which so covers its
+    // middle wherever it is placed.
+    static constexpr int kWidth = 820, kHeight = 600;
+    int width() const { return kWidth; }
+    int height() const { return kHeight; }
+
+    bool ready() const { return ready_; }
+    const std::string& dir() const { return dir_; }
+    const std::string& display() const { return display_; }
+    const std::string& socket() const { return socket_; }
+
+    // xdotool on the X server, whose keyboard is the compositor's.
+    bool Xdotool(std::vector<std::string> args) const {
+        args.insert(args.begin(), "xdotool");
+        const pid_t pid = Spawn(args, dir_ + "/xdotool.log", {{"DISPLAY", display_.c_str()}});
+        int st = 0;
+        waitpid(pid, &st, 0);
+        return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    }
+
+private:
+    std::string dir_, display_, socket_;
+    pid_t xvfb_ = -1, weston_ = -1;
+    bool ready_ = false;
+};
+
+SeatCompositor* g_seat = nullptr;
+
+struct Outcome {
+    bool exited = false;
+    int status = -1;
+    std::string report;
+    std::string err;
+};
+
+Outcome RunOnSeat(const std::function<void(std::FILE*)>& body) {
+    Outcome o;
+    const std::string reportPath = g_seat->dir() + "/report.txt";
+    const std::string errPath = g_seat->dir() + "/child-stderr.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_RUNTIME_DIR", g_seat->dir().c_str(), 1);
+        setenv("WAYLAND_DISPLAY", g_seat->socket().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "wayland", 1);
+        unsetenv("DISPLAY");
+        const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        std::FILE* report = std::fopen(reportPath.c_str(), "w");
+        setvbuf(report, nullptr, _IONBF, 0);
+        winplat::RegisterResources(&quillora::ProgramResources());
+        // The program's own start, with its looks.
+        const winplat::Toolkit toolkit(
+            {"quillora-wayland-seat-test", winplat::Screen::Environment, true});
+        body(report);
+        std::fclose(report);
+        _exit(0);
+    }
+    int st = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 40s;
+    while (waitpid(pid, &st, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &st, 0);
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    o.exited = WIFEXITED(st);
+    o.status = o.exited ? WEXITSTATUS(st) : -1;
+    o.report = Slurp(reportPath);
+    o.err = Slurp(errPath);
+    return o;
+}
+
+bool ServeUntil(const std::function<bool()>& cond, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return cond();
+}
+
+void Serve(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Four races of one meeting, race 1 to 4, in one file.
+std::string FourRaces() {
+    std::string bytes;
+    for (int r = 1; r <= 4; ++r) bytes += testsupport::RecordBuilder().race(r).bytes();
+    return bytes;
+}
+
+// Where the dialog's client area lies on the X screen: the pointer is moved
+// to the middle of weston's output, which the window covers wherever the
+// shell placed it, and the program is told where in it the pointer came.
+class PointerWatch : public QObject {
+public:
+    explicit PointerWatch(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    // The window's own moves: its widgets see none without a button held.
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o != window_->windowHandle()) return false;
+        // An entering gives the place the toolkit last knew, which may be old.
+        if (e->type() == QEvent::MouseMove) {
+            seen = static_cast<QSinglePointEvent*>(e)->position().toPoint();
+            known = true;
+        }
+        return false;
+    }
+    QWidget* window_;
+    QPoint seen;
+    bool known = false;
+};
+
+// The main window, telling when its close button or Esc ends its run.
+class WatchedDlg : public CQuilloraDlg {
+public:
+    bool ended = false;
+
+protected:
+    void OnOK() override {
+        ended = true;
+        CQuilloraDlg::OnOK();
+    }
+    void OnCancel() override {
+        ended = true;
+        CQuilloraDlg::OnCancel();
+    }
+};
+
+// Runs the main window with four races dropped, clicks the race list open
+// on the seat, types keys in it and reports how the run went on.
+void Scenario(std::FILE* report, const std::vector<std::string>& inList) {
+    const std::string file = g_seat->dir() + "/races.odds";
+    testsupport::WriteFile(file, FourRaces());
+    WatchedDlg dlg;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = testdrive::Widget(dlg);
+        if (!ServeUntil([&] {
+                return w->windowHandle() && w->windowHandle()->isExposed() &&
+                       QGuiApplication::focusWindow() == w->windowHandle();
+            })) {
+            std::fprintf(report, "never focused\n");
+            dlg.EndDialog(-3);
+            return;
+        }
+        testdrive::DropFiles(w, {QString::fromStdString(file)});
+        std::fprintf(report, "races %d\n", dlg.m_cbRace.GetCount());
+        auto* combo = static_cast<QComboBox*>(testdrive::Control(dlg, IDC_RACE_LIST));
+        PointerWatch pointer(w);
+        // The compositor takes the pointer's place from where it enters its
+        // window, and follows it from there; a few moves inside make sure
+        // the window hears of one.
+        g_seat->Xdotool({"mousemove", std::to_string(g_seat->width() + 20),
+                         std::to_string(g_seat->height() + 20)});
+        QPoint at(g_seat->width() / 2, g_seat->height() / 2);
+        for (int k = 0; k < 20 && !pointer.known; ++k) {
+            at += QPoint(1, 0);
+            g_seat->Xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
+            ServeUntil([&] { return pointer.known; }, 200);
+        }
+        if (!pointer.known) {
+            std::fprintf(report, "pointer never over the window\n");
+            dlg.EndDialog(-3);
+            return;
+        }
+        const QPoint origin = at - pointer.seen;
+        const QPoint box = origin + combo->mapTo(w, combo->rect().center());
+        g_seat->Xdotool(
+            {"mousemove", std::to_string(box.x()), std::to_string(box.y()), "click", "1"});
+        if (!ServeUntil([&] { return combo->view()->isVisible(); }, 5000)) {
+            std::fprintf(report, "list never opened\n");
+            dlg.EndDialog(-3);
+            return;
+        }
+        Serve(300);
+        std::vector<std::string> keys{"key", "--delay", "120"};
+        keys.insert(keys.end(), inList.begin(), inList.end());
+        g_seat->Xdotool(keys);
+        Serve(800);
+        if (dlg.ended) return;
+        const int chosen = dlg.m_cbRace.GetCurSel();
+        std::fprintf(report, "running, list %s, chosen %d, shown %s\n",
+                     combo->view()->isVisible() ? "open" : "closed", chosen,
+                     chosen >= 0 && dlg.m_nCurRace == int(dlg.m_cbRace.GetItemData(chosen))
+                         ? "its race"
+                         : "another race");
+        // The list is closed now: the key is the dialog's.
+        g_seat->Xdotool({"key", inList.back()});
+        if (!ServeUntil([&] { return dlg.ended; }, 3000)) {
+            std::fprintf(report, "the closed list's %s did nothing\n", inList.back().c_str());
+            dlg.EndDialog(-2);
+        }
+    });
+    const INT_PTR result = dlg.DoModal();
+    std::fprintf(report, "ended %d\n", int(result));
+}
+
+class OnSeat : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(g_seat, nullptr);
+        ASSERT_TRUE(g_seat->ready()) << "weston did not start; see " << g_seat->dir();
+    }
+};
+
+struct ListKeys {
+    const char* name;
+    std::vector<std::string> keys;  // typed in the open list
+    int chosen;
+    int ended;  // end code of the run by the same key on the closed list
+};
+
+void PrintTo(const ListKeys& c, std::ostream* os) { *os << c.name; }
+
+class KeysInTheOpenRaceList : public OnSeat, public ::testing::WithParamInterface<ListKeys> {};
+
+TEST_P(KeysInTheOpenRaceList, ChooseOrCancelThereAndTheProgramKeepsItsRaces) {
+    const ListKeys& c = GetParam();
+    const Outcome o = RunOnSeat([&](std::FILE* report) { Scenario(report, c.keys); });
+    ASSERT_TRUE(o.exited && o.status == 0) << "status " << o.status << "\n" << o.err;
+    const std::string running =
+        "races 4\nrunning, list closed, chosen " + std::to_string(c.chosen) + ", shown its race\n";
+    EXPECT_NE(o.report.find(running), std::string::npos) << o.report;
+    EXPECT_NE(o.report.find("ended " + std::to_string(c.ended) + "\n"), std::string::npos)
+        << o.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysInTheOpenRaceList,
+    ::testing::Values(ListKeys{"DownReturn", {"Down", "Return"}, 1, IDOK},
+                      ListKeys{"Return", {"Return"}, 0, IDOK},
+                      ListKeys{"DownDownEnter", {"Down", "Down", "KP_Enter"}, 2, IDOK},
+                      ListKeys{"Escape", {"Escape"}, 0, IDCANCEL},
+                      ListKeys{"DownEscape", {"Down", "Escape"}, 0, IDCANCEL}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool listing = false;
+    for (int k = 1; k < argc; ++k)
+        listing = listing || std::string(argv[k]) == "--gtest_list_tests";
+    ::testing::InitGoogleTest(&argc, argv);
+    if (listing) return RUN_ALL_TESTS();
+    SeatCompositor seat;
+    g_seat = &seat;
+    return RUN_ALL_TESTS();
+}
