@@ -469,9 +469,14 @@ def setUpModule():
                                    "-k %s -c listen_addresses='' -c fsync=off" % top, "start"]),
                    check=True, capture_output=True, timeout=120)
     PG.update(bindir=bindir, top=top, data=data, n=0)
+    # A run stopped with SIGTERM still stops its server.
+    signal.signal(signal.SIGTERM, lambda *_: (tearDownModule(), os._exit(1)))
 
 
 def tearDownModule():
+    if PG.get("stopped"):
+        return
+    PG["stopped"] = True
     if "data" in PG:
         subprocess.run(as_server_user([os.path.join(PG["bindir"], "pg_ctl"), "-D", PG["data"],
                                        "-m", "immediate", "stop"]), capture_output=True)
