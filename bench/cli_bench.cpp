@@ -4,7 +4,7 @@
 // the tool and its floor as processes in turns, after an unmeasured round,
 // and gives the medians and their ratio.
 //
-// quillora_clibench [--reps N] [--rows csv,rss,history,startup] [--out FILE]
+// quillora_clibench [--reps N] [--rows csv,rss,history,startup,store] [--out FILE]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -176,7 +176,7 @@ std::vector<std::string> Cat(std::vector<std::string> a, const std::vector<std::
 
 int main(int argc, char** argv) {
     int reps = 5;
-    std::string rows = "csv,rss,history,startup";
+    std::string rows = "csv,rss,history,startup,store";
     std::string outPath;
     for (int k = 1; k + 1 < argc; k += 2) {
         if (!std::strcmp(argv[k], "--reps")) reps = std::max(1, std::atoi(argv[k + 1]));
@@ -184,7 +184,8 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[k], "--out")) outPath = argv[k + 1];
     }
     const auto wanted = [&](const char* row) { return rows.find(row) != std::string::npos; };
-    const std::string tool = QUILLORA_ODDS, csvFloor = CSV_FLOOR, readFloor = READ_FLOOR;
+    const std::string tool = QUILLORA_ODDS, csvFloor = CSV_FLOOR, readFloor = READ_FLOOR,
+                      storeFloor = STORE_FLOOR;
 
     char tmpl[] = "/tmp/quillora-clibench-XXXXXX";
     if (!::mkdtemp(tmpl)) return 1;
@@ -198,9 +199,13 @@ int main(int argc, char** argv) {
         }
     };
 
-    if (wanted("csv") || wanted("rss")) {
+    std::vector<std::string> season;
+    if (wanted("csv") || wanted("rss") || wanted("store")) {
         std::fprintf(stderr, "writing a season of 100,000 records in 1,000 files...\n");
-        const std::vector<std::string> season = Season(dir / "season", 1000);
+        season = Season(dir / "season", 1000);
+    }
+
+    if (wanted("csv") || wanted("rss")) {
         const std::vector<std::string> little(season.begin(), season.begin() + 10);
         const std::vector<std::string> show = {tool, "show", "--format", "csv"};
         // The floor must write the very bytes of the tool.
@@ -233,6 +238,44 @@ int main(int argc, char** argv) {
         }
         if (wanted("csv")) table.push_back(csv);
         if (wanted("rss")) table.push_back(rss);
+    }
+
+    if (wanted("store")) {
+        // Into a new file each round; the second run finds every snapshot
+        // stored. The files stay in the page cache, as the database's
+        // writes reach the disk at each commit for both sides alike.
+        const std::string db = (dir / "odds.sqlite").string();
+        const std::string floorDb = (dir / "floor.sqlite").string();
+        const std::vector<std::string> store = Cat({tool, "store", "--db", db}, season);
+        const auto fresh = [&](const std::string& path) {
+            for (const char* end : {"", "-journal"}) fs::remove(path + end);
+        };
+        Row first{"store of 100,000 records (1,000 files) into a new SQLite file",
+                  "the same rows by the sqlite3 C API, prepared statements, one transaction",
+                  "s",
+                  "≤ 1.5",
+                  {},
+                  {}};
+        Row again{"  the same store again (nothing new)", "the first store", "s", "≤ 0.5", {}, {}};
+        // Some 40 seconds a round: half the rounds of the other rows.
+        for (int k = 0; k < std::max(1, (reps + 1) / 2); ++k) {
+            fresh(db);
+            const Result t = Spawn(store);
+            const Result t2 = Spawn(store);
+            fresh(floorDb);
+            const Result f = Spawn(Cat({storeFloor, floorDb}, season));
+            check(t, "store");
+            check(t2, "store again");
+            check(f, "store floor");
+            first.thing.push_back(t.seconds);
+            first.base.push_back(f.seconds);
+            again.thing.push_back(t2.seconds);
+            again.base.push_back(t.seconds);
+        }
+        fresh(db);
+        fresh(floorDb);
+        table.push_back(first);
+        table.push_back(again);
     }
 
     if (wanted("history")) {
@@ -299,7 +342,7 @@ int main(int argc, char** argv) {
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
     std::string text = std::string(when) + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
                        " cores (nproc), " + std::to_string(reps) +
-                       " rounds a row (history 4×, start-up 20×), medians\n\n"
+                       " rounds a row (history 4×, start-up 20×, store ½×), medians\n\n"
                        "| quillora-odds | now | floor beside it | ratio | goal |\n"
                        "|---|---|---|---|---|\n";
     for (const Row& r : table) text += Line(r) + "\n";

@@ -9,6 +9,7 @@
 #include "cli/input.h"
 #include "cli/l10n.h"
 #include "cli/png.h"
+#include "cli/store.h"
 #include "ui/race_text.h"
 #include "winplat/base/sorted_list.h"
 
@@ -213,12 +214,23 @@ int Diff(const Request& r) {
     return Finish(!before.ok || !after.ok, out);
 }
 
+// Snapshots kept in a database come first, as they were read before.
 int History(const Request& r) {
     HistoryBuilder builder;
-    const bool ok = ReadFiles(
-        r.files,
-        [&](const odds::RaceRecord& record, const Source& source) { builder.Add(record, source); },
-        Options(r));
+    const auto add = [&](const odds::RaceRecord& record, const Source& source) {
+        builder.Add(record, source);
+    };
+    bool ok = true;
+    if (!r.db.empty()) {
+        ok = ReadStored(r.db, add,
+                        [&](const std::string& message) {
+                            Report(message);
+                            ok = false;
+                        }) &&
+             ok;
+        if (!ok && builder.added() == 0) return 1;
+    }
+    if (!r.files.empty()) ok = ReadFiles(r.files, add, Options(r)) && ok;
     return EmitHistory(r, builder, !ok);
 }
 
@@ -246,6 +258,8 @@ int Run(const Request& request) {
             return Png(request);
         case Command::History:
             return History(request);
+        case Command::Store:
+            return Store(request, Report);
     }
     return 2;
 }

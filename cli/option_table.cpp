@@ -12,7 +12,8 @@ namespace qodds {
 namespace {
 
 constexpr unsigned kAll = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
-                          Bit(Command::Diff) | Bit(Command::Png) | Bit(Command::History);
+                          Bit(Command::Diff) | Bit(Command::Png) | Bit(Command::History) |
+                          Bit(Command::Store);
 constexpr unsigned kWithFormat = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
                                  Bit(Command::Diff) | Bit(Command::History);
 constexpr unsigned kWithColour =
@@ -224,7 +225,18 @@ std::string CheckDiff(Request& r, const std::set<std::string>& given) {
 
 std::string CheckHistory(Request& r, const std::set<std::string>& given) {
     const std::string e = CheckEncoding(r, given);
-    return e.empty() ? NeedsFiles(r) : e;
+    return !e.empty() ? e : r.db.empty() ? NeedsFiles(r) : std::string();
+}
+
+std::string CheckStore(Request& r, const std::set<std::string>& given) {
+    if (!given.count("db")) return L10n::tr("store needs --db DB, the database to store into");
+    return NeedsFiles(r);
+}
+
+std::string ApplyDb(Request& r, std::string_view v) {
+    if (v.empty()) return L10n::tr("--db: the name of the database is empty");
+    r.db = v;
+    return {};
 }
 
 std::string CheckPng(Request& r, const std::set<std::string>& given) {
@@ -300,6 +312,19 @@ const std::vector<CommandSpec> kCommands = {
      {"quillora-odds history --kind win --race 10 samples/nakayama-*.odds",
       "quillora-odds history --race 10 --png race11.png samples/nakayama-*.odds"},
      CheckHistory},
+    {"store",
+     Command::Store,
+     "--db DB FILE...",
+     QT_TRANSLATE_NOOP("L10n",
+                       "Every record of the files kept as a snapshot in a database; "
+                       "history --db reads them back."),
+     QT_TRANSLATE_NOOP("L10n",
+                       "FILE is a snapshot of races (an odds data file or an archive); - reads "
+                       "standard input. A snapshot stored before is not stored again."),
+     {"quillora-odds store --db odds.sqlite samples/nakayama-*.odds",
+      "quillora-odds store --db odds.sqlite samples/nakayama-*.odds && quillora-odds history "
+      "--db odds.sqlite --race 10 --kind win"},
+     CheckStore},
 };
 
 const std::vector<OptionSpec> kOptions = {
@@ -484,6 +509,20 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      nullptr,
      ApplyChart},
+    {"db",
+     0,
+     Value::Required,
+     "DB",
+     QT_TRANSLATE_NOOP("L10n",
+                       "the database: an SQLite file (made on first use), or a postgresql:// "
+                       "URL whose missing parts come from the PG variables; history reads its "
+                       "snapshots before the FILEs"),
+     Bit(Command::Store) | Bit(Command::History),
+     {},
+     true,
+     nullptr,
+     nullptr,
+     ApplyDb},
     {"output",
      'o',
      Value::Required,

@@ -12,7 +12,7 @@
 
 namespace qodds {
 
-enum class Command { List, Show, Rank, Diff, Png, History };
+enum class Command { List, Show, Rank, Diff, Png, History, Store };
 enum class Format { Text, Csv, Json, Jsonl };
 enum class When { Auto, Always, Never };
 
@@ -33,6 +33,7 @@ struct Request {
     std::uint64_t maxDecoded = 0;    // bytes one archive may decode; 0 the default
     std::string output;              // png, history --png: file-system bytes, "-" standard output
     std::vector<std::string> files;  // file-system bytes, "-" standard input
+    std::string db;                  // store, history --db: an SQLite file or a postgresql:// URL
     int width = 100;                 // columns the text may take
 };
 

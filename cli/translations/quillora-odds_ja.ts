@@ -503,5 +503,77 @@
         <source>the picture could not be encoded</source>
         <translation>画像を作れませんでした</translation>
     </message>
+    <message>
+        <source>store needs --db DB, the database to store into</source>
+        <translation>store には保存先のデータベース --db DB が要ります</translation>
+    </message>
+    <message>
+        <source>--db: the name of the database is empty</source>
+        <translation>--db: データベースの名前が空です</translation>
+    </message>
+    <message>
+        <source>Every record of the files kept as a snapshot in a database; history --db reads them back.</source>
+        <translation>ファイルのレコードをすべてスナップショットとしてデータベースに保存します。history --db で読み戻せます。</translation>
+    </message>
+    <message>
+        <source>FILE is a snapshot of races (an odds data file or an archive); - reads standard input. A snapshot stored before is not stored again.</source>
+        <translation>FILE はレースのスナップショット (オッズデータファイルか書庫) です。- は標準入力を読みます。保存済みのスナップショットは二度保存しません。</translation>
+    </message>
+    <message>
+        <source>the database: an SQLite file (made on first use), or a postgresql:// URL whose missing parts come from the PG variables; history reads its snapshots before the FILEs</source>
+        <translation>データベース: SQLite ファイル (初回に作ります) か postgresql:// の URL (足りない部分は PG 環境変数から)。history は FILE より先にそのスナップショットを読みます</translation>
+    </message>
+    <message>
+        <source>%1: record %2: another record of the same race, odds kind, announcement time and creation date is stored already; it is left out</source>
+        <translation>%1: レコード %2: 同じレース、オッズの種別、発表時刻、作成日の別のレコードが保存済みのため、除きます</translation>
+    </message>
+    <message>
+        <source>%1; nothing of this run was stored</source>
+        <translation>%1。この実行では何も保存していません</translation>
+    </message>
+    <message>
+        <source>%1: %2 snapshot read, %3 new, %4 stored before</source>
+        <translation>%1: スナップショット %2 件を読み、新規 %3 件、保存済み %4 件</translation>
+    </message>
+    <message>
+        <source>%1: %2 snapshots read, %3 new, %4 stored before</source>
+        <translation>%1: スナップショット %2 件を読み、新規 %3 件、保存済み %4 件</translation>
+    </message>
+    <message>
+        <source>, %1 left out</source>
+        <translation>、除外 %1 件</translation>
+    </message>
+    <message>
+        <source>%1: snapshot %2: its record is %3 bytes, not %4; it is left out</source>
+        <translation>%1: スナップショット %2: レコードが %4 バイトでなく %3 バイトのため、除きます</translation>
+    </message>
+    <message>
+        <source>%1: not an SQLite database; left untouched</source>
+        <translation>%1: SQLite のデータベースではありません。触らずにおきます</translation>
+    </message>
+    <message>
+        <source>%1: made by a newer quillora-odds (schema version %2; this one knows %3); left untouched</source>
+        <translation>%1: 新しい版の quillora-odds が作ったものです (スキーマの版 %2、この版が知るのは %3)。触らずにおきます</translation>
+    </message>
+    <message>
+        <source>%1: not a quillora-odds database; left untouched</source>
+        <translation>%1: quillora-odds のデータベースではありません。触らずにおきます</translation>
+    </message>
+    <message>
+        <source>%1: holds no snapshots yet</source>
+        <translation>%1: まだスナップショットがありません</translation>
+    </message>
+    <message>
+        <source>%1: holds tables of the names quillora-odds uses that it did not make; left untouched</source>
+        <translation>%1: quillora-odds の使う名前の表がありますが、quillora-odds が作ったものではありません。触らずにおきます</translation>
+    </message>
+    <message>
+        <source>%1: its schema version is unreadable; left untouched</source>
+        <translation>%1: スキーマの版が読めません。触らずにおきます</translation>
+    </message>
+    <message>
+        <source>%1: not a whole quillora-odds database; left untouched</source>
+        <translation>%1: quillora-odds のデータベースとして欠けています。触らずにおきます</translation>
+    </message>
 </context>
 </TS>

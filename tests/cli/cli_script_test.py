@@ -960,8 +960,10 @@ class HelpAndColour(unittest.TestCase):
             "rank": data | {"--as-dropped", "--color", "--race", "--kind"} | every,
             "diff": data | {"--as-dropped", "--color", "--kind", "--threshold"} | every,
             "png": {"--race", "--kind", "--output"} | every,
-            "history": data | {"--color", "--race", "--kind", "--threshold", "--alert", "--png"}
+            "history": data | {"--color", "--race", "--kind", "--threshold", "--alert", "--png",
+                                "--db"}
                        | every,
+            "store": {"--db"} | every,
         }
         import re
         for cmd, options in offered.items():
@@ -1335,7 +1337,7 @@ def examples():
     block = page.split(".SH EXAMPLES", 1)[1].split(".nf", 1)[1].split(".fi", 1)[0]
     found += [("manual page", l.replace("\\-", "-").strip()) for l in block.splitlines()
               if l.strip()]
-    for cmd in ("list", "show", "rank", "diff", "png", "history"):
+    for cmd in ("list", "show", "rank", "diff", "png", "history", "store"):
         out = run(cmd, "--help")[1].decode()
         found += [(f"{cmd} --help", l.strip()) for l in out.split("Example", 1)[1].splitlines()
                   if l.startswith("  quillora-odds ")]
@@ -1506,9 +1508,9 @@ class Completion(unittest.TestCase):
     def test_bash_offers_what_the_help_shows(self):
         import re
         self.assertEqual(self.complete("quillora-odds", ""),
-                         {"list", "show", "rank", "diff", "png", "history", "help", "--help",
-                          "--version"})
-        for cmd in ("list", "show", "rank", "diff", "png", "history"):
+                         {"list", "show", "rank", "diff", "png", "history", "store", "help",
+                          "--help", "--version"})
+        for cmd in ("list", "show", "rank", "diff", "png", "history", "store"):
             with self.subTest(cmd):
                 out = run(cmd, "--help")[1].decode()
                 shown = set(re.findall(r"^\s+(?:(-\w), )?(--[a-z-]+)", out, re.M))
@@ -1521,7 +1523,7 @@ class Completion(unittest.TestCase):
                          {"auto", "always", "never"})
         self.assertEqual(self.complete("quillora-odds", "png", "--kind", ""),
                          {"bracket_quinella", "quinella", "枠連", "馬連"})
-        self.assertEqual(self.complete("quillora-odds", "help", "s"), {"show"})
+        self.assertEqual(self.complete("quillora-odds", "help", "s"), {"show", "store"})
         files = self.complete("quillora-odds", "png", "-o", os.path.join(SAMPLES, "tokyo-20261107"))
         self.assertEqual(files, {TOKYO})
 
