@@ -272,7 +272,7 @@ TEST(SeriesTest, SnapshotsOfTheSameRacesWithAFallAndAScratching) {
             }
         }
         std::vector<std::string> win;
-        const odds::RaceRecord& rec = Split(oddsgen::WriteDay(snapshots[k]))[std::size_t(main)];
+        const odds::RaceRecord rec = Split(oddsgen::WriteDay(snapshots[k]))[std::size_t(main)];
         for (int h = 1; h <= odds::kHorses; ++h)
             win.push_back(Field(rec, odds::WinFieldOffset(h), odds::kWinWidth));
         ExpectPayout(win, 0.80, 100000, "main race win, snapshot " + std::to_string(k));
