@@ -14,7 +14,7 @@ namespace {
 
 // The FILE and member as messages name them.
 std::string Shown(const Source& s) {
-    std::string shown = s.file == "-" ? std::string("(standard input)") : DisplayName(s.file);
+    std::string shown = s.file == "-" ? L10n::tr("standard input") : DisplayName(s.file);
     if (!s.member.empty()) shown += ": " + DisplayName(s.member);
     return shown;
 }
