@@ -26,6 +26,7 @@
 
 #include "res/quillora_res.h"
 #include "tests/ui/dialog_driver.h"
+#include "tests/wayland/child_run.h"
 #include "ui/AboutDlg.h"
 #include "ui/QuilloraDlg.h"
 #include "winplat/qt/start.h"
@@ -83,59 +84,13 @@ private:
 
 Compositor* g_compositor = nullptr;
 
-struct Outcome {
-    bool exited = false;
-    int status = -1;
-    std::string report;  // what the child wrote
-    std::string err;     // its standard error
-};
+using wayland_test::Outcome;
 
 // Runs body in a child process on the compositor; body writes its report to
 // the file it is given and returns.
 Outcome RunOnCompositor(const std::function<void(std::FILE*)>& body) {
-    Outcome o;
-    const std::string reportPath = g_compositor->dir() + "/report.txt";
-    const std::string errPath = g_compositor->dir() + "/child-stderr.txt";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("XDG_RUNTIME_DIR", g_compositor->dir().c_str(), 1);
-        setenv("WAYLAND_DISPLAY", g_compositor->socket().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "wayland", 1);
-        unsetenv("DISPLAY");
-        const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 2);
-        std::FILE* report = std::fopen(reportPath.c_str(), "w");
-        winplat::RegisterResources(&quillora::ProgramResources());
-        const winplat::Toolkit toolkit(
-            {"quillora-wayland-test", winplat::Screen::Environment, true});
-        body(report);
-        std::fclose(report);
-        _exit(0);
-    }
-    int st = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (waitpid(pid, &st, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &st, 0);
-            break;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    o.exited = WIFEXITED(st);
-    o.status = o.exited ? WEXITSTATUS(st) : -1;
-    auto slurp = [](const std::string& path) {
-        std::string s;
-        if (std::FILE* f = std::fopen(path.c_str(), "r")) {
-            char buf[4096];
-            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-            std::fclose(f);
-        }
-        return s;
-    };
-    o.report = slurp(reportPath);
-    o.err = slurp(errPath);
-    return o;
+    return wayland_test::RunOnCompositor(g_compositor->dir(), g_compositor->socket(),
+                                         "quillora-wayland-test", std::chrono::seconds(30), body);
 }
 
 // Serves events for a while: the compositor's answer to a request comes

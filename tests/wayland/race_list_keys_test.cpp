@@ -32,22 +32,13 @@
 #include "res/quillora_res.h"
 #include "tests/support/record_builder.h"
 #include "tests/ui/dialog_driver.h"
+#include "tests/wayland/child_run.h"
 #include "ui/QuilloraDlg.h"
 #include "winplat/qt/start.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string Slurp(const std::string& path) {
-    std::string s;
-    if (std::FILE* f = std::fopen(path.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-        std::fclose(f);
-    }
-    return s;
-}
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& log,
             const std::vector<std::pair<const char*, const char*>>& env) {
@@ -155,50 +146,11 @@ private:
 
 SeatCompositor* g_seat = nullptr;
 
-struct Outcome {
-    bool exited = false;
-    int status = -1;
-    std::string report;
-    std::string err;
-};
+using wayland_test::Outcome;
 
 Outcome RunOnSeat(const std::function<void(std::FILE*)>& body) {
-    Outcome o;
-    const std::string reportPath = g_seat->dir() + "/report.txt";
-    const std::string errPath = g_seat->dir() + "/child-stderr.txt";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("XDG_RUNTIME_DIR", g_seat->dir().c_str(), 1);
-        setenv("WAYLAND_DISPLAY", g_seat->socket().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "wayland", 1);
-        unsetenv("DISPLAY");
-        const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 2);
-        std::FILE* report = std::fopen(reportPath.c_str(), "w");
-        setvbuf(report, nullptr, _IONBF, 0);
-        winplat::RegisterResources(&quillora::ProgramResources());
-        // The program's own start, with its looks.
-        const winplat::Toolkit toolkit(
-            {"quillora-wayland-seat-test", winplat::Screen::Environment, true});
-        body(report);
-        std::fclose(report);
-        _exit(0);
-    }
-    int st = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 40s;
-    while (waitpid(pid, &st, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &st, 0);
-            break;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    o.exited = WIFEXITED(st);
-    o.status = o.exited ? WEXITSTATUS(st) : -1;
-    o.report = Slurp(reportPath);
-    o.err = Slurp(errPath);
-    return o;
+    return wayland_test::RunOnCompositor(g_seat->dir(), g_seat->socket(),
+                                         "quillora-wayland-seat-test", 40s, body);
 }
 
 bool ServeUntil(const std::function<bool()>& cond, int ms = 10000) {

@@ -1,0 +1,25 @@
+// One case of the Wayland tests: a child process that starts the toolkit as
+// the program does, on a compositor's socket, and runs the case's body.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace wayland_test {
+
+struct Outcome {
+    bool exited = false;
+    int status = -1;
+    std::string report;  // what the child wrote
+    std::string err;     // its standard error
+};
+
+// Runs body in a child on the compositor whose runtime folder is dir and
+// whose socket is socket; body writes its report to the file it is given.
+// A child still running after timeout is killed.
+Outcome RunOnCompositor(const std::string& dir, const std::string& socket, const char* appName,
+                        std::chrono::seconds timeout, const std::function<void(std::FILE*)>& body);
+
+}  // namespace wayland_test
