@@ -398,6 +398,36 @@ TEST_F(QuilloraDesktop, ADragSourceThatNeverAnswersIsAskedOnlyAtTheDrop) {
     ASSERT_NO_FATAL_FAILURE(DropBothRaces());
 }
 
+// A drag from a program of the toolkit's own, with the mouse as a user drags:
+// such a source answers for its drop after it, and its names show.
+TEST_F(QuilloraDesktop, ADragFromAProgramOfTheToolkitDropsItsFiles) {
+    std::vector<std::string> argv{QUILLORA_E2E_QT_DRAG};
+    for (const std::string& f : WriteRaceFiles()) argv.push_back(f);
+    Child source = desktop_->Start(argv, "qt-drag.log");
+    const std::string id =
+        desktop_->WaitForWindow(source.pid(), "quillora-e2e-qt-drag", kWindowTimeout);
+    ASSERT_FALSE(id.empty()) << "the source's window never showed";
+    // In the screen's corner furthest from the grid.
+    const int gx = view_.client.x + view_.client.w / 2, gy = view_.client.y + view_.client.h / 2;
+    const int sx = gx < 512 ? 1024 - 140 : 10, sy = gy < 384 ? 768 - 160 : 10;
+    ASSERT_TRUE(
+        desktop_->Xdotool({"windowmove", "--sync", id, std::to_string(sx), std::to_string(sy)}));
+    const auto at = desktop_->Geometry(id);
+    ASSERT_TRUE(at.has_value());
+    const int px = at->x + at->w / 2, py = at->y + at->h / 2;
+    std::vector<std::string> drag{"mousemove", std::to_string(px), std::to_string(py), "mousedown",
+                                  "1"};
+    for (int k = 1; k <= 10; ++k)
+        drag.insert(drag.end(),
+                    {"sleep", "0.05", "mousemove", std::to_string(px + (gx - px) * k / 10),
+                     std::to_string(py + (gy - py) * k / 10)});
+    drag.insert(drag.end(), {"sleep", "0.1", "mouseup", "1"});
+    ASSERT_TRUE(desktop_->Xdotool(drag));
+    ExpectGrid(1, Triangle::kBracket);
+    const std::string said = ReadBytes(work_ + "/qt-drag.log");
+    EXPECT_NE(said.find("result 1"), std::string::npos) << "the source saw no copy: " << said;
+}
+
 // A drag source that never sends the names, dropping on the grid beside the
 // test: the tests watch what the window does while it waits for them.
 class SilentSource : public QuilloraDesktop {
