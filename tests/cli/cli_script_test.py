@@ -1487,6 +1487,41 @@ class Japanese(unittest.TestCase):
         self.assertIn("終了ステータス", text)
 
 
+class LanguageChoice(unittest.TestCase):
+    """The language the tool speaks, from the environment alone: the locale
+    need not be installed, and no file beside the tool is read."""
+
+    @staticmethod
+    def speaks(env, tool=TOOL):
+        full = {"LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": "", "LANG": ""}
+        full.update(env)
+        p = subprocess.run([tool, "--help"], capture_output=True, timeout=60,
+                           env=dict(os.environ, **full))
+        if p.stdout.startswith("使い方: ".encode()):
+            return "ja"
+        return "en" if p.stdout.startswith(b"Usage: ") else p.stdout[:40]
+
+    def test_the_variables_in_their_order(self):
+        cases = [
+            ({"LANG": "ja_JP.UTF-8", "LC_MESSAGES": "C"}, "en"),
+            ({"LANG": "C", "LC_MESSAGES": "ja_JP.UTF-8"}, "ja"),
+            ({"LANG": "C", "LC_ALL": "ja_JP.UTF-8"}, "ja"),
+            ({"LANG": "ja_JP.UTF-8", "LC_ALL": "en_US.UTF-8"}, "en"),
+            ({"LANG": "en_US.UTF-8", "LANGUAGE": "de:ja"}, "ja"),
+            ({"LANG": "ja_JP.UTF-8", "LANGUAGE": "de"}, "en"),
+            # Scripts set LC_ALL=C for the program's own texts.
+            ({"LANG": "ja_JP.UTF-8", "LANGUAGE": "ja", "LC_ALL": "C"}, "en"),
+        ]
+        for env, language in cases:
+            with self.subTest(env=env):
+                self.assertEqual(self.speaks(env), language)
+
+    def test_the_translation_is_in_the_tool(self):
+        with tempfile.TemporaryDirectory() as d:
+            tool = shutil.copy(TOOL, d)
+            self.assertEqual(self.speaks({"LANG": "ja_JP.UTF-8"}, tool), "ja")
+
+
 class Completion(unittest.TestCase):
     BASH = os.path.join(os.path.dirname(TOOL), "completions", "quillora-odds")
     ZSH = os.path.join(os.path.dirname(TOOL), "completions", "_quillora-odds")

@@ -23,7 +23,6 @@ expected=(
   share/man/ja/man1/quillora-odds.1
   share/doc/quillora/LICENSE
   share/doc/quillora/README.md
-  share/quillora/translations/quillora-odds_ja.qm
   share/bash-completion/completions/quillora-odds
 )
 for size in 16 32 48 64 128; do
@@ -91,7 +90,10 @@ ls "$stage"/usr-prefix/usr/share/zsh/*/_quillora-odds >/dev/null 2>&1 || fail "n
 # The manual pages name each other.
 grep -q '^\.BR quillora\\-odds (1)' "$root/man/man1/quillora.1" || fail "quillora(1) does not name quillora-odds(1)"
 grep -q '<binary>quillora-odds</binary>' "$metainfo" || fail "metainfo does not provide quillora-odds"
-# The installed tool finds its translation below its own prefix.
+# The installed tool speaks Japanese: its translation is built in, and no
+# translation file is installed beside it.
+[ ! -e "$stage/usr-prefix/usr/share/quillora/translations" ] ||
+  fail "a translation folder is installed, which nothing reads"
 LANGUAGE= LC_ALL= LANG=ja_JP.UTF-8 "$stage/usr-prefix/usr/bin/quillora-odds" --help | grep -q '使い方' ||
   fail "the installed quillora-odds does not speak Japanese"
 
