@@ -9,6 +9,8 @@ Translation lookup = nullptr;
 
 void SetTranslation(Translation l) { lookup = l; }
 
+Translation CurrentTranslation() { return lookup; }
+
 std::string Translate(const char* context, const char* source) {
     if (lookup) {
         std::string t = lookup(context, source);

@@ -24,6 +24,8 @@ std::string Translate(const char* context, const char* source);
 // Where Translate looks: returns the translation, or nullopt-like empty.
 using Translation = std::string (*)(const char* context, const char* source);
 void SetTranslation(Translation lookup);
+// The lookup in use, handed on to the tool's modules.
+Translation CurrentTranslation();
 
 // The texts of the tool. Static tables mark theirs with
 // QT_TRANSLATE_NOOP("L10n", ...) and pass them through L10n::tr.

@@ -8,10 +8,12 @@ ARCHIVER is quillora-test-archive, which writes any archive libarchive writes.
 Set QUILLORA_UPDATE_GOLDEN=1 to write the golden files anew."""
 
 import csv
+import gzip
 import io
 import json
 import os
 import pty
+import re
 import shutil
 import subprocess
 import sys
@@ -1057,6 +1059,54 @@ class TextWidth(unittest.TestCase):
                     ["diff", TOKYO, TOKYO]):
             with self.subTest(cmd=cmd[0]):
                 self.assertLessEqual(self.width(run(*cmd)[1]), 100)
+
+
+class Modules(unittest.TestCase):
+    """The program alone, without the modules it loads on demand: what needs
+    none works, what needs one says which and fails; and the libraries of
+    those modules are not loaded by a call that needs none."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.tool = shutil.copy(TOOL, self.tmp.name)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_without_its_modules_the_tool_reads_plain_files_and_names_what_is_missing(self):
+        gz = os.path.join(self.tmp.name, "tokyo.odds.gz")
+        with open(TOKYO, "rb") as f, gzip.open(gz, "wb") as g:
+            g.write(f.read())
+        out = os.path.join(self.tmp.name, "x.png")
+        db = os.path.join(self.tmp.name, "x.sqlite")
+        cases = [
+            (["list", TOKYO], 0, None),
+            (["history", "--kind", "win", *SNAPSHOTS], 0, None),
+            (["list", gz], 1, "cannot load the unpacking module"),
+            (["png", "-o", out, TOKYO], 1, "cannot load the drawing module"),
+            (["history", "--race", "0", "--png", out, *SNAPSHOTS], 1,
+             "cannot load the drawing module"),
+            (["store", "--db", db, TOKYO], 1, "cannot load the database module"),
+            (["history", "--db", db], 1, "cannot load the database module"),
+        ]
+        for args, code, message in cases:
+            with self.subTest(args=args[:2]):
+                p = subprocess.run([self.tool, *args], capture_output=True, timeout=60)
+                self.assertEqual(p.returncode, code, p.stderr)
+                if message:
+                    self.assertIn(message.encode(), p.stderr)
+                    self.assertIn(b"quillora-odds-", p.stderr)
+        self.assertFalse(os.path.exists(out))
+        self.assertFalse(os.path.exists(db))
+
+    def test_a_call_that_needs_no_module_loads_no_toolkit_nor_database(self):
+        p = subprocess.run([TOOL, "list", TOKYO], capture_output=True, timeout=60,
+                           env={**os.environ, "LD_DEBUG": "files"})
+        self.assertEqual(p.returncode, 0, p.stderr)
+        loaded = set(re.findall(rb"file=(\S+) \[0\];  needed by", p.stderr))
+        self.assertTrue(loaded, p.stderr[:2000])
+        for library in (b"libQt6", b"libarchive", b"libsqlite3", b"libpq"):
+            self.assertFalse([f for f in loaded if library in f], (library, loaded))
 
 
 class PngCommand(unittest.TestCase):
