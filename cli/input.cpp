@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "cli/archive.h"
 #include "cli/l10n.h"
+#include "cli/read_ahead.h"
 #include "odds/intake.h"
 #include "winplat/base/codec.h"
 
@@ -140,8 +142,11 @@ private:
 
 class FileReader {
 public:
-    FileReader(const std::string& file, Target& target, Loaded* loaded, const LoadOptions& options)
-        : file_(file),
+    // whole: the FILE's bytes when they were read ahead.
+    FileReader(const std::string& file, Target& target, Loaded* loaded, const LoadOptions& options,
+               std::optional<std::string> whole = std::nullopt)
+        : whole_(std::move(whole)),
+          file_(file),
           shown_(file == "-" ? L10n::tr("standard input") : DisplayName(file)),
           target_(target),
           loaded_(loaded),
@@ -181,6 +186,12 @@ private:
         if (target_.Full()) {
             full_ = true;
             return true;
+        }
+        // A regular file read ahead whole: its records are served from
+        // memory; anything else is opened again and read as ever.
+        if (whole_ && StartsWithRecord(*whole_)) {
+            const off_t size = off_t(whole_->size());
+            return ReadRecordFile({-1, true, std::move(*whole_)}, size);
         }
         const bool standardInput = file_ == "-";
         int fd = STDIN_FILENO;
@@ -331,6 +342,7 @@ private:
         return true;
     }
 
+    std::optional<std::string> whole_;
     std::string file_;
     std::string shown_;
     Target& target_;
@@ -435,8 +447,11 @@ bool ReadFiles(const std::vector<std::string>& files, const RecordSink& sink,
                const LoadOptions& options) {
     SinkTarget target(sink);
     bool failed = false;
-    for (const std::string& file : files) {
-        if (!FileReader(file, target, nullptr, options).Read()) failed = true;
+    std::optional<ReadAhead> ahead;
+    if (ReadAhead::Worthwhile(files)) ahead.emplace(files);
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        std::optional<std::string> whole = ahead ? ahead->Take(k) : std::nullopt;
+        if (!FileReader(files[k], target, nullptr, options, std::move(whole)).Read()) failed = true;
     }
     return !failed;
 }

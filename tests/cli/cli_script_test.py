@@ -376,6 +376,28 @@ class InputsAndExitCodes(unittest.TestCase):
             f.write(data)
         return p
 
+    def test_a_fifo_among_files_is_opened_in_its_turn_and_read_to_its_end(self):
+        # Files after the first are read ahead while the first are handled. A
+        # FIFO must not be opened early: its writer would go on at once, write
+        # and close, and what it wrote would be gone when the tool's turn came.
+        fifo = os.path.join(self.dir, "live.odds")
+        os.mkfifo(fifo)
+        with open(TOKYO, "rb") as f:
+            tokyo = f.read()
+        before = [TOKYO] * 300
+        p = subprocess.Popen([TOOL, "list", "--format", "csv", *before, fifo, KYOTO],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            with open(fifo, "wb") as w:
+                w.write(tokyo)
+            out, err = p.communicate(timeout=30)
+        finally:
+            p.kill()
+        self.assertEqual(p.returncode, 0, err)
+        files = [row["file"] for row in csv.DictReader(io.StringIO(out.decode()))]
+        self.assertEqual(files.count(fifo), 12)
+        self.assertEqual(files.count(KYOTO), 12)
+
     def test_bad_files_fail_and_the_others_are_read(self):
         with open(TOKYO, "rb") as f:
             record = f.read(1227)
