@@ -6,7 +6,7 @@
 namespace qodds {
 namespace {
 
-const Catalog* chosen = nullptr;
+Translation lookup = nullptr;
 
 std::string_view Env(GetEnv getenv, const char* name) {
     const char* v = getenv(name);
@@ -44,7 +44,27 @@ const Catalog* Match(std::span<const Catalog> catalogs, std::string_view name) {
 
 }  // namespace
 
-void SetTranslation(const Catalog* catalog) { chosen = catalog; }
+void SetTranslation(Translation l) { lookup = l; }
+
+Translation CurrentTranslation() { return lookup; }
+
+std::string Translate(const char* context, const char* source) {
+    if (lookup) {
+        std::string t = lookup(context, source);
+        if (!t.empty()) return t;
+    }
+    return source;
+}
+
+const char* Find(const Catalog& catalog, const char* context, const char* source) {
+    const auto before = [](const Message& m, const Message& key) {
+        const int c = std::strcmp(m.context, key.context);
+        return c < 0 || (c == 0 && std::strcmp(m.source, key.source) < 0);
+    };
+    const Message key{context, source, nullptr};
+    const auto it = std::lower_bound(catalog.messages.begin(), catalog.messages.end(), key, before);
+    return it != catalog.messages.end() && !before(key, *it) ? it->translation : nullptr;
+}
 
 const Catalog* ChooseCatalog(std::span<const Catalog> catalogs, GetEnv getenv) {
     std::string_view messages = Env(getenv, "LC_ALL");
@@ -64,20 +84,6 @@ const Catalog* ChooseCatalog(std::span<const Catalog> catalogs, GetEnv getenv) {
         if (const Catalog* c = Match(catalogs, entry)) return c;
     }
     return listed ? nullptr : Match(catalogs, messages);
-}
-
-std::string Translate(const char* context, const char* source) {
-    if (chosen) {
-        const auto before = [](const Message& m, const Message& key) {
-            const int c = std::strcmp(m.context, key.context);
-            return c < 0 || (c == 0 && std::strcmp(m.source, key.source) < 0);
-        };
-        const Message key{context, source, nullptr};
-        const auto& all = chosen->messages;
-        const auto it = std::lower_bound(all.begin(), all.end(), key, before);
-        if (it != all.end() && !before(key, *it)) return it->translation;
-    }
-    return source;
 }
 
 std::string Arg(std::string text, std::initializer_list<std::string_view> values) {

@@ -31,6 +31,12 @@ namespace qodds {
 // translation.
 std::string Translate(const char* context, const char* source);
 
+// Where Translate looks: returns the translation, or empty for none.
+using Translation = std::string (*)(const char* context, const char* source);
+void SetTranslation(Translation lookup);
+// The lookup in use, handed on to the tool's modules.
+Translation CurrentTranslation();
+
 // One translated text; all three are UTF-8.
 struct Message {
     const char* context;
@@ -44,8 +50,8 @@ struct Catalog {
     std::span<const Message> messages;
 };
 
-// Where Translate looks; nullptr (the start) leaves the texts English.
-void SetTranslation(const Catalog* catalog);
+// The translation of source in context, or nullptr; halves the table.
+const char* Find(const Catalog& catalog, const char* context, const char* source);
 
 // The catalog of the language the environment asks for, or nullptr for
 // English. As gettext reads it: the locale of messages is LC_ALL, else

@@ -20,36 +20,30 @@ namespace {
 
 using qodds::Catalog;
 
-struct Untranslated {
-    ~Untranslated() { qodds::SetTranslation(nullptr); }
-};
-
 TEST(TranslationTables, HoldTheFinishedTranslationsAsLreleaseWithoutUnfinished) {
     ASSERT_EQ(qodds::FixtureCatalogs().size(), 2u);
     const Catalog& ja = qodds::FixtureCatalogs()[0];
     EXPECT_STREQ(ja.language, "ja");
-    Untranslated reset;
-    qodds::SetTranslation(&ja);
     struct Case {
         const char* context;
         const char* source;
-        const char* shown;
+        const char* translation;  // nullptr: the English stays
     };
     const Case cases[] = {
         {"L10n", "finished", "済み"},
-        // Not yet the translator's word: the English stays.
-        {"L10n", "unfinished", "unfinished"},
-        {"L10n", "unfinished and empty", "unfinished and empty"},
-        {"L10n", "vanished", "vanished"},
-        {"L10n", "obsolete", "obsolete"},
-        {"L10n", "finished but empty", "finished but empty"},
-        {"L10n", "no translation element", "no translation element"},
+        // Not yet the translator's word.
+        {"L10n", "unfinished", nullptr},
+        {"L10n", "unfinished and empty", nullptr},
+        {"L10n", "vanished", nullptr},
+        {"L10n", "obsolete", nullptr},
+        {"L10n", "finished but empty", nullptr},
+        {"L10n", "no translation element", nullptr},
         // Qt's lookup without a count gives a plural's first form.
         {"L10n", "%n races", "%n レース"},
-        {"L10n", "%n plural, unfinished", "%n plural, unfinished"},
+        {"L10n", "%n plural, unfinished", nullptr},
         {"L10n", "escape\x1b[1m bold\x1b[0m", "エスケープ\x1b[1m 太字\x1b[0m"},
         // Only a lookup with the comment could mean it.
-        {"L10n", "ambiguous", "ambiguous"},
+        {"L10n", "ambiguous", nullptr},
         {"L10n", "long or short", "長い訳"},
         {"L10n", "entities <&> 'single' \"double\"", "実体 <&> '一重' \"二重\""},
         {"L10n", "backslash \\ and ?\?= and ?", "逆斜線 \\ と ?\?= と ?"},
@@ -57,7 +51,7 @@ TEST(TranslationTables, HoldTheFinishedTranslationsAsLreleaseWithoutUnfinished) 
         {"L10n", "tab\tand\nline", "タブ\tと\n改行"},
         {"L10n", "twice", "二度"},
         {"L10n", "with notes", "注つき"},
-        {"L10n", "with a note", "with a note"},
+        {"L10n", "with a note", nullptr},
         {"Other", "finished", "他の済み"},
         {"Order", "zebra", "シマウマ"},
         {"Order", "Zebra", "大シマウマ"},
@@ -66,14 +60,15 @@ TEST(TranslationTables, HoldTheFinishedTranslationsAsLreleaseWithoutUnfinished) 
         {"Order", "Apple", "大りんご"},
         {"Order", "apple pie", "アップルパイ"},
         {"Order", "_under", "下線"},
-        {"Order", "finished", "finished"},
-        {"Order", "appl", "appl"},
-        {"Order", "", ""},
-        {"Nowhere", "finished", "finished"},
-        {"", "finished", "finished"},
+        {"Order", "finished", nullptr},
+        {"Order", "appl", nullptr},
+        {"Order", "", nullptr},
+        {"Nowhere", "finished", nullptr},
+        {"", "finished", nullptr},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(qodds::Translate(c.context, c.source), c.shown) << c.context << " / " << c.source;
+        EXPECT_STREQ(qodds::Find(ja, c.context, c.source), c.translation)
+            << c.context << " / " << c.source;
     // The lookup halves a sorted table: sorted it must be, in strcmp's order.
     for (std::size_t k = 1; k < ja.messages.size(); ++k) {
         const auto& a = ja.messages[k - 1];
@@ -88,9 +83,7 @@ TEST(TranslationTables, ALanguageOfUnfinishedTranslationsTranslatesNothing) {
     const Catalog& xx = qodds::FixtureCatalogs()[1];
     EXPECT_STREQ(xx.language, "xx");
     EXPECT_TRUE(xx.messages.empty());
-    Untranslated reset;
-    qodds::SetTranslation(&xx);
-    EXPECT_EQ(qodds::Translate("L10n", "finished"), "finished");
+    EXPECT_EQ(qodds::Find(xx, "L10n", "finished"), nullptr);
 }
 
 TEST(TranslationTables, AFaultySourceIsRefusedWithItsLine) {
