@@ -4,7 +4,7 @@
 // the tool and its floor as processes in turns, after an unmeasured round,
 // and gives the medians and their ratio.
 //
-// quillora_clibench [--reps N] [--rows csv,rss,history,startup,store] [--out FILE]
+// quillora_clibench [--reps N] [--rows csv,rss,history,startup,store] [--out FILE] [--keep DIR]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -177,11 +177,12 @@ std::vector<std::string> Cat(std::vector<std::string> a, const std::vector<std::
 int main(int argc, char** argv) {
     int reps = 5;
     std::string rows = "csv,rss,history,startup,store";
-    std::string outPath;
+    std::string outPath, keepPath;
     for (int k = 1; k + 1 < argc; k += 2) {
         if (!std::strcmp(argv[k], "--reps")) reps = std::max(1, std::atoi(argv[k + 1]));
         if (!std::strcmp(argv[k], "--rows")) rows = argv[k + 1];
         if (!std::strcmp(argv[k], "--out")) outPath = argv[k + 1];
+        if (!std::strcmp(argv[k], "--keep")) keepPath = argv[k + 1];
     }
     const auto wanted = [&](const char* row) { return rows.find(row) != std::string::npos; };
     const std::string tool = QUILLORA_ODDS, csvFloor = CSV_FLOOR, readFloor = READ_FLOOR,
@@ -336,7 +337,11 @@ int main(int argc, char** argv) {
         table.push_back(s);
     }
 
-    fs::remove_all(dir);
+    // The data stays for a profiler's runs where it was asked to.
+    if (!keepPath.empty())
+        fs::rename(dir, keepPath);
+    else
+        fs::remove_all(dir);
     char when[64];
     const std::time_t now = std::time(nullptr);
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
