@@ -87,8 +87,8 @@ xcb_window_t proxyOf(xcb_connection_t* c, const Atoms& a, xcb_window_t w) {
     return proxy != kNoWindow && first(proxy) == proxy ? proxy : kNoWindow;
 }
 
-// A request whose failure (a window gone meanwhile) is nobody's fault: its
-// error is dropped instead of reaching the toolkit's error report.
+// Sends a client message. Its failure, the window gone meanwhile, is nobody's
+// fault: the error is dropped instead of reaching the toolkit's error report.
 void sendMessage(xcb_connection_t* c, xcb_window_t to, const xcb_client_message_event_t& m) {
     const xcb_void_cookie_t cookie = xcb_send_event_checked(c, 0, to, XCB_EVENT_MASK_NO_EVENT,
                                                             reinterpret_cast<const char*>(&m));
