@@ -142,10 +142,10 @@ private:
 
 class FileReader {
 public:
-    // whole: the FILE's bytes when they were read ahead.
+    // opened: what the read-ahead made of the FILE.
     FileReader(const std::string& file, Target& target, Loaded* loaded, const LoadOptions& options,
-               std::optional<std::string> whole = std::nullopt)
-        : whole_(std::move(whole)),
+               Opened opened = Opened())
+        : opened_(std::move(opened)),
           file_(file),
           shown_(file == "-" ? L10n::tr("standard input") : DisplayName(file)),
           target_(target),
@@ -185,19 +185,24 @@ private:
     bool ReadAll() {
         if (target_.Full()) {
             full_ = true;
+            if (opened_.kind == Opened::Descriptor) ::close(opened_.fd);
             return true;
         }
-        // A regular file read ahead whole: its records are served from
-        // memory; anything else is opened again and read as ever.
-        if (whole_ && StartsWithRecord(*whole_)) {
-            const off_t size = off_t(whole_->size());
-            return ReadRecordFile({-1, true, std::move(*whole_)}, size);
+        // A regular file of records read ahead whole is served from memory.
+        if (opened_.kind == Opened::Whole) {
+            const off_t size = off_t(opened_.bytes.size());
+            return ReadRecordFile({-1, true, std::move(opened_.bytes)}, size);
         }
         const bool standardInput = file_ == "-";
         int fd = STDIN_FILENO;
-        if (!standardInput) {
-            fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-            if (fd < 0) {
+        if (opened_.kind == Opened::Descriptor) {
+            fd = opened_.fd;
+        } else if (!standardInput) {
+            if (opened_.kind == Opened::Failed)
+                errno = opened_.error;
+            else
+                fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+            if (opened_.kind == Opened::Failed || fd < 0) {
                 Report(shown_ + ": " + std::strerror(errno));
                 return false;
             }
@@ -342,7 +347,7 @@ private:
         return true;
     }
 
-    std::optional<std::string> whole_;
+    Opened opened_;
     std::string file_;
     std::string shown_;
     Target& target_;
@@ -450,8 +455,9 @@ bool ReadFiles(const std::vector<std::string>& files, const RecordSink& sink,
     std::optional<ReadAhead> ahead;
     if (ReadAhead::Worthwhile(files)) ahead.emplace(files);
     for (std::size_t k = 0; k < files.size(); ++k) {
-        std::optional<std::string> whole = ahead ? ahead->Take(k) : std::nullopt;
-        if (!FileReader(files[k], target, nullptr, options, std::move(whole)).Read()) failed = true;
+        Opened opened = ahead ? ahead->Take(k) : Opened();
+        if (!FileReader(files[k], target, nullptr, options, std::move(opened)).Read())
+            failed = true;
     }
     return !failed;
 }

@@ -7,36 +7,53 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "odds/record.h"
+
 namespace qodds {
 namespace {
 
-// The whole of a regular file, or nothing. The name is looked at before it
-// is opened, since opening a FIFO or a device can itself do something (a
-// writer waiting on a FIFO would go on and then find no reader); those are
-// left to the caller, who opens them in their turn.
-std::optional<std::string> ReadWhole(const std::string& file) {
-    struct stat st {};
-    if (file == "-" || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        std::size_t(st.st_size) > ReadAhead::kMaxAhead)
-        return std::nullopt;
-    // Non-blocking, should the name have become a FIFO since.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        std::size_t(st.st_size) <= ReadAhead::kMaxAhead) {
-        std::string b(std::size_t(st.st_size), '\0');
-        std::size_t got = 0;
-        while (got < b.size()) {
-            const ssize_t n = ::read(fd, b.data() + got, b.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += std::size_t(n);
-        }
-        if (got == b.size()) bytes = std::move(b);
+// Opened as the intake opens a FILE, so that opening it ahead is opening it
+// once, only sooner: a FIFO waits for its writer here as it would there.
+Opened Open(const std::string& file) {
+    Opened o;
+    if (file == "-") return o;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        o.kind = Opened::Failed;
+        o.error = errno;
+        return o;
     }
-    ::close(fd);
-    return bytes;
+    o.kind = Opened::Descriptor;
+    o.fd = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        std::size_t(st.st_size) > ReadAhead::kMaxAhead)
+        return o;
+    std::string bytes(std::size_t(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += std::size_t(n);
+    }
+    // Records from memory; anything else (an archive, a read that failed)
+    // is read by the intake from its start.
+    const bool records = got == bytes.size() && got >= odds::kRecordSize &&
+                         bytes[odds::field::kTerminator] == '\r' &&
+                         bytes[odds::field::kTerminator + 1] == '\n';
+    if (records) {
+        ::close(fd);
+        o.kind = Opened::Whole;
+        o.fd = -1;
+        o.bytes = std::move(bytes);
+    } else if (got > 0 && ::lseek(fd, 0, SEEK_SET) != 0) {
+        o.kind = Opened::Failed;
+        o.error = errno;
+        ::close(fd);
+        o.fd = -1;
+    }
+    return o;
 }
 
 }  // namespace
@@ -46,7 +63,7 @@ bool ReadAhead::Worthwhile(const std::vector<std::string>& files) {
 }
 
 ReadAhead::ReadAhead(const std::vector<std::string>& files)
-    : files_(files), read_(files.size()), thread_([this] { Run(); }) {}
+    : files_(files), opened_(files.size()), thread_([this] { Run(); }) {}
 
 ReadAhead::~ReadAhead() {
     {
@@ -55,26 +72,34 @@ ReadAhead::~ReadAhead() {
     }
     readerWakes_.notify_one();
     thread_.join();
+    for (std::size_t k = taken_; k < done_; ++k)
+        if (opened_[k].fd >= 0) ::close(opened_[k].fd);
 }
 
-// Each side wakes the other only when it waits: a futex call a file
-// would cost about what reading it does.
+// At least the next file to be taken is always opened.
+bool ReadAhead::Room(std::size_t k) const {
+    return k == taken_ || (held_ < kMaxAhead && k - taken_ < kMaxOpen);
+}
+
+// Each side wakes the other only when it waits, and the taker only for a
+// run of files: a futex call a file would cost about what reading it does.
 void ReadAhead::Run() {
     for (std::size_t k = 0; k < files_.size(); ++k) {
         {
-            // At least the next file to be taken is always read.
             std::unique_lock<std::mutex> lock(mutex_);
-            readerWaits_ = true;
-            readerWakes_.wait(lock, [&] { return stop_ || k == taken_ || held_ < kMaxAhead; });
-            readerWaits_ = false;
+            if (!stop_ && !Room(k)) {
+                readerWaits_ = true;
+                readerWakes_.wait(lock, [&] { return stop_ || Room(k); });
+                readerWaits_ = false;
+            }
             if (stop_) return;
         }
-        std::optional<std::string> bytes = ReadWhole(files_[k]);
+        Opened o = Open(files_[k]);
         bool wake = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (bytes) held_ += bytes->size();
-            read_[k] = std::move(bytes);
+            held_ += o.bytes.size();
+            opened_[k] = std::move(o);
             done_ = k + 1;
             wake = takerWaits_ && (done_ >= takerWants_ || done_ == files_.size());
         }
@@ -82,27 +107,32 @@ void ReadAhead::Run() {
     }
 }
 
-std::optional<std::string> ReadAhead::Take(std::size_t k) {
-    std::optional<std::string> bytes;
+Opened ReadAhead::Take(std::size_t k) {
+    Opened o;
     bool wake = false;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        // Woken for a run of files rather than for each: a caller quicker
-        // than the reader would otherwise sleep and wake once a file.
         if (done_ <= k) {
+            // A run of files, but not for long: the reader may be waiting
+            // in the opening of a FIFO whose writer waits for us.
             takerWaits_ = true;
             takerWants_ = std::min(files_.size(), k + kRun);
-            takerWakes_.wait(lock, [&] { return done_ >= takerWants_; });
+            takerWakes_.wait_for(lock, std::chrono::milliseconds(1),
+                                 [&] { return done_ >= takerWants_; });
+            if (done_ <= k) {
+                takerWants_ = k + 1;
+                takerWakes_.wait(lock, [&] { return done_ > k; });
+            }
             takerWaits_ = false;
         }
-        bytes = std::move(read_[k]);
-        read_[k].reset();
-        if (bytes) held_ -= bytes->size();
+        o = std::move(opened_[k]);
+        opened_[k] = Opened();
+        held_ -= o.bytes.size();
         taken_ = k + 1;
         wake = readerWaits_;
     }
     if (wake) readerWakes_.notify_one();
-    return bytes;
+    return o;
 }
 
 }  // namespace qodds

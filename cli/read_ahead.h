@@ -1,44 +1,56 @@
-// Regular files read whole on a second thread while the records of those
-// before them are handled: for a season of small snapshot files, opening
-// and reading them is most of a command's work, and the kernel does it as
-// well on another core.
+// FILEs opened, and small regular ones read whole, on a second thread while
+// the records of those before them are handled: for a season of small
+// snapshot files, opening and reading them is most of a command's work, and
+// the kernel does it as well on another core.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace qodds {
 
+// What the read-ahead made of one FILE.
+struct Opened {
+    enum Kind {
+        None,        // not opened (standard input): the taker opens it
+        Whole,       // a regular file of records, read whole: bytes
+        Descriptor,  // opened, at its start, as the taker would open it: fd
+        Failed,      // opening it failed: error
+    } kind = None;
+    std::string bytes;
+    int fd = -1;  // the taker closes it
+    int error = 0;
+};
+
 class ReadAhead {
 public:
-    // A file larger than this, or held beyond this while earlier ones wait,
-    // is not read ahead: memory does not grow with the files.
+    // A file larger than this is handed on open; no more than this is held
+    // read and not yet taken, nor more than kMaxOpen files: memory and
+    // descriptors do not grow with the files.
     static constexpr std::size_t kMaxAhead = std::size_t(1) << 20;
+    static constexpr std::size_t kMaxOpen = 64;
 
     explicit ReadAhead(const std::vector<std::string>& files);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // The bytes of files[k], taken in order: the whole of a regular file as
-    // it was when opened, or nothing when it was not read ahead (not a
-    // regular file, empty by its size, too large, or any failure), and the
-    // caller reads it as ever.
-    std::optional<std::string> Take(std::size_t k);
+    // files[k], taken in order.
+    Opened Take(std::size_t k);
 
     // Whether reading ahead is worth a thread for these files.
     static bool Worthwhile(const std::vector<std::string>& files);
 
 private:
     void Run();
+    bool Room(std::size_t k) const;
 
     const std::vector<std::string>& files_;
-    std::vector<std::optional<std::string>> read_;
+    std::vector<Opened> opened_;
     std::mutex mutex_;
     std::condition_variable readerWakes_, takerWakes_;
     bool readerWaits_ = false, takerWaits_ = false;
