@@ -377,9 +377,10 @@ class InputsAndExitCodes(unittest.TestCase):
         return p
 
     def test_a_fifo_among_files_is_opened_in_its_turn_and_read_to_its_end(self):
-        # Files after the first are read ahead while the first are handled. A
-        # FIFO must not be opened early: its writer would go on at once, write
-        # and close, and what it wrote would be gone when the tool's turn came.
+        # Files after the first are opened ahead while the first are handled.
+        # A FIFO opened ahead lets its writer go on at once, write and close:
+        # what it wrote must still be there when the FIFO's turn comes, as it
+        # would be gone had the FIFO been opened and closed again.
         fifo = os.path.join(self.dir, "live.odds")
         os.mkfifo(fifo)
         with open(TOKYO, "rb") as f:
