@@ -1,10 +1,16 @@
 #include "cli/history.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <string_view>
 #include <tuple>
 
+#include "cli/stream_out.h"
+#include "odds/colours.h"
 #include "winplat/base/sorted_list.h"
 
 namespace qodds {
@@ -18,20 +24,144 @@ auto OrderKey(const Snapshot& s) {
                            s.fields.createdNumber, s.arrival);
 }
 
-}  // namespace
-
-std::optional<double> ChangePct(const CellData& before, const CellData& after) {
-    const std::optional<double> a = before.Value();
-    const std::optional<double> b = after.Value();
-    if (!a || !b || !(*a > 0)) return std::nullopt;
-    return (*b - *a) / *a * 100.0;
+// A hash of a record's bytes, a word at a time: equal records, equal hashes;
+// the bytes themselves decide.
+std::size_t HashOf(const odds::RaceRecord& record) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    std::size_t at = 0;
+    for (; at + 8 <= sizeof record.bytes; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, record.bytes + at, 8);
+        h = (h ^ word) * 0x100000001B3ull;
+        h ^= h >> 29;
+    }
+    for (; at < sizeof record.bytes; ++at) h = (h ^ record.bytes[at]) * 0x100000001B3ull;
+    return std::size_t(h ^ (h >> 32));
 }
 
-bool IsSharpFall(const CellData& before, const CellData& after, double thresholdPct) {
-    const std::optional<double> change = ChangePct(before, after);
-    // A hair of rounding must not keep a fall of exactly the threshold from
-    // counting.
-    return change && *after.Value() > 0 && *change <= -thresholdPct + 1e-9;
+// Eight decimal digits, the first the most significant: each byte's high
+// half is 3 and its low half below 10.
+bool EightDigits(std::uint64_t v) {
+    return ((v & 0xF0F0F0F0F0F0F0F0ull) | (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+           0x3333333333333333ull;
+}
+
+std::uint32_t EightDigitsValue(std::uint64_t v) {
+    v = (v & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+    v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+    return std::uint32_t((v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
+}
+
+std::array<std::array<MarkCell, 4>, 3> MakeMarkCells() {
+    std::array<std::array<MarkCell, 4>, 3> cells{};
+    for (odds::OddsTable t : kTables) {
+        for (int m = 1; m < 4; ++m) {
+            unsigned char field[8];
+            std::memset(field, '0', sizeof field);
+            field[0] = static_cast<unsigned char>("*-/"[m - 1]);
+            MarkCell& c = cells[std::size_t(t)][std::size_t(m)];
+            c.cell = odds::DecodeOddsCell(field, t);
+            std::memset(c.text.right, ' ', sizeof c.text.right);
+            c.text.length = c.cell.length;
+            std::memcpy(c.text.right + 8 - c.cell.length, c.cell.text,
+                        std::size_t(c.cell.length));
+            c.colour = odds::OddsColor(c.cell.value);
+        }
+    }
+    return cells;
+}
+
+}  // namespace
+
+const std::array<std::array<MarkCell, 4>, 3> kMarkCells = MakeMarkCells();
+
+OddsPoint ReadPoint(const unsigned char* field, odds::OddsTable table) {
+    const odds::OddsMarker marker = odds::OddsFieldMarker(field);
+    if (marker != odds::OddsMarker::None) return OddsPoint{0, marker};
+    const int width = odds::FieldWidth(table);
+    static_assert(odds::kQuinellaWidth <= 6 && odds::kWinWidth <= 6 && odds::kBracketWidth <= 6);
+    if constexpr (std::endian::native == std::endian::little) {
+        // A field of digits only, the common one, read at once: its bytes
+        // moved to the top of a word, the first the most significant digit,
+        // below them '0's.
+        std::uint64_t v;
+        std::memcpy(&v, field, 8);
+        const int below = 8 * (8 - width);
+        v = (v << below) | (0x3030303030303030ull >> (64 - below));
+        if (EightDigits(v)) return OddsPoint{int(EightDigitsValue(v)), odds::OddsMarker::None};
+    }
+    return OddsPoint{odds::ReadNumField(field, width), odds::OddsMarker::None};
+}
+
+PointText NumberText(int tenths, odds::OddsTable table) {
+    // Built from the end, as odds::OddsCellFromNumber builds it: n tenths
+    // with one decimal, or from 1000.0 in the pair tables the whole number
+    // rounded, kept to its first five digits.
+    char buf[24];
+    std::memset(buf + 16, ' ', 8);
+    char* const end = buf + sizeof buf;
+    char* b = end;
+    const long long n = tenths;
+    if (table != odds::OddsTable::Win && n * 0.1 >= 1000.0) {
+        b = DigitsBefore(b, (unsigned long long)(n + 5) / 10);
+        if (end - b > 5) {
+            std::memmove(end - 5, b, 5);
+            std::memset(b, ' ', std::size_t(end - 5 - b));
+            b = end - 5;
+        }
+    } else {
+        const unsigned long long m =
+            n < 0 ? 0ull - (unsigned long long)n : (unsigned long long)n;
+        *--b = char('0' + m % 10);
+        *--b = '.';
+        b = DigitsBefore(b, m / 10);
+        if (n < 0) *--b = '-';
+    }
+    PointText t;
+    std::memcpy(t.right, end - 8, 8);
+    t.length = std::max(5, int(end - b));
+    return t;
+}
+
+CellData CellOf(OddsPoint point, odds::OddsTable table, int first, int second) {
+    CellData c;
+    c.first = first;
+    c.second = second;
+    c.marker = point.marker;
+    c.tenths = point.tenths;
+    if (point.marker != odds::OddsMarker::None) {
+        c.cell = MarkOf(table, point.marker).cell;
+    } else {
+        const PointText t = TextOf(point, table);
+        std::memcpy(c.cell.text, t.text().data(), std::size_t(t.length));
+        c.cell.text[t.length] = '\0';
+        c.cell.length = t.length;
+        c.cell.value = point.tenths * 0.1;
+    }
+    c.colour = ColourOf(point, table);
+    return c;
+}
+
+TableHistory::TableHistory(const RaceHistory& race, odds::OddsTable table)
+    : table_(table),
+      places_(odds::TablePlaces(table)),
+      snapshots_(race.snapshots.size()),
+      points_(places_.size() * snapshots_) {
+    // A record at a time, as the records lie in memory.
+    for (std::size_t k = 0; k < snapshots_; ++k) {
+        const odds::RaceRecord& record = race.snapshots[k].record;
+        OddsPoint* at = points_.data() + k;
+        for (std::size_t c = 0; c < places_.size(); ++c)
+            at[c * snapshots_] = ReadPoint(record.at(places_[c].offset), table);
+    }
+}
+
+std::optional<double> TableHistory::ChangeFromFirstPct(std::size_t c) const {
+    if (snapshots_ == 0) return std::nullopt;
+    const OddsPoint* p = line(c);
+    const OddsPoint last = p[snapshots_ - 1];
+    if (last.marker != odds::OddsMarker::None || !(last.tenths > 0)) return std::nullopt;
+    return ChangePct(p[0], last);
 }
 
 void HistoryBuilder::Add(const odds::RaceRecord& record, const Source& source) {
@@ -44,24 +174,39 @@ void HistoryBuilder::Add(const odds::RaceRecord& record, const Source& source) {
         races_.push_back(Entry{key, {}, {}});
         it = races_.end() - 1;
     }
-    const std::size_t hash = std::hash<std::string_view>()(
-        std::string_view(reinterpret_cast<const char*>(record.bytes), sizeof record.bytes));
+    std::vector<Snapshot>& snapshots = it->race.snapshots;
+    const std::size_t hash = HashOf(record);
     const auto [from, to] = it->seen.equal_range(hash);
     for (auto k = from; k != to; ++k)
-        if (std::memcmp(it->race.snapshots[k->second].record.bytes, record.bytes,
-                        sizeof record.bytes) == 0)
+        if (std::memcmp(snapshots[k->second].record.bytes, record.bytes, sizeof record.bytes) == 0)
             return;
-    it->seen.emplace(hash, it->race.snapshots.size());
-    it->race.snapshots.push_back(Snapshot{record, ReadRaceFields(record), source, arrival});
+    it->seen.emplace(hash, snapshots.size());
+    // The label is made of the key's fields: one race, one label.
+    snapshots.emplace_back(record,
+                           snapshots.empty() ? ReadRaceFields(record)
+                                             : ReadRaceFields(record, snapshots.front().fields.label),
+                           source, arrival);
 }
 
 std::vector<RaceHistory> HistoryBuilder::Finish() {
     std::vector<RaceHistory> out;
     std::vector<std::string> labels;
     for (Entry& e : races_) {
-        std::stable_sort(
-            e.race.snapshots.begin(), e.race.snapshots.end(),
-            [](const Snapshot& a, const Snapshot& b) { return OrderKey(a) < OrderKey(b); });
+        std::vector<Snapshot>& s = e.race.snapshots;
+        const auto before = [&](std::size_t a, std::size_t b) {
+            return OrderKey(s[a]) < OrderKey(s[b]);
+        };
+        std::vector<std::size_t> order(s.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        // Snapshots mostly come in order; the others are sorted by their
+        // places, so that each record is moved once.
+        if (!std::is_sorted(order.begin(), order.end(), before)) {
+            std::stable_sort(order.begin(), order.end(), before);
+            std::vector<Snapshot> sorted;
+            sorted.reserve(s.size());
+            for (std::size_t k : order) sorted.push_back(std::move(s[k]));
+            s.swap(sorted);
+        }
         const std::string label = e.race.fields().label;
         const auto pos = winplat::SortedInsertPosition(
             labels.begin(), labels.end(), label,
@@ -75,31 +220,32 @@ std::vector<RaceHistory> HistoryBuilder::Finish() {
 }
 
 std::vector<Line> RaceHistory::Lines(odds::OddsTable table, double thresholdPct) const {
+    const TableHistory t(*this, table);
+    const SharpFall fall(thresholdPct);
+    const std::size_t n = t.snapshots();
     std::vector<Line> lines;
-    const int count = CellCount(table);
-    lines.reserve(std::size_t(count));
-    for (int c = 0; c < count; ++c) {
+    lines.reserve(t.lines());
+    for (std::size_t c = 0; c < t.lines(); ++c) {
+        const odds::TablePlace& place = t.place(c);
+        const OddsPoint* p = t.line(c);
         Line line;
-        for (std::size_t k = 0; k < snapshots.size(); ++k) {
-            const CellData cell = ReadCell(snapshots[k].record, table, c);
+        if (n > 0) {
+            line.first = place.first;
+            line.second = place.second;
+        }
+        line.cells.reserve(n);
+        line.changePct.reserve(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            line.cells.push_back(CellOf(p[k], table, place.first, place.second));
             if (k == 0) {
-                line.first = cell.first;
-                line.second = cell.second;
                 line.changePct.push_back(std::nullopt);
-            } else {
-                const CellData& before = line.cells.back();
-                line.changePct.push_back(ChangePct(before, cell));
-                if (IsSharpFall(before, cell, thresholdPct)) line.sharpFalls.push_back(int(k));
-                if (before.Value() && cell.marker == odds::OddsMarker::Scratched)
-                    line.scratchings.push_back(int(k));
+                continue;
             }
-            line.cells.push_back(cell);
+            line.changePct.push_back(ChangePct(p[k - 1], p[k]));
+            if (fall(p[k - 1], p[k])) line.sharpFalls.push_back(int(k));
+            if (IsScratching(p[k - 1], p[k])) line.scratchings.push_back(int(k));
         }
-        if (!line.cells.empty()) {
-            const std::optional<double> last = line.cells.back().Value();
-            if (last && *last > 0)
-                line.changeFromFirstPct = ChangePct(line.cells.front(), line.cells.back());
-        }
+        line.changeFromFirstPct = t.ChangeFromFirstPct(c);
         lines.push_back(std::move(line));
     }
     return lines;

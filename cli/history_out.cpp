@@ -2,6 +2,7 @@
 // JSON Lines, and the charts.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/chart.h"
 #include "cli/formats.h"
@@ -9,41 +10,56 @@
 #include "cli/input.h"
 #include "cli/l10n.h"
 #include "cli/race_out.h"
+#include "cli/races.h"
+#include "odds/colours.h"
 
 namespace qodds {
 namespace {
-
-// The table is CP932 with few lines that are not plain ASCII (titles, the
-// times of forecasts, scratchings); only those go through the converter.
-// A line feed never stands inside a CP932 character.
-std::string Utf8Lines(const std::string& cp932) {
-    std::string out;
-    out.reserve(cp932.size() + cp932.size() / 16);
-    std::size_t at = 0;
-    while (at < cp932.size()) {
-        std::size_t end = cp932.find('\n', at);
-        end = end == std::string::npos ? cp932.size() : end + 1;
-        const std::string_view line(cp932.data() + at, end - at);
-        if (std::all_of(line.begin(), line.end(), [](char c) { return (unsigned char)c < 0x80; }))
-            out += line;
-        else
-            out += Utf8(line);
-        at = end;
-    }
-    return out;
-}
-
-bool Has(const std::vector<int>& ks, std::size_t k) {
-    return std::find(ks.begin(), ks.end(), int(k)) != ks.end();
-}
 
 const char kHistoryCsvHeader[] =
     "race_index,course,course_name,meeting,day,race,date,label,snapshot,odds_kind,announced,"
     "created,file,member,record,table,first,second,value,text,colour,marker,change_pct,"
     "change_from_first_pct,sharp_fall,scratching";
 
-void RaceCsv(std::string& out, const RaceHistory& race, int number,
-             std::optional<odds::OddsTable> table, double threshold) {
+char* Put(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+// The most AppendFixed writes of a number.
+constexpr std::size_t kFixedRoom = 64;
+
+// AppendFixed(value, 1) at p.
+char* PutFixed1(char* p, double value) {
+    if (char* end = WriteFixed1(p, value)) return end;
+    std::string text;
+    AppendFixed(text, value, 1);
+    return Put(p, std::string_view(text).substr(0, kFixedRoom));
+}
+
+// The names of the colour classes, each with its length.
+class ColourNames {
+public:
+    ColourNames() {
+        for (std::size_t k = 0; k < std::size(kClasses); ++k) names_[k] = ColourName(kClasses[k]);
+    }
+    std::string_view operator()(COLORREF colour) const {
+        for (std::size_t k = 0; k < std::size(kClasses); ++k)
+            if (kClasses[k] == colour) return names_[k];
+        return ColourName(colour);
+    }
+
+private:
+    static constexpr COLORREF kClasses[] = {odds::kBlack, odds::kBlue, odds::kGreen, odds::kMaroon,
+                                            odds::kRed};
+    std::string_view names_[std::size(kClasses)];
+};
+
+// One row a cell of a snapshot. Each horse's or pair's rows go out as one
+// piece when rowsApart is set; otherwise the race's rows do (a race that has
+// no CP932 form is then written not at all).
+void RaceCsv(Out& out, const RaceHistory& race, int number, std::optional<odds::OddsTable> table,
+             double threshold, bool rowsApart) {
     const RaceFields& f = race.fields();
     std::string key;
     AppendInt(key, number);
@@ -63,6 +79,8 @@ void RaceCsv(std::string& out, const RaceHistory& race, int number,
     AppendCsvField(key, Utf8(f.label));
     key += ',';
     std::vector<std::string> snapshot;
+    snapshot.reserve(race.snapshots.size());
+    std::size_t longest = 0;
     for (std::size_t k = 0; k < race.snapshots.size(); ++k) {
         const Snapshot& s = race.snapshots[k];
         std::string c;
@@ -80,44 +98,103 @@ void RaceCsv(std::string& out, const RaceHistory& race, int number,
         c += ',';
         AppendInt(c, s.source.record);
         c += ',';
+        longest = std::max(longest, c.size());
         snapshot.push_back(std::move(c));
     }
+    const ColourNames colourName;
+    // The table, who, the value, the text, the colour, the marker, the two
+    // changes and the two marks.
+    const std::size_t rowRoom = key.size() + longest + 24 + 48 + 24 + 12 + 16 + 16 +
+                                2 * kFixedRoom + 16;
+    InPlace w(out.buf());
     for (odds::OddsTable t : TablesOf(table)) {
-        for (const Line& line : race.Lines(t, threshold)) {
-            for (std::size_t k = 0; k < line.cells.size(); ++k) {
-                const CellData& c = line.cells[k];
-                out += key;
-                out += snapshot[k];
-                out += TableKey(t);
-                out += ',';
-                AppendInt(out, line.first);
-                out += ',';
-                if (line.second) AppendInt(out, line.second);
-                out += ',';
-                AppendValueCsv(out, c);
-                out += ',';
-                AppendCsvField(out, std::string_view(c.cell.text, std::size_t(c.cell.length)));
-                out += ',';
-                out += ColourName(c.colour);
-                out += ',';
-                if (const char* m = MarkerName(c.marker)) out += m;
-                out += ',';
-                if (line.changePct[k]) AppendFixed(out, *line.changePct[k], 1);
-                out += ',';
-                if (k + 1 == line.cells.size() && line.changeFromFirstPct)
-                    AppendFixed(out, *line.changeFromFirstPct, 1);
-                out += Has(line.sharpFalls, k) ? ",yes" : ",no";
-                out += Has(line.scratchings, k) ? ",yes\r\n" : ",no\r\n";
+        const TableHistory history = race.Table(t);
+        const SharpFall fall(threshold);
+        const std::size_t n = history.snapshots();
+        for (std::size_t c = 0; c < history.lines(); ++c) {
+            const odds::TablePlace& place = history.place(c);
+            const OddsPoint* line = history.line(c);
+            char who[64];
+            char* end = Put(who, TableKey(t));
+            *end++ = ',';
+            end = WriteInt(end, place.first);
+            *end++ = ',';
+            if (place.second) end = WriteInt(end, place.second);
+            *end++ = ',';
+            const std::string_view whoText(who, std::size_t(end - who));
+            const std::optional<double> fromFirst = history.ChangeFromFirstPct(c);
+            for (std::size_t k = 0; k < n; ++k) {
+                const OddsPoint point = line[k];
+                char* p = w.Room(rowRoom);
+                p = Put(p, key);
+                p = Put(p, snapshot[k]);
+                p = Put(p, whoText);
+                if (point.marker == odds::OddsMarker::None) p = WriteTenths(p, point.tenths);
+                *p++ = ',';
+                // A cell's text is digits, a point, a sign, blanks or stars:
+                // only blanks at either end ask for quotes.
+                const PointText cell = TextOf(point, t);
+                const std::string_view text = cell.text();
+                if (text.front() == ' ' || text.back() == ' ') {
+                    *p++ = '"';
+                    p = Put(p, text);
+                    *p++ = '"';
+                } else {
+                    p = Put(p, text);
+                }
+                *p++ = ',';
+                p = Put(p, colourName(ColourOf(point, t)));
+                *p++ = ',';
+                if (const char* m = MarkerName(point.marker)) p = Put(p, m);
+                *p++ = ',';
+                bool fell = false, scratched = false;
+                if (k > 0) {
+                    if (const std::optional<double> change = ChangePct(line[k - 1], point)) {
+                        p = PutFixed1(p, *change);
+                        fell = fall.Fell(point, *change);
+                    }
+                    scratched = IsScratching(line[k - 1], point);
+                }
+                *p++ = ',';
+                if (k + 1 == n && fromFirst) p = PutFixed1(p, *fromFirst);
+                p = fell ? Put(p, ",yes") : Put(p, ",no");
+                p = scratched ? Put(p, ",yes\r\n") : Put(p, ",no\r\n");
+                w.Advance(p);
+            }
+            if (rowsApart && w.size() >= Out::kPiece) {
+                w.Close();
+                out.Boundary();
             }
         }
     }
 }
 
-void IntList(JsonWriter& json, const std::vector<int>& ks) {
-    json.BeginArray(true);
-    for (int k : ks) json.Int(k);
-    json.EndArray();
-}
+// An inline array of JSON, written in place: "[1, 2]", or "[1,2]" compact.
+class JsonRow {
+public:
+    JsonRow(JsonWriter& json) : w_(json.RawValue()), comma_(json.pretty() ? ", " : ",") {
+        char* p = w_.Room(1);
+        *p++ = '[';
+        w_.Advance(p);
+    }
+    ~JsonRow() {
+        char* p = w_.Room(1);
+        *p++ = ']';
+        w_.Advance(p);
+    }
+    // Room for the next item, after its separator.
+    char* Next(std::size_t room) {
+        char* p = w_.Room(room + 2);
+        if (count_++ > 0) p = Put(p, comma_);
+        return p;
+    }
+    void Advance(char* p) { w_.Advance(p); }
+
+private:
+    InPlace w_;
+    std::string_view comma_;
+    std::size_t count_ = 0;
+};
 
 void RaceJson(JsonWriter& json, const RaceHistory& race, int number,
               std::optional<odds::OddsTable> table, double threshold) {
@@ -133,43 +210,73 @@ void RaceJson(JsonWriter& json, const RaceHistory& race, int number,
     }
     json.EndArray();
     for (odds::OddsTable t : TablesOf(table)) {
+        const TableHistory history = race.Table(t);
+        const SharpFall fall(threshold);
+        const std::size_t n = history.snapshots();
         json.Key(TableKey(t)).BeginArray();
-        for (const Line& line : race.Lines(t, threshold)) {
+        for (std::size_t c = 0; c < history.lines(); ++c) {
+            const odds::TablePlace& place = history.place(c);
+            const OddsPoint* line = history.line(c);
             json.BeginObject();
             if (t == odds::OddsTable::Win) {
-                json.Key("horse").Int(line.first);
+                json.Key("horse").Int(n > 0 ? place.first : 0);
             } else {
                 json.Key("pair").BeginArray(true);
-                json.Int(line.first);
-                json.Int(line.second);
+                json.Int(n > 0 ? place.first : 0);
+                json.Int(n > 0 ? place.second : 0);
                 json.EndArray();
             }
-            json.Key("values").BeginArray(true);
-            for (const CellData& c : line.cells) PutValueJson(json, c);
-            json.EndArray();
-            json.Key("markers").BeginArray(true);
-            for (const CellData& c : line.cells) {
-                if (const char* m = MarkerName(c.marker))
-                    json.String(m);
-                else
-                    json.Null();
+            json.Key("values");
+            {
+                JsonRow row(json);
+                for (std::size_t k = 0; k < n; ++k) {
+                    char* p = row.Next(24);
+                    row.Advance(line[k].marker == odds::OddsMarker::None
+                                    ? WriteTenths(p, line[k].tenths)
+                                    : Put(p, "null"));
+                }
             }
-            json.EndArray();
+            json.Key("markers");
+            {
+                JsonRow row(json);
+                for (std::size_t k = 0; k < n; ++k) {
+                    char* p = row.Next(16);
+                    if (const char* m = MarkerName(line[k].marker)) {
+                        *p++ = '"';
+                        p = Put(p, m);
+                        *p++ = '"';
+                    } else {
+                        p = Put(p, "null");
+                    }
+                    row.Advance(p);
+                }
+            }
             json.Key("sharp_falls");
-            IntList(json, line.sharpFalls);
-            json.Key("scratchings");
-            IntList(json, line.scratchings);
-            json.Key("change_pct").BeginArray(true);
-            for (const std::optional<double>& c : line.changePct) {
-                if (c)
-                    json.Fixed(*c, 1);
-                else
-                    json.Null();
+            {
+                JsonRow row(json);
+                for (std::size_t k = 1; k < n; ++k)
+                    if (fall(line[k - 1], line[k])) row.Advance(WriteInt(row.Next(24), (long long)k));
             }
-            json.EndArray();
+            json.Key("scratchings");
+            {
+                JsonRow row(json);
+                for (std::size_t k = 1; k < n; ++k)
+                    if (IsScratching(line[k - 1], line[k]))
+                        row.Advance(WriteInt(row.Next(24), (long long)k));
+            }
+            json.Key("change_pct");
+            {
+                JsonRow row(json);
+                for (std::size_t k = 0; k < n; ++k) {
+                    char* p = row.Next(kFixedRoom);
+                    const std::optional<double> change =
+                        k > 0 ? ChangePct(line[k - 1], line[k]) : std::nullopt;
+                    row.Advance(change ? PutFixed1(p, *change) : Put(p, "null"));
+                }
+            }
             json.Key("change_from_first_pct");
-            if (line.changeFromFirstPct)
-                json.Fixed(*line.changeFromFirstPct, 1);
+            if (const std::optional<double> fromFirst = history.ChangeFromFirstPct(c))
+                json.Fixed(*fromFirst, 1);
             else
                 json.Null();
             json.EndObject();
@@ -179,9 +286,15 @@ void RaceJson(JsonWriter& json, const RaceHistory& race, int number,
 }
 
 bool AnySharpFall(const RaceHistory& race, std::optional<odds::OddsTable> table, double threshold) {
-    for (odds::OddsTable t : TablesOf(table))
-        for (const Line& line : race.Lines(t, threshold))
-            if (!line.sharpFalls.empty()) return true;
+    const SharpFall fall(threshold);
+    for (odds::OddsTable t : TablesOf(table)) {
+        const TableHistory history = race.Table(t);
+        for (std::size_t c = 0; c < history.lines(); ++c) {
+            const OddsPoint* line = history.line(c);
+            for (std::size_t k = 1; k < history.snapshots(); ++k)
+                if (fall(line[k - 1], line[k])) return true;
+        }
+    }
     return false;
 }
 
@@ -232,8 +345,8 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
         for (int k : chosen) {
             if (!first) out.buf() += "\n";
             first = false;
-            out.buf() += Utf8Lines(HistoryText(races[std::size_t(k)], k, TablesOf(r.table),
-                                               r.threshold, r.colour ? ColourOn : nullptr));
+            HistoryText(out, races[std::size_t(k)], k, TablesOf(r.table), r.threshold,
+                        r.colour ? ColourOn : nullptr);
             out.Boundary();
         }
         if (!chosen.empty()) out.buf() += Utf8(HistoryLegend(r.threshold));
@@ -246,7 +359,7 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
             if (doc.json())
                 RaceJson(doc.Race(), race, k, r.table, r.threshold);
             else
-                RaceCsv(out.buf(), race, k, r.table, r.threshold);
+                RaceCsv(out, race, k, r.table, r.threshold, !r.cp932);
             doc.EndRace();
         }
         doc.EndRaces();
