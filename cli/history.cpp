@@ -24,26 +24,29 @@ auto OrderKey(const Snapshot& s) {
                            s.fields.createdNumber, s.arrival);
 }
 
-// A hash of a record's bytes, a word at a time: equal records, equal hashes;
-// the bytes themselves decide.
+// A hash of a record's bytes, two words at a time: equal records, equal
+// hashes; the bytes themselves decide.
 std::size_t HashOf(const odds::RaceRecord& record) {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+    std::uint64_t a = 0, b = 0;
     std::size_t at = 0;
-    for (; at + 8 <= sizeof record.bytes; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, record.bytes + at, 8);
-        h = (h ^ word) * 0x100000001B3ull;
-        h ^= h >> 29;
+    for (; at + 16 <= sizeof record.bytes; at += 16) {
+        std::uint64_t w[2];
+        std::memcpy(w, record.bytes + at, 16);
+        a = (a + w[0]) * kOdd;
+        b = (b + w[1]) * kOdd;
+        a ^= a >> 32;
+        b ^= b >> 32;
     }
-    for (; at < sizeof record.bytes; ++at) h = (h ^ record.bytes[at]) * 0x100000001B3ull;
-    return std::size_t(h ^ (h >> 32));
+    for (; at < sizeof record.bytes; ++at) a = (a + record.bytes[at]) * kOdd;
+    return std::size_t((a ^ (b >> 1)) * kOdd);
 }
 
 // Eight decimal digits, the first the most significant: each byte's high
 // half is 3 and its low half below 10.
 bool EightDigits(std::uint64_t v) {
-    return ((v & 0xF0F0F0F0F0F0F0F0ull) | (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
-           0x3333333333333333ull;
+    return ((v & 0xF0F0F0F0F0F0F0F0ull) |
+            (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) == 0x3333333333333333ull;
 }
 
 std::uint32_t EightDigitsValue(std::uint64_t v) {
@@ -63,8 +66,7 @@ std::array<std::array<MarkCell, 4>, 3> MakeMarkCells() {
             c.cell = odds::DecodeOddsCell(field, t);
             std::memset(c.text.right, ' ', sizeof c.text.right);
             c.text.length = c.cell.length;
-            std::memcpy(c.text.right + 8 - c.cell.length, c.cell.text,
-                        std::size_t(c.cell.length));
+            std::memcpy(c.text.right + 8 - c.cell.length, c.cell.text, std::size_t(c.cell.length));
             c.colour = odds::OddsColor(c.cell.value);
         }
     }
@@ -75,22 +77,52 @@ std::array<std::array<MarkCell, 4>, 3> MakeMarkCells() {
 
 const std::array<std::array<MarkCell, 4>, 3> kMarkCells = MakeMarkCells();
 
-OddsPoint ReadPoint(const unsigned char* field, odds::OddsTable table) {
+namespace {
+
+template <int kWidth>
+[[gnu::always_inline]] inline OddsPoint ReadPointOf(const unsigned char* field) {
     const odds::OddsMarker marker = odds::OddsFieldMarker(field);
     if (marker != odds::OddsMarker::None) return OddsPoint{0, marker};
-    const int width = odds::FieldWidth(table);
-    static_assert(odds::kQuinellaWidth <= 6 && odds::kWinWidth <= 6 && odds::kBracketWidth <= 6);
+    static_assert(kWidth >= 1 && kWidth <= 7);
     if constexpr (std::endian::native == std::endian::little) {
         // A field of digits only, the common one, read at once: its bytes
         // moved to the top of a word, the first the most significant digit,
         // below them '0's.
         std::uint64_t v;
         std::memcpy(&v, field, 8);
-        const int below = 8 * (8 - width);
-        v = (v << below) | (0x3030303030303030ull >> (64 - below));
+        constexpr int kBelow = 8 * (8 - kWidth);
+        v = (v << kBelow) | (0x3030303030303030ull >> (64 - kBelow));
         if (EightDigits(v)) return OddsPoint{int(EightDigitsValue(v)), odds::OddsMarker::None};
     }
-    return OddsPoint{odds::ReadNumField(field, width), odds::OddsMarker::None};
+    return OddsPoint{odds::ReadNumField(field, kWidth), odds::OddsMarker::None};
+}
+
+// Some records at a time, each field of a record read as it lies in
+// memory, so that both the records and the lines stay at hand.
+template <int kWidth>
+void ReadTable(const RaceHistory& race, std::span<const odds::TablePlace> places, std::size_t first,
+               std::size_t count, OddsPoint* points) {
+    constexpr std::size_t kRecords = 32;
+    for (std::size_t from = 0; from < count; from += kRecords) {
+        const std::size_t to = std::min(count, from + kRecords);
+        for (std::size_t k = from; k < to; ++k) {
+            const unsigned char* bytes = race.snapshots[first + k].record.bytes;
+            OddsPoint* at = points + k;
+            for (const odds::TablePlace& place : places) {
+                *at = ReadPointOf<kWidth>(bytes + place.offset);
+                at += count;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// The tables' fields are 5 or 6 bytes wide.
+static_assert(odds::kWinWidth == 5 && odds::kBracketWidth == 5 && odds::kQuinellaWidth == 6);
+
+OddsPoint ReadPoint(const unsigned char* field, odds::OddsTable table) {
+    return odds::FieldWidth(table) == 5 ? ReadPointOf<5>(field) : ReadPointOf<6>(field);
 }
 
 PointText NumberText(int tenths, odds::OddsTable table) {
@@ -110,8 +142,7 @@ PointText NumberText(int tenths, odds::OddsTable table) {
             b = end - 5;
         }
     } else {
-        const unsigned long long m =
-            n < 0 ? 0ull - (unsigned long long)n : (unsigned long long)n;
+        const unsigned long long m = n < 0 ? 0ull - (unsigned long long)n : (unsigned long long)n;
         *--b = char('0' + m % 10);
         *--b = '.';
         b = DigitsBefore(b, m / 10);
@@ -143,25 +174,26 @@ CellData CellOf(OddsPoint point, odds::OddsTable table, int first, int second) {
 }
 
 TableHistory::TableHistory(const RaceHistory& race, odds::OddsTable table)
-    : table_(table),
-      places_(odds::TablePlaces(table)),
-      snapshots_(race.snapshots.size()),
-      points_(places_.size() * snapshots_) {
-    // A record at a time, as the records lie in memory.
-    for (std::size_t k = 0; k < snapshots_; ++k) {
-        const odds::RaceRecord& record = race.snapshots[k].record;
-        OddsPoint* at = points_.data() + k;
-        for (std::size_t c = 0; c < places_.size(); ++c)
-            at[c * snapshots_] = ReadPoint(record.at(places_[c].offset), table);
-    }
+    : TableHistory(race, table, 0, race.snapshots.size()) {}
+
+TableHistory::TableHistory(const RaceHistory& race, odds::OddsTable table, std::size_t first,
+                           std::size_t count)
+    : race_(&race), table_(table), places_(odds::TablePlaces(table)) {
+    Read(first, count);
 }
 
-std::optional<double> TableHistory::ChangeFromFirstPct(std::size_t c) const {
-    if (snapshots_ == 0) return std::nullopt;
-    const OddsPoint* p = line(c);
-    const OddsPoint last = p[snapshots_ - 1];
-    if (last.marker != odds::OddsMarker::None || !(last.tenths > 0)) return std::nullopt;
-    return ChangePct(p[0], last);
+void TableHistory::Read(std::size_t first, std::size_t count) {
+    first_ = first;
+    count_ = count;
+    // Every point is written before it is read.
+    if (places_.size() * count > size_) {
+        size_ = places_.size() * count;
+        points_.reset(new OddsPoint[size_]);
+    }
+    if (odds::FieldWidth(table_) == 5)
+        ReadTable<5>(*race_, places_, first, count, points_.get());
+    else
+        ReadTable<6>(*race_, places_, first, count, points_.get());
 }
 
 void HistoryBuilder::Add(const odds::RaceRecord& record, const Source& source) {
@@ -183,8 +215,9 @@ void HistoryBuilder::Add(const odds::RaceRecord& record, const Source& source) {
     it->seen.emplace(hash, snapshots.size());
     // The label is made of the key's fields: one race, one label.
     snapshots.emplace_back(record,
-                           snapshots.empty() ? ReadRaceFields(record)
-                                             : ReadRaceFields(record, snapshots.front().fields.label),
+                           snapshots.empty()
+                               ? ReadRaceFields(record)
+                               : ReadRaceFields(record, key, snapshots.front().fields.label),
                            source, arrival);
 }
 

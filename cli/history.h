@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,8 +29,8 @@ struct RaceHistory;
 // A cell at one snapshot as the history keeps it: the odds in tenths, or the
 // marker that stands in their place.
 struct OddsPoint {
-    int tenths = 0;  // 0 where a marker stands
-    odds::OddsMarker marker = odds::OddsMarker::None;
+    int tenths;  // 0 where a marker stands
+    odds::OddsMarker marker;
 
     // As CellData::Value: nothing where a marker stands.
     std::optional<double> Value() const {
@@ -109,25 +110,45 @@ inline bool IsScratching(OddsPoint before, OddsPoint after) {
     return before.marker == odds::OddsMarker::None && after.marker == odds::OddsMarker::Scratched;
 }
 
-// One table of a race over its snapshots, each field read once: per horse or
-// pair in the record's order, its points by snapshot.
+// The last against the first, both numbers above 0.
+inline std::optional<double> ChangeFromFirstPct(OddsPoint first, OddsPoint last) {
+    if (last.marker != odds::OddsMarker::None || !(last.tenths > 0)) return std::nullopt;
+    return ChangePct(first, last);
+}
+
+// One table of a race over its snapshots, or a stretch of them, each field
+// read once: per horse or pair in the record's order, its points by
+// snapshot.
 class TableHistory {
 public:
     TableHistory(const RaceHistory& race, odds::OddsTable table);
+    // The snapshots from first, count of them.
+    TableHistory(const RaceHistory& race, odds::OddsTable table, std::size_t first,
+                 std::size_t count);
+    // Reads another stretch of the same race's snapshots.
+    void Read(std::size_t first, std::size_t count);
 
     odds::OddsTable table() const { return table_; }
     std::size_t lines() const { return places_.size(); }
-    std::size_t snapshots() const { return snapshots_; }
+    // The snapshots read, from first().
+    std::size_t snapshots() const { return count_; }
+    std::size_t first() const { return first_; }
     const odds::TablePlace& place(std::size_t line) const { return places_[line]; }
-    const OddsPoint* line(std::size_t line) const { return points_.data() + line * snapshots_; }
-    // The last against the first, both numbers above 0.
-    std::optional<double> ChangeFromFirstPct(std::size_t line) const;
+    const OddsPoint* line(std::size_t line) const { return points_.get() + line * count_; }
+    // The last read against the first read.
+    std::optional<double> ChangeFromFirstPct(std::size_t c) const {
+        if (count_ == 0) return std::nullopt;
+        return qodds::ChangeFromFirstPct(line(c)[0], line(c)[count_ - 1]);
+    }
 
 private:
+    const RaceHistory* race_;
     odds::OddsTable table_;
     std::span<const odds::TablePlace> places_;
-    std::size_t snapshots_;
-    std::vector<OddsPoint> points_;  // line by line
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+    std::unique_ptr<OddsPoint[]> points_;  // line by line, of size_ points
+    std::size_t size_ = 0;
 };
 
 // The odds of one horse or pair at each snapshot of its race.

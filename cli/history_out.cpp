@@ -21,20 +21,69 @@ const char kHistoryCsvHeader[] =
     "created,file,member,record,table,first,second,value,text,colour,marker,change_pct,"
     "change_from_first_pct,sharp_fall,scratching";
 
-char* Put(char* p, std::string_view text) {
+inline char* Put(char* p, std::string_view text) {
     std::memcpy(p, text.data(), text.size());
     return p + text.size();
 }
 
+// The same for a text of at most 32 bytes, in a few moves.
+[[gnu::always_inline]] inline char* PutShort(char* p, std::string_view text) {
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    if (n > 32) return Put(p, text);
+    if (n >= 16) {
+        std::memcpy(p, s, 16);
+        std::memcpy(p + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(p, s, 8);
+        std::memcpy(p + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(p, s, 4);
+        std::memcpy(p + n - 4, s + n - 4, 4);
+    } else {
+        for (std::size_t k = 0; k < n; ++k) p[k] = s[k];
+    }
+    return p + n;
+}
+
+// A cell's text, 5 to 7 characters, in two moves.
+[[gnu::always_inline]] inline char* PutText(char* p, const PointText& cell) {
+    const std::size_t n = std::size_t(cell.length);
+    const char* s = cell.right + 8 - n;
+    std::memcpy(p, s, 4);
+    std::memcpy(p + n - 4, cell.right + 4, 4);
+    return p + n;
+}
+
+// What the outputs name each marker (MarkerName): for CSV as it stands, for
+// JSON as a string, or null for none.
+struct MarkerNames {
+    MarkerNames() {
+        for (int m = 0; m < 4; ++m) {
+            const char* name = MarkerName(odds::OddsMarker(m));
+            csv[m] = name ? name : "";
+            if (name)
+                AppendJsonString(json[m], name);
+            else
+                json[m] = "null";
+        }
+    }
+    std::string_view csv[4];
+    std::string json[4];
+};
+
 // The most AppendFixed writes of a number.
 constexpr std::size_t kFixedRoom = 64;
 
-// AppendFixed(value, 1) at p.
-char* PutFixed1(char* p, double value) {
-    if (char* end = WriteFixed1(p, value)) return end;
+// AppendFixed(value, 1) at p, for any value.
+char* PutAnyFixed1(char* p, double value) {
     std::string text;
     AppendFixed(text, value, 1);
     return Put(p, std::string_view(text).substr(0, kFixedRoom));
+}
+[[gnu::always_inline]] inline char* PutFixed1(char* p, double value) {
+    if (const std::optional<long long> tenths = Fixed1Tenths(value)) return WriteTenths(p, *tenths);
+    return PutAnyFixed1(p, value);
 }
 
 // The names of the colour classes, each with its length.
@@ -54,6 +103,33 @@ private:
                                             odds::kRed};
     std::string_view names_[std::size(kClasses)];
 };
+
+// The most CellCsv writes, and more.
+constexpr std::size_t kCellRoom = 48;
+
+// "value,text,colour,marker," of a point at p, which has kCellRoom bytes.
+char* CellCsv(char* p, OddsPoint point, odds::OddsTable table, const ColourNames& colourName,
+              const MarkerNames& markerName) {
+    if (point.marker == odds::OddsMarker::None) p = WriteTenths(p, point.tenths);
+    *p++ = ',';
+    // A cell's text is digits, a point, a sign, blanks or stars: only blanks
+    // at either end ask for quotes.
+    const PointText cell = TextOf(point, table);
+    const std::string_view text = cell.text();
+    if (text.front() == ' ' || text.back() == ' ') {
+        *p++ = '"';
+        p = PutText(p, cell);
+        *p++ = '"';
+    } else {
+        p = PutText(p, cell);
+    }
+    *p++ = ',';
+    p = PutShort(p, colourName(ColourOf(point, table)));
+    *p++ = ',';
+    p = PutShort(p, markerName.csv[std::size_t(point.marker)]);
+    *p++ = ',';
+    return p;
+}
 
 // One row a cell of a snapshot. Each horse's or pair's rows go out as one
 // piece when rowsApart is set; otherwise the race's rows do (a race that has
@@ -78,12 +154,13 @@ void RaceCsv(Out& out, const RaceHistory& race, int number, std::optional<odds::
     key += ',';
     AppendCsvField(key, Utf8(f.label));
     key += ',';
+    // Each snapshot's row starts with the race's key and the snapshot.
     std::vector<std::string> snapshot;
     snapshot.reserve(race.snapshots.size());
     std::size_t longest = 0;
     for (std::size_t k = 0; k < race.snapshots.size(); ++k) {
         const Snapshot& s = race.snapshots[k];
-        std::string c;
+        std::string c = key;
         AppendInt(c, (long long)k);
         c += ',';
         c += OddsKindKey(s.fields.oddsKind);
@@ -102,10 +179,10 @@ void RaceCsv(Out& out, const RaceHistory& race, int number, std::optional<odds::
         snapshot.push_back(std::move(c));
     }
     const ColourNames colourName;
+    const MarkerNames markerName;
     // The table, who, the value, the text, the colour, the marker, the two
     // changes and the two marks.
-    const std::size_t rowRoom = key.size() + longest + 24 + 48 + 24 + 12 + 16 + 16 +
-                                2 * kFixedRoom + 16;
+    const std::size_t rowRoom = longest + 32 + kCellRoom + 2 * kFixedRoom + 16;
     InPlace w(out.buf());
     for (odds::OddsTable t : TablesOf(table)) {
         const TableHistory history = race.Table(t);
@@ -114,7 +191,7 @@ void RaceCsv(Out& out, const RaceHistory& race, int number, std::optional<odds::
         for (std::size_t c = 0; c < history.lines(); ++c) {
             const odds::TablePlace& place = history.place(c);
             const OddsPoint* line = history.line(c);
-            char who[64];
+            char who[80];
             char* end = Put(who, TableKey(t));
             *end++ = ',';
             end = WriteInt(end, place.first);
@@ -123,30 +200,22 @@ void RaceCsv(Out& out, const RaceHistory& race, int number, std::optional<odds::
             *end++ = ',';
             const std::string_view whoText(who, std::size_t(end - who));
             const std::optional<double> fromFirst = history.ChangeFromFirstPct(c);
+            // The value, text, colour and marker of the last point, for the
+            // next row that holds the same.
+            char cell[kCellRoom] = {};
+            std::size_t cellSize = 0;
+            OddsPoint last{0, odds::OddsMarker::None};
             for (std::size_t k = 0; k < n; ++k) {
                 const OddsPoint point = line[k];
                 char* p = w.Room(rowRoom);
-                p = Put(p, key);
                 p = Put(p, snapshot[k]);
-                p = Put(p, whoText);
-                if (point.marker == odds::OddsMarker::None) p = WriteTenths(p, point.tenths);
-                *p++ = ',';
-                // A cell's text is digits, a point, a sign, blanks or stars:
-                // only blanks at either end ask for quotes.
-                const PointText cell = TextOf(point, t);
-                const std::string_view text = cell.text();
-                if (text.front() == ' ' || text.back() == ' ') {
-                    *p++ = '"';
-                    p = Put(p, text);
-                    *p++ = '"';
-                } else {
-                    p = Put(p, text);
+                p = PutShort(p, whoText);
+                if (k == 0 || point.tenths != last.tenths || point.marker != last.marker) {
+                    last = point;
+                    cellSize = std::size_t(CellCsv(cell, point, t, colourName, markerName) - cell);
                 }
-                *p++ = ',';
-                p = Put(p, colourName(ColourOf(point, t)));
-                *p++ = ',';
-                if (const char* m = MarkerName(point.marker)) p = Put(p, m);
-                *p++ = ',';
+                std::memcpy(p, cell, kCellRoom);
+                p += cellSize;
                 bool fell = false, scratched = false;
                 if (k > 0) {
                     if (const std::optional<double> change = ChangePct(line[k - 1], point)) {
@@ -172,7 +241,7 @@ void RaceCsv(Out& out, const RaceHistory& race, int number, std::optional<odds::
 // An inline array of JSON, written in place: "[1, 2]", or "[1,2]" compact.
 class JsonRow {
 public:
-    JsonRow(JsonWriter& json) : w_(json.RawValue()), comma_(json.pretty() ? ", " : ",") {
+    explicit JsonRow(JsonWriter& json) : w_(json.RawValue()), comma_(json.pretty() ? 2 : 1) {
         char* p = w_.Room(1);
         *p++ = '[';
         w_.Advance(p);
@@ -182,21 +251,41 @@ public:
         *p++ = ']';
         w_.Advance(p);
     }
-    // Room for the next item, after its separator.
-    char* Next(std::size_t room) {
-        char* p = w_.Room(room + 2);
-        if (count_++ > 0) p = Put(p, comma_);
-        return p;
+    // The items item(p, k) of each k from from to to that keep(k) takes,
+    // written at p, each of at most room bytes; room is made a run of them
+    // at a time.
+    template <class Keep, class Item>
+    void Items(std::size_t from, std::size_t to, std::size_t room, Keep keep, Item item) {
+        constexpr std::size_t kRun = 64;
+        bool any = any_;
+        const std::size_t comma = comma_;
+        for (std::size_t run = from; run < to; run += kRun) {
+            const std::size_t end = std::min(to, run + kRun);
+            char* p = w_.Room((end - run) * (room + 2));
+            for (std::size_t k = run; k < end; ++k) {
+                if (!keep(k)) continue;
+                if (any) {
+                    p[0] = ',';
+                    p[1] = ' ';
+                    p += comma;
+                }
+                any = true;
+                p = item(p, k);
+            }
+            w_.Advance(p);
+        }
+        any_ = any;
     }
-    void Advance(char* p) { w_.Advance(p); }
 
 private:
     InPlace w_;
-    std::string_view comma_;
-    std::size_t count_ = 0;
+    std::size_t comma_;
+    bool any_ = false;
 };
 
-void RaceJson(JsonWriter& json, const RaceHistory& race, int number,
+// Written out a horse or pair at a time: JSON is UTF-8 as it stands, so a
+// piece may end anywhere.
+void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, int number,
               std::optional<odds::OddsTable> table, double threshold) {
     const RaceFields& f = race.fields();
     json.Key("index").Int(number);
@@ -209,6 +298,7 @@ void RaceJson(JsonWriter& json, const RaceHistory& race, int number,
         json.EndObject();
     }
     json.EndArray();
+    const MarkerNames markerName;
     for (odds::OddsTable t : TablesOf(table)) {
         const TableHistory history = race.Table(t);
         const SharpFall fall(threshold);
@@ -226,60 +316,37 @@ void RaceJson(JsonWriter& json, const RaceHistory& race, int number,
                 json.Int(n > 0 ? place.second : 0);
                 json.EndArray();
             }
+            const auto all = [](std::size_t) { return true; };
             json.Key("values");
-            {
-                JsonRow row(json);
-                for (std::size_t k = 0; k < n; ++k) {
-                    char* p = row.Next(24);
-                    row.Advance(line[k].marker == odds::OddsMarker::None
-                                    ? WriteTenths(p, line[k].tenths)
-                                    : Put(p, "null"));
-                }
-            }
+            JsonRow(json).Items(0, n, 24, all, [&](char* p, std::size_t k) {
+                return line[k].marker == odds::OddsMarker::None ? WriteTenths(p, line[k].tenths)
+                                                                : Put(p, "null");
+            });
             json.Key("markers");
-            {
-                JsonRow row(json);
-                for (std::size_t k = 0; k < n; ++k) {
-                    char* p = row.Next(16);
-                    if (const char* m = MarkerName(line[k].marker)) {
-                        *p++ = '"';
-                        p = Put(p, m);
-                        *p++ = '"';
-                    } else {
-                        p = Put(p, "null");
-                    }
-                    row.Advance(p);
-                }
-            }
+            JsonRow(json).Items(0, n, 32, all, [&](char* p, std::size_t k) {
+                return PutShort(p, markerName.json[std::size_t(line[k].marker)]);
+            });
+            const auto number = [](char* p, std::size_t k) { return WriteInt(p, (long long)k); };
             json.Key("sharp_falls");
-            {
-                JsonRow row(json);
-                for (std::size_t k = 1; k < n; ++k)
-                    if (fall(line[k - 1], line[k])) row.Advance(WriteInt(row.Next(24), (long long)k));
-            }
+            JsonRow(json).Items(
+                1, n, 24, [&](std::size_t k) { return fall(line[k - 1], line[k]); }, number);
             json.Key("scratchings");
-            {
-                JsonRow row(json);
-                for (std::size_t k = 1; k < n; ++k)
-                    if (IsScratching(line[k - 1], line[k]))
-                        row.Advance(WriteInt(row.Next(24), (long long)k));
-            }
+            JsonRow(json).Items(
+                1, n, 24, [&](std::size_t k) { return IsScratching(line[k - 1], line[k]); },
+                number);
             json.Key("change_pct");
-            {
-                JsonRow row(json);
-                for (std::size_t k = 0; k < n; ++k) {
-                    char* p = row.Next(kFixedRoom);
-                    const std::optional<double> change =
-                        k > 0 ? ChangePct(line[k - 1], line[k]) : std::nullopt;
-                    row.Advance(change ? PutFixed1(p, *change) : Put(p, "null"));
-                }
-            }
+            JsonRow(json).Items(0, n, kFixedRoom, all, [&](char* p, std::size_t k) {
+                const std::optional<double> change =
+                    k > 0 ? ChangePct(line[k - 1], line[k]) : std::nullopt;
+                return change ? PutFixed1(p, *change) : Put(p, "null");
+            });
             json.Key("change_from_first_pct");
             if (const std::optional<double> fromFirst = history.ChangeFromFirstPct(c))
                 json.Fixed(*fromFirst, 1);
             else
                 json.Null();
             json.EndObject();
+            out.Boundary();
         }
         json.EndArray();
     }
@@ -357,7 +424,7 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
         for (int k : chosen) {
             const RaceHistory& race = races[std::size_t(k)];
             if (doc.json())
-                RaceJson(doc.Race(), race, k, r.table, r.threshold);
+                RaceJson(out, doc.Race(), race, k, r.table, r.threshold);
             else
                 RaceCsv(out, race, k, r.table, r.threshold, !r.cp932);
             doc.EndRace();

@@ -157,9 +157,12 @@ constexpr char kReset[] = "\x1b[0m";
 // megabytes of it.
 void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::string>& headings,
                bool headingsAscii, odds::OddsTable table, double threshold, Colours* colours) {
-    const TableHistory t = race.Table(table);
     const SharpFall fall(threshold);
-    const std::size_t n = t.snapshots();
+    const std::size_t n = race.snapshots.size();
+    // A block of snapshots at a time, with the one before it; the first, for
+    // the change from it.
+    TableHistory t(race, table, 0, 0);
+    const TableHistory firsts(race, table, 0, std::min<std::size_t>(n, 1));
     const std::size_t escapes = colours ? colours->longest() + sizeof kReset - 1 : 0;
     // Each line's horse or pair, right-aligned in 5, and a blank.
     std::vector<std::string> who(t.lines());
@@ -176,6 +179,8 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
     for (std::size_t from = 0; from < n; from += kPerBlock) {
         const std::size_t to = std::min(n, from + kPerBlock);
         const bool last = to == n;
+        const std::size_t before = from > 0 ? 1 : 0;
+        t.Read(from - before, to - from + before);
         if (from > 0) lines.Put("\n");
 
         bool cp932 = false;
@@ -195,7 +200,9 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
         lines.Done(p, cp932);
 
         for (std::size_t c = 0; c < t.lines(); ++c) {
-            const OddsPoint* line = t.line(c);
+            // line[k - from] is snapshot k's point, line[-1] the one before
+            // the block.
+            const OddsPoint* line = t.line(c) + before;
             // The changes of the block and its scratchings, for the line below
             // the odds: bit k - from of each mask.
             double change[kPerBlock];
@@ -205,9 +212,15 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
             p = lines.Begin(6 + 40 + (to - from) * (kColumn + escapes + 8) + kPercentRoom);
             std::memcpy(p, who[c].data(), who[c].size());
             p += who[c].size();
+            // The text of the point before, for the next that holds the same.
+            OddsPoint shown = line[0];
+            PointText text = TextOf(shown, table);
             for (std::size_t k = from; k < to; ++k) {
-                const OddsPoint point = line[k];
-                const PointText text = TextOf(point, table);
+                const OddsPoint point = line[k - from];
+                if (point.tenths != shown.tenths || point.marker != shown.marker) {
+                    shown = point;
+                    text = TextOf(point, table);
+                }
                 const std::string* on = colours ? &colours->On(ColourOf(point, table)) : nullptr;
                 if (on && !on->empty()) {
                     std::memset(p, ' ', kColumn - 1 - std::size_t(text.length));
@@ -225,20 +238,21 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
                 }
                 bool fell = false;
                 if (k > 0) {
-                    const OddsPoint before = line[k - 1];
+                    const OddsPoint prior = line[std::ptrdiff_t(k - from) - 1];
                     const unsigned bit = 1u << (k - from);
-                    if (const std::optional<double> pct = ChangePct(before, point)) {
+                    if (const std::optional<double> pct = ChangePct(prior, point)) {
                         change[k - from] = *pct;
                         changed |= bit;
                         fell = fall.Fell(point, *pct);
-                    } else if (IsScratching(before, point)) {
+                    } else if (IsScratching(prior, point)) {
                         scratched |= bit;
                     }
                 }
                 *p++ = fell ? 'v' : ' ';
             }
             if (last)
-                if (const std::optional<double> pct = t.ChangeFromFirstPct(c))
+                if (const std::optional<double> pct =
+                        ChangeFromFirstPct(firsts.line(c)[0], line[to - from - 1]))
                     p = PutPercent(p, *pct, 11);
             lines.Done(p, cp932);
 

@@ -80,13 +80,13 @@ const char* OddsKindKey(OddsKind kind) {
 }
 
 RaceFields ReadRaceFields(const odds::RaceRecord& r) {
-    return ReadRaceFields(r, static_cast<LPCTSTR>(RaceLabel(r)));
+    return ReadRaceFields(r, KeyOf(r), static_cast<LPCTSTR>(RaceLabel(r)));
 }
 
-RaceFields ReadRaceFields(const odds::RaceRecord& r, const std::string& label) {
+RaceFields ReadRaceFields(const odds::RaceRecord& r, const RaceKey& key, const std::string& label) {
     namespace f = odds::field;
     RaceFields o;
-    o.key = KeyOf(r);
+    o.key = key;
     if (o.key.course >= 0 && o.key.course < odds::kCourseCount)
         o.courseName = odds::CourseTable[o.key.course];
     o.date = DayOf(o.key.year, o.key.month, o.key.dayOfMonth);

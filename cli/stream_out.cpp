@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "winplat/base/codec.h"
 
@@ -30,16 +31,14 @@ bool Out::Finish() {
     return !failed_;
 }
 
-void InPlace::Spill(std::size_t n) {
-    s_->append(begin_, std::size_t(at_ - begin_));
-    if (n <= sizeof stage_) {
-        begin_ = at_ = stage_;
-        end_ = stage_ + sizeof stage_;
-    } else {
-        long_.resize(n);
-        begin_ = at_ = long_.data();
-        end_ = begin_ + n;
-    }
+void InPlace::Grow(std::size_t n) {
+    // A small stretch at a time: the string fills what it grows by, and a
+    // small fill is quick.
+    constexpr std::size_t kStretch = 2048;
+    const std::size_t at = size();
+    s_->resize(at + std::max(n, kStretch));
+    at_ = s_->data() + at;
+    end_ = s_->data() + s_->size();
 }
 
 void AppendJsonString(std::string& out, std::string_view s) {
@@ -107,8 +106,16 @@ void AppendFixed(std::string& out, double value, int decimals) {
             out.append(buf, std::size_t(end - buf));
             return;
         }
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    std::string wide;
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     std::string_view text(buf, std::size_t(r.ptr - buf));
+    if (r.ec != std::errc()) {
+        // The largest doubles take some 310 digits before the point.
+        wide.resize(320 + std::size_t(std::max(decimals, 0)));
+        r = std::to_chars(wide.data(), wide.data() + wide.size(), value, std::chars_format::fixed,
+                          decimals);
+        text = std::string_view(wide.data(), std::size_t(r.ptr - wide.data()));
+    }
     // No "-0.0": a change too small to show is no change.
     if (text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos)
         text.remove_prefix(1);

@@ -106,9 +106,9 @@ private:
 };
 
 // Writes at the end of a string through a pointer, for rows built in place:
-// the rows gather in a stretch of its own and go to the string a stretch at
-// a time. Close puts all that was written into the string, which must not be
-// touched otherwise before; writing may go on after it.
+// Room makes room, a stretch at a time, and Close leaves the string holding
+// what was written and no more. The string must not be touched otherwise
+// between a Room and the next Close; writing may go on after a Close.
 class InPlace {
 public:
     explicit InPlace(std::string& s) : s_(&s) {}
@@ -118,23 +118,22 @@ public:
 
     // Where to write at least n bytes; Advance takes the end of what was.
     char* Room(std::size_t n) {
-        if (std::size_t(end_ - at_) < n) Spill(n);
+        if (std::size_t(end_ - at_) < n) Grow(n);
         return at_;
     }
     void Advance(char* to) { at_ = to; }
     // The string's size with what was written.
-    std::size_t size() const { return s_->size() + std::size_t(at_ - begin_); }
-    void Close() { Spill(0); }
+    std::size_t size() const { return at_ ? std::size_t(at_ - s_->data()) : s_->size(); }
+    void Close() {
+        if (at_) s_->resize(size());
+        at_ = end_ = nullptr;
+    }
 
 private:
-    void Spill(std::size_t n);
+    void Grow(std::size_t n);
     std::string* s_;
-    // Below the size from which copies cost more than they save.
-    char stage_[2048];
-    std::string long_;  // for a row longer than the stage
-    char* begin_ = stage_;
-    char* at_ = stage_;
-    char* end_ = stage_ + sizeof stage_;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
 };
 
 // A JSON string of UTF-8 text: quotes, backslashes and control characters
