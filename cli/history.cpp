@@ -182,7 +182,17 @@ TableHistory::TableHistory(const RaceHistory& race, odds::OddsTable table, std::
     Read(first, count);
 }
 
-void TableHistory::Read(std::size_t first, std::size_t count) {
+void TableHistory::Reserve(odds::OddsTable table) {
+    const std::size_t size = odds::TablePlaces(table).size() * race_->snapshots.size();
+    if (size > size_) {
+        size_ = size;
+        points_.reset(new OddsPoint[size_]);
+    }
+}
+
+void TableHistory::Read(odds::OddsTable table, std::size_t first, std::size_t count) {
+    table_ = table;
+    places_ = odds::TablePlaces(table);
     first_ = first;
     count_ = count;
     // Every point is written before it is read.
@@ -231,8 +241,8 @@ std::vector<RaceHistory> HistoryBuilder::Finish() {
         };
         std::vector<std::size_t> order(s.size());
         std::iota(order.begin(), order.end(), std::size_t(0));
-        // Snapshots mostly come in order; the others are sorted by their
-        // places, so that each record is moved once.
+        // Snapshots mostly come in order, which then stands; otherwise their
+        // places are sorted, so that each record is moved once.
         if (!std::is_sorted(order.begin(), order.end(), before)) {
             std::stable_sort(order.begin(), order.end(), before);
             std::vector<Snapshot> sorted;

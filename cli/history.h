@@ -31,12 +31,6 @@ struct RaceHistory;
 struct OddsPoint {
     int tenths;  // 0 where a marker stands
     odds::OddsMarker marker;
-
-    // As CellData::Value: nothing where a marker stands.
-    std::optional<double> Value() const {
-        if (marker != odds::OddsMarker::None) return std::nullopt;
-        return tenths * 0.1;
-    }
 };
 inline OddsPoint PointOf(const CellData& c) { return OddsPoint{c.tenths, c.marker}; }
 
@@ -125,8 +119,12 @@ public:
     // The snapshots from first, count of them.
     TableHistory(const RaceHistory& race, odds::OddsTable table, std::size_t first,
                  std::size_t count);
-    // Reads another stretch of the same race's snapshots.
-    void Read(std::size_t first, std::size_t count);
+    // Reads another stretch of the same race's snapshots, or another table:
+    // the room of the most points read so far serves again.
+    void Read(std::size_t first, std::size_t count) { Read(table_, first, count); }
+    void Read(odds::OddsTable table, std::size_t first, std::size_t count);
+    // Makes room for a table of points of all the race's snapshots at once.
+    void Reserve(odds::OddsTable table);
 
     odds::OddsTable table() const { return table_; }
     std::size_t lines() const { return places_.size(); }

@@ -75,7 +75,8 @@ struct MarkerNames {
 // The most AppendFixed writes of a number.
 constexpr std::size_t kFixedRoom = 64;
 
-// AppendFixed(value, 1) at p, for any value.
+// AppendFixed(value, 1) at p. A change of odds in tenths stays far below
+// 1e14 percent, where Fixed1Tenths serves; this is for any other value.
 char* PutAnyFixed1(char* p, double value) {
     std::string text;
     AppendFixed(text, value, 1);
@@ -131,11 +132,18 @@ char* CellCsv(char* p, OddsPoint point, odds::OddsTable table, const ColourNames
     return p;
 }
 
-// One row a cell of a snapshot. Each horse's or pair's rows go out as one
-// piece when rowsApart is set; otherwise the race's rows do (a race that has
-// no CP932 form is then written not at all).
-void RaceCsv(Out& out, const RaceHistory& race, int number, std::optional<odds::OddsTable> table,
-             double threshold, bool rowsApart) {
+// Room for the largest of the tables a request names, made once.
+TableHistory RoomForTables(const RaceHistory& race, std::optional<odds::OddsTable> table) {
+    const std::vector<odds::OddsTable> tables = TablesOf(table);
+    TableHistory history(race, tables.back(), 0, 0);
+    for (odds::OddsTable t : tables) history.Reserve(t);
+    return history;
+}
+
+// One row a cell of a snapshot, written by w: Rows or InPlace.
+template <class Writer>
+void RaceCsvRows(Writer& w, const RaceHistory& race, int number,
+                 std::optional<odds::OddsTable> table, double threshold) {
     const RaceFields& f = race.fields();
     std::string key;
     AppendInt(key, number);
@@ -183,9 +191,9 @@ void RaceCsv(Out& out, const RaceHistory& race, int number, std::optional<odds::
     // The table, who, the value, the text, the colour, the marker, the two
     // changes and the two marks.
     const std::size_t rowRoom = longest + 32 + kCellRoom + 2 * kFixedRoom + 16;
-    InPlace w(out.buf());
+    TableHistory history = RoomForTables(race, table);
     for (odds::OddsTable t : TablesOf(table)) {
-        const TableHistory history = race.Table(t);
+        history.Read(t, 0, race.snapshots.size());
         const SharpFall fall(threshold);
         const std::size_t n = history.snapshots();
         for (std::size_t c = 0; c < history.lines(); ++c) {
@@ -230,11 +238,21 @@ void RaceCsv(Out& out, const RaceHistory& race, int number, std::optional<odds::
                 p = scratched ? Put(p, ",yes\r\n") : Put(p, ",no\r\n");
                 w.Advance(p);
             }
-            if (rowsApart && w.size() >= Out::kPiece) {
-                w.Close();
-                out.Boundary();
-            }
         }
+    }
+}
+
+// The race's rows go out a stretch at a time when rowsApart is set;
+// otherwise they go to the buffer together, and a race that has no CP932
+// form is written not at all.
+void RaceCsv(Out& out, const RaceHistory& race, int number, std::optional<odds::OddsTable> table,
+             double threshold, bool rowsApart) {
+    if (rowsApart) {
+        Rows w(out);
+        RaceCsvRows(w, race, number, table, threshold);
+    } else {
+        InPlace w(out.buf());
+        RaceCsvRows(w, race, number, table, threshold);
     }
 }
 
@@ -299,8 +317,9 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, int number,
     }
     json.EndArray();
     const MarkerNames markerName;
+    TableHistory history = RoomForTables(race, table);
     for (odds::OddsTable t : TablesOf(table)) {
-        const TableHistory history = race.Table(t);
+        history.Read(t, 0, race.snapshots.size());
         const SharpFall fall(threshold);
         const std::size_t n = history.snapshots();
         json.Key(TableKey(t)).BeginArray();
@@ -354,8 +373,9 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, int number,
 
 bool AnySharpFall(const RaceHistory& race, std::optional<odds::OddsTable> table, double threshold) {
     const SharpFall fall(threshold);
+    TableHistory history = RoomForTables(race, table);
     for (odds::OddsTable t : TablesOf(table)) {
-        const TableHistory history = race.Table(t);
+        history.Read(t, 0, race.snapshots.size());
         for (std::size_t c = 0; c < history.lines(); ++c) {
             const OddsPoint* line = history.line(c);
             for (std::size_t k = 1; k < history.snapshots(); ++k)

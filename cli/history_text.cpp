@@ -134,9 +134,11 @@ public:
         for (std::size_t k = 0; k < std::size(kClasses); ++k)
             if (kClasses[k] == colour) return on_[k];
         other_ = colourOn_(colour);
+        ascii_ = ascii_ && IsAscii(other_);
+        longest_ = std::max(longest_, other_.size());
         return other_;
     }
-    // The most an escape takes, and whether they are all ASCII (as a
+    // The most an escape takes, and whether those given are all ASCII (as a
     // terminal's are), which leaves a line of them ASCII.
     std::size_t longest() const { return longest_; }
     bool ascii() const { return ascii_; }
@@ -156,14 +158,14 @@ constexpr char kReset[] = "\x1b[0m";
 // Appends the table; a history of a thousand snapshots makes a few
 // megabytes of it.
 void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::string>& headings,
-               bool headingsAscii, odds::OddsTable table, double threshold, Colours* colours) {
+               std::size_t headingRoom, bool headingsAscii, odds::OddsTable table, double threshold,
+               Colours* colours) {
     const SharpFall fall(threshold);
     const std::size_t n = race.snapshots.size();
     // A block of snapshots at a time, with the one before it; the first, for
     // the change from it.
     TableHistory t(race, table, 0, 0);
     const TableHistory firsts(race, table, 0, std::min<std::size_t>(n, 1));
-    const std::size_t escapes = colours ? colours->longest() + sizeof kReset - 1 : 0;
     // Each line's horse or pair, right-aligned in 5, and a blank.
     std::vector<std::string> who(t.lines());
     for (std::size_t c = 0; c < t.lines(); ++c) {
@@ -184,11 +186,11 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
         if (from > 0) lines.Put("\n");
 
         bool cp932 = false;
-        char* p = lines.Begin(6 + kPerBlock * 64 + 11);
+        char* p = lines.Begin(6 + kPerBlock * (headingRoom + 1) + 12);
         std::memcpy(p, table == odds::OddsTable::Win ? "horse " : " pair ", 6);
         p += 6;
         for (std::size_t k = from; k < to; ++k) {
-            p = PutRight(p, std::string_view(headings[k]).substr(0, 63), kColumn - 1);
+            p = PutRight(p, headings[k], kColumn - 1);
             *p++ = ' ';
         }
         if (!headingsAscii)
@@ -209,7 +211,14 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
             unsigned changed = 0, scratched = 0;
 
             cp932 = false;
-            p = lines.Begin(6 + 40 + (to - from) * (kColumn + escapes + 8) + kPercentRoom);
+            std::size_t escapes = 0;
+            if (colours) {
+                // Each colour's escape known before the room is made.
+                for (std::size_t k = from; k < to; ++k)
+                    colours->On(ColourOf(line[k - from], table));
+                escapes = colours->longest() + sizeof kReset - 1;
+            }
+            p = lines.Begin(who[c].size() + (to - from) * (kColumn + escapes) + kPercentRoom);
             std::memcpy(p, who[c].data(), who[c].size());
             p += who[c].size();
             // The text of the point before, for the next that holds the same.
@@ -296,9 +305,11 @@ void HistoryText(Out& out, const RaceHistory& race, int number,
     std::vector<std::string> headings;
     headings.reserve(n);
     bool ascii = true;
+    std::size_t headingRoom = kColumn;
     for (const Snapshot& s : race.snapshots) {
         headings.push_back(SnapshotHeading(s));
         ascii = ascii && IsAscii(headings.back());
+        headingRoom = std::max(headingRoom, headings.back().size());
     }
     Lines lines(out);
     lines.Put("[" + std::to_string(number) + "] " + f.label + "   " + std::to_string(n) +
@@ -307,7 +318,8 @@ void HistoryText(Out& out, const RaceHistory& race, int number,
     std::optional<Colours> colours;
     if (colourOn) colours.emplace(colourOn);
     for (odds::OddsTable t : tables)
-        TableText(lines, race, headings, ascii, t, threshold, colours ? &*colours : nullptr);
+        TableText(lines, race, headings, headingRoom, ascii, t, threshold,
+                  colours ? &*colours : nullptr);
 }
 
 std::string HistoryLegend(double threshold) {

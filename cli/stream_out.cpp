@@ -12,18 +12,46 @@ namespace qodds {
 
 void Out::Flush() {
     if (buf_.empty()) return;
-    std::string_view bytes = buf_;
+    Emit(buf_);
+    buf_.clear();
+}
+
+void Out::Put(std::string_view rows) {
+    Flush();
+    if (!rows.empty()) Emit(rows);
+}
+
+void Out::Emit(std::string_view bytes) {
     if (encoding_ == Encoding::Cp932) {
         // Pieces end at whole rows, so each converts on its own.
         converted_.clear();
-        if (!winplat::Utf8ToCp932(buf_, converted_)) {
+        if (!winplat::Utf8ToCp932(bytes, converted_)) {
             unmappable_ = true;
             failed_ = true;
         }
         bytes = converted_;
     }
     if (!failed_ && !write_(bytes)) failed_ = true;
-    buf_.clear();
+}
+
+Rows::Rows(Out& out) : out_(out), size_(256 << 10), buf_(new char[size_]) {
+    begin_ = at_ = buf_.get();
+    end_ = begin_ + size_;
+}
+
+void Rows::Spill(std::size_t n) {
+    Close();
+    if (n > size_) {
+        size_ = std::max(n, 2 * size_);
+        buf_.reset(new char[size_]);
+        begin_ = at_ = buf_.get();
+        end_ = begin_ + size_;
+    }
+}
+
+void Rows::Close() {
+    out_.Put(std::string_view(begin_, std::size_t(at_ - begin_)));
+    at_ = begin_;
 }
 
 bool Out::Finish() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,12 +36,16 @@ public:
     // CP932 form, which unmappable() tells. Nothing more is written after a
     // failure.
     bool Finish();
+    // Writes out what the buffer holds and then rows built elsewhere, whole
+    // ones only.
+    void Put(std::string_view rows);
     bool unmappable() const { return unmappable_; }
     // What the buffer grows to before Boundary writes it out.
     static constexpr std::size_t kPiece = 1 << 20;
 
 private:
     void Flush();
+    void Emit(std::string_view bytes);
 
     Write write_;
     Encoding encoding_;
@@ -143,6 +148,34 @@ void AppendJsonString(std::string& out, std::string_view utf8);
 void AppendInt(std::string& out, long long n);
 void AppendTenths(std::string& out, long long n);
 void AppendFixed(std::string& out, double value, int decimals);
+
+// Rows built in place in a stretch of their own and written out through out
+// a stretch at a time, past its buffer: for many megabytes of rows, which
+// then need no second copy. A row is written whole between Room and Advance;
+// Close writes out what was written.
+class Rows {
+public:
+    explicit Rows(Out& out);
+    ~Rows() { Close(); }
+    Rows(const Rows&) = delete;
+    Rows& operator=(const Rows&) = delete;
+
+    char* Room(std::size_t n) {
+        if (std::size_t(end_ - at_) < n) Spill(n);
+        return at_;
+    }
+    void Advance(char* to) { at_ = to; }
+    void Close();
+
+private:
+    void Spill(std::size_t n);
+    Out& out_;
+    std::size_t size_;
+    std::unique_ptr<char[]> buf_;
+    char* begin_;
+    char* at_;
+    char* end_;
+};
 
 // The two digits of each number below 100.
 extern const char kDigitPairs[201];
