@@ -8,24 +8,25 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "cli/archive.h"
 #include "cli/l10n.h"
+#include "cli/read_ahead.h"
 #include "odds/intake.h"
 #include "winplat/base/codec.h"
 
 namespace qodds {
 namespace {
 
-// Reads the FILE's first bytes, as many as a record has: at offset 0 without
-// moving when it seeks, else from the stream. False on a read error (errno).
+// Reads the FILE's first bytes, as many as a record has. False on a read
+// error (errno).
 bool ReadHead(ArchiveInput& in) {
     char buf[odds::kRecordSize];
     while (in.head.size() < sizeof buf) {
         const std::size_t want = sizeof buf - in.head.size();
-        const ssize_t n = in.seekable ? ::pread(in.fd, buf, want, off_t(in.head.size()))
-                                      : ::read(in.fd, buf, want);
+        const ssize_t n = ::read(in.fd, buf, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
@@ -141,8 +142,11 @@ private:
 
 class FileReader {
 public:
-    FileReader(const std::string& file, Target& target, Loaded* loaded, const LoadOptions& options)
-        : file_(file),
+    // whole: the FILE's bytes when they were read ahead.
+    FileReader(const std::string& file, Target& target, Loaded* loaded, const LoadOptions& options,
+               std::optional<std::string> whole = std::nullopt)
+        : whole_(std::move(whole)),
+          file_(file),
           shown_(file == "-" ? L10n::tr("standard input") : DisplayName(file)),
           target_(target),
           loaded_(loaded),
@@ -183,6 +187,12 @@ private:
             full_ = true;
             return true;
         }
+        // A regular file read ahead whole: its records are served from
+        // memory; anything else is opened again and read as ever.
+        if (whole_ && StartsWithRecord(*whole_)) {
+            const off_t size = off_t(whole_->size());
+            return ReadRecordFile({-1, true, std::move(*whole_)}, size);
+        }
         const bool standardInput = file_ == "-";
         int fd = STDIN_FILENO;
         if (!standardInput) {
@@ -200,18 +210,25 @@ private:
             Report(shown_ + ": " + std::strerror(EISDIR));
         else
             // Standard input is read as a stream even when it is a file.
-            ok = ReadFrom({fd, !standardInput && S_ISREG(st.st_mode), {}});
+            ok = ReadFrom({fd, !standardInput && S_ISREG(st.st_mode), {}},
+                          !standardInput && S_ISREG(st.st_mode) ? st.st_size : 0);
         if (!standardInput) ::close(fd);
         return ok;
     }
 
-    bool ReadFrom(ArchiveInput in) {
+    // size: a regular file's size when it was opened, else 0.
+    bool ReadFrom(ArchiveInput in, off_t size = 0) {
         if (!ReadHead(in)) {
             Report(shown_ + ": " + std::strerror(errno));
             return false;
         }
         if (in.head.empty()) return true;
-        if (StartsWithRecord(in.head)) return ReadRecordFile(in);
+        if (StartsWithRecord(in.head)) return ReadRecordFile(in, size);
+        // The unpacking reads a file that seeks from its start.
+        if (in.seekable && ::lseek(in.fd, 0, SEEK_SET) != 0) {
+            Report(shown_ + ": " + std::strerror(errno));
+            return false;
+        }
         const ArchiveEnd end = ReadArchive(
             in, options_.maxDecoded, [&](const ArchiveMember& m, const odds::ByteSource& data) {
                 const bool isMember = m.kind == ArchiveMember::Member;
@@ -243,22 +260,27 @@ private:
         return end.ok;
     }
 
-    // A file of records read as it is: a stream serves its first bytes again,
-    // a file that seeks is still at its start.
-    bool ReadRecordFile(const ArchiveInput& in) {
-        std::size_t served = in.seekable ? in.head.size() : 0;
+    // A file of records read as it is, its first bytes served again. A
+    // regular file ends at the size it had when it was opened, which saves
+    // asking the kernel for an end it already told; one whose size says
+    // nothing (0, as procfs gives) is read to its end.
+    bool ReadRecordFile(const ArchiveInput& in, off_t size) {
+        std::size_t served = 0;
+        off_t read = off_t(in.head.size());
         int error = 0;
-        const odds::ByteSource source = [&](unsigned char* buf, std::size_t size) -> long {
+        const odds::ByteSource source = [&](unsigned char* buf, std::size_t want) -> long {
             if (served < in.head.size()) {
-                const std::size_t n = std::min(size, in.head.size() - served);
+                const std::size_t n = std::min(want, in.head.size() - served);
                 std::memcpy(buf, in.head.data() + served, n);
                 served += n;
                 return long(n);
             }
+            if (size > 0 && read >= size) return 0;
             for (;;) {
-                const ssize_t n = ::read(in.fd, buf, size);
+                const ssize_t n = ::read(in.fd, buf, want);
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0) error = errno;
+                if (n > 0) read += n;
                 return long(n);
             }
         };
@@ -320,6 +342,7 @@ private:
         return true;
     }
 
+    std::optional<std::string> whole_;
     std::string file_;
     std::string shown_;
     Target& target_;
@@ -424,8 +447,11 @@ bool ReadFiles(const std::vector<std::string>& files, const RecordSink& sink,
                const LoadOptions& options) {
     SinkTarget target(sink);
     bool failed = false;
-    for (const std::string& file : files) {
-        if (!FileReader(file, target, nullptr, options).Read()) failed = true;
+    std::optional<ReadAhead> ahead;
+    if (ReadAhead::Worthwhile(files)) ahead.emplace(files);
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        std::optional<std::string> whole = ahead ? ahead->Take(k) : std::nullopt;
+        if (!FileReader(files[k], target, nullptr, options, std::move(whole)).Read()) failed = true;
     }
     return !failed;
 }

@@ -1,13 +1,52 @@
 #include "cli/l10n.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace qodds {
 namespace {
 
 Translation lookup = nullptr;
 
+std::string_view Env(GetEnv getenv, const char* name) {
+    const char* v = getenv(name);
+    return v ? v : "";
+}
+
+// A locale name without its codeset and modifier.
+std::string_view WithoutCodeset(std::string_view name) {
+    return name.substr(0, name.find_first_of(".@"));
+}
+
+bool IsC(std::string_view name) {
+    const std::string_view n = WithoutCodeset(name);
+    return n == "C" || n == "POSIX";
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    const auto fold = [](char c) {
+        return c == '-' ? '_' : c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+const Catalog* Match(std::span<const Catalog> catalogs, std::string_view name) {
+    for (std::string_view n = WithoutCodeset(name); !n.empty();) {
+        for (const Catalog& c : catalogs)
+            if (SameName(c.language, n)) return &c;
+        const std::size_t cut = n.find_last_of("_-");
+        if (cut == std::string_view::npos || cut == 0) break;
+        n = n.substr(0, cut);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void SetTranslation(Translation l) { lookup = l; }
+
+Translation CurrentTranslation() { return lookup; }
 
 std::string Translate(const char* context, const char* source) {
     if (lookup) {
@@ -15,6 +54,36 @@ std::string Translate(const char* context, const char* source) {
         if (!t.empty()) return t;
     }
     return source;
+}
+
+const char* Find(const Catalog& catalog, const char* context, const char* source) {
+    const auto before = [](const Message& m, const Message& key) {
+        const int c = std::strcmp(m.context, key.context);
+        return c < 0 || (c == 0 && std::strcmp(m.source, key.source) < 0);
+    };
+    const Message key{context, source, nullptr};
+    const auto it = std::lower_bound(catalog.messages.begin(), catalog.messages.end(), key, before);
+    return it != catalog.messages.end() && !before(key, *it) ? it->translation : nullptr;
+}
+
+const Catalog* ChooseCatalog(std::span<const Catalog> catalogs, GetEnv getenv) {
+    std::string_view messages = Env(getenv, "LC_ALL");
+    if (messages.empty()) messages = Env(getenv, "LC_MESSAGES");
+    if (messages.empty()) messages = Env(getenv, "LANG");
+    // The C locale keeps the program's own texts whatever LANGUAGE says:
+    // scripts set LC_ALL=C for output that does not depend on the user.
+    if (messages.empty() || IsC(messages)) return nullptr;
+    bool listed = false;
+    for (std::string_view list = Env(getenv, "LANGUAGE"); !list.empty();) {
+        const std::size_t colon = list.find(':');
+        const std::string_view entry = list.substr(0, colon);
+        list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+        if (entry.empty()) continue;
+        if (IsC(entry)) return nullptr;
+        listed = true;
+        if (const Catalog* c = Match(catalogs, entry)) return c;
+    }
+    return listed ? nullptr : Match(catalogs, messages);
 }
 
 std::string Arg(std::string text, std::initializer_list<std::string_view> values) {

@@ -1,6 +1,5 @@
 #include "cli/option_table.h"
 
-#include <QtGlobal>
 #include <cctype>
 #include <charconv>
 #include <cmath>

@@ -1,48 +1,30 @@
 #include "cli/translation.h"
 
-#include <unistd.h>
-
-#include <QLocale>
-#include <QString>
-#include <QTranslator>
-#include <climits>
+#include <cstdlib>
 
 #include "cli/l10n.h"
 
 namespace qodds {
+
+// The tables made from cli/translations/*.ts at build time (cli/CMakeLists.txt).
+std::span<const Catalog> ToolCatalogs();
+
 namespace {
 
-QTranslator& Translator() {
-    static QTranslator translator;
-    return translator;
-}
+const Catalog* chosen = nullptr;
 
+// The tool's lookup, which its modules call too (cli/modules.h).
 std::string Lookup(const char* context, const char* source) {
-    return Translator().translate(context, source).toStdString();
-}
-
-// The folder of the running program, from the kernel: there is no
-// application object to ask.
-QString ProgramDir() {
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    const QString path = QString::fromLocal8Bit(buf, qsizetype(n));
-    return path.left(path.lastIndexOf(QLatin1Char('/')));
+    const char* t = Find(*chosen, context, source);
+    return t ? t : std::string();
 }
 
 }  // namespace
 
 void LoadTranslation() {
-    const QString dir = ProgramDir();
-    for (const QString& where : {dir + QStringLiteral("/translations"),
-                                 dir + QStringLiteral("/../share/quillora/translations")}) {
-        if (Translator().load(QLocale(), QStringLiteral("quillora-odds"), QStringLiteral("_"),
-                              where)) {
-            SetTranslation(Lookup);
-            return;
-        }
-    }
+    chosen = ChooseCatalog(ToolCatalogs(),
+                           [](const char* name) -> const char* { return std::getenv(name); });
+    if (chosen) SetTranslation(Lookup);
 }
 
 }  // namespace qodds

@@ -1,12 +1,12 @@
-// The translation of the tool's texts, from Qt's translation files.
+// The translation of the tool's texts: the language the environment asks for,
+// out of the tables compiled into the tool.
 #pragma once
 
 namespace qodds {
 
-// Loads the translation of the locale's language (LANGUAGE, LC_ALL,
-// LC_MESSAGES, LANG), if there is one, from beside the program (the build
-// tree) or from the installed share folder. Without one, texts stay English.
-// No application object is needed: png makes its own later.
+// Chooses the translation for the locale's language (LANGUAGE, LC_ALL,
+// LC_MESSAGES, LANG; see ChooseCatalog in l10n.h). Without one, texts stay
+// English. Reads no file and loads no library.
 void LoadTranslation();
 
 }  // namespace qodds

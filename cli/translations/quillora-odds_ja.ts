@@ -575,5 +575,17 @@
         <source>%1: not a whole quillora-odds database; left untouched</source>
         <translation>%1: quillora-odds のデータベースとして欠けています。触らずにおきます</translation>
     </message>
+    <message>
+        <source>cannot load the drawing module: %1</source>
+        <translation>描画モジュールを読み込めません: %1</translation>
+    </message>
+    <message>
+        <source>cannot load the database module: %1</source>
+        <translation>データベースモジュールを読み込めません: %1</translation>
+    </message>
+    <message>
+        <source>cannot load the unpacking module: %1</source>
+        <translation>展開モジュールを読み込めません: %1</translation>
+    </message>
 </context>
 </TS>

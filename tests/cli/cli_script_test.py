@@ -8,10 +8,12 @@ ARCHIVER is quillora-test-archive, which writes any archive libarchive writes.
 Set QUILLORA_UPDATE_GOLDEN=1 to write the golden files anew."""
 
 import csv
+import gzip
 import io
 import json
 import os
 import pty
+import re
 import shutil
 import subprocess
 import sys
@@ -406,6 +408,28 @@ class InputsAndExitCodes(unittest.TestCase):
         with open(p, "wb") as f:
             f.write(data)
         return p
+
+    def test_a_fifo_among_files_is_opened_in_its_turn_and_read_to_its_end(self):
+        # Files after the first are read ahead while the first are handled. A
+        # FIFO must not be opened early: its writer would go on at once, write
+        # and close, and what it wrote would be gone when the tool's turn came.
+        fifo = os.path.join(self.dir, "live.odds")
+        os.mkfifo(fifo)
+        with open(TOKYO, "rb") as f:
+            tokyo = f.read()
+        before = [TOKYO] * 300
+        p = subprocess.Popen([TOOL, "list", "--format", "csv", *before, fifo, KYOTO],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            with open(fifo, "wb") as w:
+                w.write(tokyo)
+            out, err = p.communicate(timeout=30)
+        finally:
+            p.kill()
+        self.assertEqual(p.returncode, 0, err)
+        files = [row["file"] for row in csv.DictReader(io.StringIO(out.decode()))]
+        self.assertEqual(files.count(fifo), 12)
+        self.assertEqual(files.count(KYOTO), 12)
 
     def test_bad_files_fail_and_the_others_are_read(self):
         with open(TOKYO, "rb") as f:
@@ -1092,6 +1116,54 @@ class TextWidth(unittest.TestCase):
                 self.assertLessEqual(self.width(run(*cmd)[1]), 100)
 
 
+class Modules(unittest.TestCase):
+    """The program alone, without the modules it loads on demand: what needs
+    none works, what needs one says which and fails; and the libraries of
+    those modules are not loaded by a call that needs none."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.tool = shutil.copy(TOOL, self.tmp.name)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_without_its_modules_the_tool_reads_plain_files_and_names_what_is_missing(self):
+        gz = os.path.join(self.tmp.name, "tokyo.odds.gz")
+        with open(TOKYO, "rb") as f, gzip.open(gz, "wb") as g:
+            g.write(f.read())
+        out = os.path.join(self.tmp.name, "x.png")
+        db = os.path.join(self.tmp.name, "x.sqlite")
+        cases = [
+            (["list", TOKYO], 0, None),
+            (["history", "--kind", "win", *SNAPSHOTS], 0, None),
+            (["list", gz], 1, "cannot load the unpacking module"),
+            (["png", "-o", out, TOKYO], 1, "cannot load the drawing module"),
+            (["history", "--race", "0", "--png", out, *SNAPSHOTS], 1,
+             "cannot load the drawing module"),
+            (["store", "--db", db, TOKYO], 1, "cannot load the database module"),
+            (["history", "--db", db], 1, "cannot load the database module"),
+        ]
+        for args, code, message in cases:
+            with self.subTest(args=args[:2]):
+                p = subprocess.run([self.tool, *args], capture_output=True, timeout=60)
+                self.assertEqual(p.returncode, code, p.stderr)
+                if message:
+                    self.assertIn(message.encode(), p.stderr)
+                    self.assertIn(b"quillora-odds-", p.stderr)
+        self.assertFalse(os.path.exists(out))
+        self.assertFalse(os.path.exists(db))
+
+    def test_a_call_that_needs_no_module_loads_no_toolkit_nor_database(self):
+        p = subprocess.run([TOOL, "list", TOKYO], capture_output=True, timeout=60,
+                           env={**os.environ, "LD_DEBUG": "files"})
+        self.assertEqual(p.returncode, 0, p.stderr)
+        loaded = set(re.findall(rb"file=(\S+) \[0\];  needed by", p.stderr))
+        self.assertTrue(loaded, p.stderr[:2000])
+        for library in (b"libQt6", b"libarchive", b"libsqlite3", b"libpq"):
+            self.assertFalse([f for f in loaded if library in f], (library, loaded))
+
+
 class PngCommand(unittest.TestCase):
     SESSION = ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "TMPDIR",
                "NO_COLOR")
@@ -1518,6 +1590,49 @@ class Japanese(unittest.TestCase):
         text = re.sub(rb".\x08", b"", p.stdout).decode()
         self.assertIn("名前", text)
         self.assertIn("終了ステータス", text)
+
+
+class LanguageChoice(unittest.TestCase):
+    """The language the tool speaks, from the environment alone: the locale
+    need not be installed, and no file beside the tool is read."""
+
+    @staticmethod
+    def speaks(env, tool=TOOL):
+        full = {"LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": "", "LANG": ""}
+        full.update(env)
+        p = subprocess.run([tool, "--help"], capture_output=True, timeout=60,
+                           env=dict(os.environ, **full))
+        if p.stdout.startswith("使い方: ".encode()):
+            return "ja"
+        return "en" if p.stdout.startswith(b"Usage: ") else p.stdout[:40]
+
+    def test_the_variables_in_their_order(self):
+        cases = [
+            ({"LANG": "ja_JP.UTF-8", "LC_MESSAGES": "C"}, "en"),
+            ({"LANG": "C", "LC_MESSAGES": "ja_JP.UTF-8"}, "ja"),
+            ({"LANG": "C", "LC_ALL": "ja_JP.UTF-8"}, "ja"),
+            ({"LANG": "ja_JP.UTF-8", "LC_ALL": "en_US.UTF-8"}, "en"),
+            ({"LANG": "en_US.UTF-8", "LANGUAGE": "de:ja"}, "ja"),
+            ({"LANG": "ja_JP.UTF-8", "LANGUAGE": "de"}, "en"),
+            # Scripts set LC_ALL=C for the program's own texts.
+            ({"LANG": "ja_JP.UTF-8", "LANGUAGE": "ja", "LC_ALL": "C"}, "en"),
+        ]
+        for env, language in cases:
+            with self.subTest(env=env):
+                self.assertEqual(self.speaks(env), language)
+
+    def test_the_translation_is_in_the_tool(self):
+        with tempfile.TemporaryDirectory() as d:
+            tool = shutil.copy(TOOL, d)
+            self.assertEqual(self.speaks({"LANG": "ja_JP.UTF-8"}, tool), "ja")
+
+    def test_a_module_speaks_the_tools_language(self):
+        with tempfile.TemporaryDirectory() as d:
+            db = os.path.join(d, "s.sqlite")
+            env = {"LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": "", "LANG": "ja_JP.UTF-8"}
+            code, out, err = run("store", "--db", db, TOKYO, env=env)
+            self.assertEqual(code, 0, err)
+            self.assertIn("スナップショット 12 件を読み、新規 12 件", (out + err).decode())
 
 
 class Completion(unittest.TestCase):

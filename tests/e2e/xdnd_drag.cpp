@@ -1,7 +1,8 @@
 // Drops local files onto the window under a point of the screen the way a file
 // manager does: the XDND protocol over plain Xlib, from a process of its own.
 //
-//   quillora-e2e-drag [--moves N] [--no-drop] [--no-answer] [--times] X Y FILE...
+//   quillora-e2e-drag [--moves N] [--no-drop] [--no-answer] [--times] [--incr BYTES]
+//                     [--names-from LIST] [--watch X,Y,W,H] X Y FILE...
 //
 // X, Y are root coordinates. The names are sent as the bytes they are, each
 // byte outside the URI's plain characters percent-encoded. With --moves the
@@ -11,7 +12,18 @@
 // dropping; --no-answer never answers the target's requests for the data, as
 // a source that hangs; --times also prints "moves NS", from the enter to the
 // answer to the last move, "drop T", the monotonic clock when the drop was
-// sent, and "finished T", when the target's XdndFinished came. Exit status:
+// sent, "asked T", when the target first asked for the list after it, and
+// "finished T", when the target's XdndFinished came; "drop" and "asked" are
+// written out at once, for a test that watches. --incr sends the list in
+// pieces of at most BYTES through the INCR protocol, as sources do with large
+// data; --names-from adds the names of a file, one a line, after FILE....
+// --watch samples that rectangle of the screen when the target asks for the
+// list after the drop and reads it again every 20 ms until the target
+// finishes: it prints "changed T" when it first differs, and at the finish
+// "changed before finished: yes" when the server had shown the change to this
+// connection before it passed on the target's XdndFinished (requests and
+// events of one connection are ordered by their serial numbers), "no"
+// otherwise. Exit status:
 // 0 the target took the drop and said so in XdndFinished; 1 usage or no
 // display; 2 no drop-aware window at the point; 3 the target refused the
 // drop; 4 the target did not answer in time.
@@ -27,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +50,7 @@ constexpr auto kAnswerTimeout = std::chrono::seconds(10);
 
 struct Atoms {
     Atom aware, proxy, enter, position, status, leave, drop, finished, selection, actionCopy,
-        uriList, targets, timeProbe;
+        uriList, targets, incr, timeProbe;
     explicit Atoms(Display* d)
         : aware(XInternAtom(d, "XdndAware", False)),
           proxy(XInternAtom(d, "XdndProxy", False)),
@@ -51,6 +64,7 @@ struct Atoms {
           actionCopy(XInternAtom(d, "XdndActionCopy", False)),
           uriList(XInternAtom(d, "text/uri-list", False)),
           targets(XInternAtom(d, "TARGETS", False)),
+          incr(XInternAtom(d, "INCR", False)),
           timeProbe(XInternAtom(d, "_QUILLORA_E2E_TIME", False)) {}
 };
 
@@ -136,8 +150,27 @@ void SendClient(Display* d, Window to, Atom type, long l0, long l1, long l2, lon
     XFlush(d);
 }
 
+// A list under way to a requestor in pieces: each piece is written once the
+// requestor deleted the one before; an empty piece ends it.
+struct IncrTransfer {
+    Window requestor = None;
+    Atom property = None;
+    std::size_t sent = 0;
+    bool ended = false;
+};
+
+void SendNextPiece(Display* d, const Atoms& a, IncrTransfer* t, const std::string& uris,
+                   std::size_t piece) {
+    const std::size_t n = std::min(piece, uris.size() - t->sent);
+    XChangeProperty(d, t->requestor, t->property, a.uriList, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(uris.data() + t->sent), int(n));
+    XFlush(d);
+    t->sent += n;
+    if (n == 0) t->ended = true;
+}
+
 void AnswerSelectionRequest(Display* d, const Atoms& a, const XSelectionRequestEvent& req,
-                            const std::string& uris) {
+                            const std::string& uris, std::size_t incrPiece, IncrTransfer* incr) {
     XEvent reply{};
     reply.xselection.type = SelectionNotify;
     reply.xselection.display = d;
@@ -147,7 +180,15 @@ void AnswerSelectionRequest(Display* d, const Atoms& a, const XSelectionRequestE
     reply.xselection.time = req.time;
     const Atom prop = req.property != None ? req.property : req.target;
     reply.xselection.property = None;
-    if (req.selection == a.selection && req.target == a.uriList) {
+    if (req.selection == a.selection && req.target == a.uriList && incrPiece) {
+        // The requestor's deletes of the property ask for each next piece.
+        XSelectInput(d, req.requestor, PropertyChangeMask);
+        *incr = IncrTransfer{req.requestor, prop, 0, false};
+        const long size = long(uris.size());
+        XChangeProperty(d, req.requestor, prop, a.incr, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&size), 1);
+        reply.xselection.property = prop;
+    } else if (req.selection == a.selection && req.target == a.uriList) {
         XChangeProperty(d, req.requestor, prop, a.uriList, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(uris.data()), int(uris.size()));
         reply.xselection.property = prop;
@@ -161,17 +202,56 @@ void AnswerSelectionRequest(Display* d, const Atoms& a, const XSelectionRequestE
     XFlush(d);
 }
 
+// A requestor may take its window away once it has what it wanted, or given
+// up: writing there then fails, which is no fault of the source.
+XErrorHandler g_defaultErrors = nullptr;
+int IgnoreGoneWindows(Display* d, XErrorEvent* e) {
+    if (e->error_code == BadWindow) return 0;
+    return g_defaultErrors ? g_defaultErrors(d, e) : 0;
+}
+
+// A rectangle of the root window read back while the target is asked.
+struct Watch {
+    bool on = false;
+    int x = 0, y = 0, w = 0, h = 0;
+    std::vector<unsigned long> sample;
+    bool changed = false;
+    unsigned long changedSerial = 0;  // of the read that first saw the change
+};
+
+std::vector<unsigned long> ReadRectangle(Display* d, const Watch& w, unsigned long* serial) {
+    *serial = NextRequest(d);
+    std::vector<unsigned long> pixels;
+    XImage* img = XGetImage(d, DefaultRootWindow(d), w.x, w.y, unsigned(w.w), unsigned(w.h),
+                            AllPlanes, ZPixmap);
+    if (!img) return pixels;
+    for (int y = 0; y < w.h; ++y)
+        for (int x = 0; x < w.w; ++x) pixels.push_back(XGetPixel(img, x, y));
+    XDestroyImage(img);
+    return pixels;
+}
+
 long long MonotonicNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
-bool WaitForEvent(Display* d, std::chrono::steady_clock::time_point deadline, XEvent* ev) {
+// The next event, or false when the deadline passed first or, with a tick,
+// when that much time passed without one.
+bool WaitForEvent(Display* d, std::chrono::steady_clock::time_point deadline, XEvent* ev,
+                  std::chrono::milliseconds tick = std::chrono::milliseconds(0),
+                  bool* ticked = nullptr) {
+    const auto start = std::chrono::steady_clock::now();
     while (!XPending(d)) {
+        auto until = deadline;
+        if (tick.count() > 0 && start + tick < until) until = start + tick;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            if (ticked) *ticked = until != deadline;
+            return false;
+        }
         pollfd pfd{ConnectionNumber(d), POLLIN, 0};
         poll(&pfd, 1, int(left.count()));
     }
@@ -185,6 +265,9 @@ int main(int argc, char** argv) {
     int first = 1;
     int moves = 0;
     bool noDrop = false, noAnswer = false, times = false;
+    std::size_t incrPiece = 0;
+    const char* namesFrom = nullptr;
+    Watch watch;
     for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
         if (std::strcmp(argv[first], "--moves") == 0 && first + 1 < argc)
             moves = std::max(0, std::atoi(argv[++first]));
@@ -194,12 +277,21 @@ int main(int argc, char** argv) {
             noAnswer = true;
         else if (std::strcmp(argv[first], "--times") == 0)
             times = true;
+        else if (std::strcmp(argv[first], "--incr") == 0 && first + 1 < argc)
+            incrPiece = std::size_t(std::max(1, std::atoi(argv[++first])));
+        else if (std::strcmp(argv[first], "--names-from") == 0 && first + 1 < argc)
+            namesFrom = argv[++first];
+        else if (std::strcmp(argv[first], "--watch") == 0 && first + 1 < argc)
+            watch.on = std::sscanf(argv[++first], "%d,%d,%d,%d", &watch.x, &watch.y, &watch.w,
+                                   &watch.h) == 4 &&
+                       watch.w > 0 && watch.h > 0;
         else
             break;
     }
     if (argc < first + 3) {
         std::fprintf(stderr,
-                     "usage: %s [--moves N] [--no-drop] [--no-answer] [--times] X Y FILE...\n",
+                     "usage: %s [--moves N] [--no-drop] [--no-answer] [--times] [--incr BYTES] "
+                     "[--names-from LIST] [--watch X,Y,W,H] X Y FILE...\n",
                      argv[0]);
         return 1;
     }
@@ -207,12 +299,22 @@ int main(int argc, char** argv) {
     const int y = std::atoi(argv[first + 1]);
     std::string uris;
     for (int i = first + 2; i < argc; ++i) uris += FileUri(AbsolutePath(argv[i])) + "\r\n";
+    if (namesFrom) {
+        std::ifstream in(namesFrom);
+        if (!in) {
+            std::fprintf(stderr, "drag: cannot read %s\n", namesFrom);
+            return 1;
+        }
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) uris += FileUri(AbsolutePath(line.c_str())) + "\r\n";
+    }
 
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
         std::fprintf(stderr, "drag: cannot open display\n");
         return 1;
     }
+    g_defaultErrors = XSetErrorHandler(IgnoreGoneWindows);
     const Atoms a(d);
     const Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(d, source, PropertyChangeMask);
@@ -242,12 +344,46 @@ int main(int argc, char** argv) {
     bool dropped = false;
     int moved = 0;
     int listRequests = 0;
+    IncrTransfer incr;
+    bool askedAfterDrop = false;
     const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
     XEvent ev;
-    while (WaitForEvent(d, deadline, &ev)) {
+    for (;;) {
+        const bool watching = watch.on && !watch.sample.empty() && !watch.changed;
+        bool ticked = false;
+        if (!WaitForEvent(d, deadline, &ev, std::chrono::milliseconds(watching ? 20 : 0),
+                          &ticked)) {
+            if (!ticked) break;
+            unsigned long serial = 0;
+            if (ReadRectangle(d, watch, &serial) != watch.sample) {
+                watch.changed = true;
+                watch.changedSerial = serial;
+                std::printf("changed %lld\n", MonotonicNs());
+                std::fflush(stdout);
+            }
+            continue;
+        }
         if (ev.type == SelectionRequest) {
-            if (ev.xselectionrequest.target == a.uriList) ++listRequests;
-            if (!noAnswer) AnswerSelectionRequest(d, a, ev.xselectionrequest, uris);
+            if (ev.xselectionrequest.target == a.uriList) {
+                ++listRequests;
+                if (dropped && !askedAfterDrop) {
+                    askedAfterDrop = true;
+                    unsigned long serial = 0;
+                    if (watch.on) watch.sample = ReadRectangle(d, watch, &serial);
+                    if (times) std::printf("asked %lld\n", MonotonicNs());
+                    std::fflush(stdout);
+                }
+            }
+            if (!noAnswer)
+                AnswerSelectionRequest(d, a, ev.xselectionrequest, uris, incrPiece, &incr);
+        } else if (ev.type == PropertyNotify && ev.xproperty.window == incr.requestor &&
+                   ev.xproperty.atom == incr.property && ev.xproperty.state == PropertyDelete) {
+            if (incr.ended) {
+                XSelectInput(d, incr.requestor, NoEventMask);
+                incr = IncrTransfer{};
+            } else {
+                SendNextPiece(d, a, &incr, uris, incrPiece);
+            }
         } else if (ev.type == ClientMessage && ev.xclient.message_type == a.status &&
                    Window(ev.xclient.data.l[0]) == target && !dropped) {
             if (!(ev.xclient.data.l[1] & 1)) {
@@ -278,6 +414,10 @@ int main(int argc, char** argv) {
                    Window(ev.xclient.data.l[0]) == target) {
             const bool accepted = version < 5 || (ev.xclient.data.l[1] & 1);
             if (times) std::printf("finished %lld\n", MonotonicNs());
+            if (watch.on)
+                std::printf("changed before finished: %s\n",
+                            watch.changed && ev.xany.serial >= watch.changedSerial ? "yes" : "no");
+            std::fflush(stdout);
             XDestroyWindow(d, source);
             XCloseDisplay(d);
             if (!accepted) std::fprintf(stderr, "drag: target finished without accepting\n");

@@ -23,11 +23,15 @@ expected=(
   share/man/ja/man1/quillora-odds.1
   share/doc/quillora/LICENSE
   share/doc/quillora/README.md
-  share/quillora/translations/quillora-odds_ja.qm
   share/bash-completion/completions/quillora-odds
 )
 for size in 16 32 48 64 128; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+# The tool's modules, in its private library folder.
+moddir=$(sed -n 's/^QUILLORA_ODDS_MODULE_DIR:STRING=//p' "$build/CMakeCache.txt")
+for m in draw db archive; do
+  expected+=("$moddir/quillora-odds-$m.so")
 done
 
 check_tree() {  # root prefix
@@ -91,9 +95,27 @@ ls "$stage"/usr-prefix/usr/share/zsh/*/_quillora-odds >/dev/null 2>&1 || fail "n
 # The manual pages name each other.
 grep -q '^\.BR quillora\\-odds (1)' "$root/man/man1/quillora.1" || fail "quillora(1) does not name quillora-odds(1)"
 grep -q '<binary>quillora-odds</binary>' "$metainfo" || fail "metainfo does not provide quillora-odds"
-# The installed tool finds its translation below its own prefix.
+# The installed tool speaks Japanese: its translation is built in, and no
+# translation file is installed beside it.
+[ ! -e "$stage/usr-prefix/usr/share/quillora/translations" ] ||
+  fail "a translation folder is installed, which nothing reads"
 LANGUAGE= LC_ALL= LANG=ja_JP.UTF-8 "$stage/usr-prefix/usr/bin/quillora-odds" --help | grep -q '使い方' ||
   fail "the installed quillora-odds does not speak Japanese"
+
+# The installed tool finds its modules below its own prefix: it unpacks,
+# draws and stores.
+day=$stage/day.odds
+"$build/tools/quillora-oddsgen" --course 4 --date 20261107 --meeting 5 --day 1 --seed 7 -o "$day" ||
+  fail "quillora-oddsgen"
+gzip -c "$day" >"$day.gz"
+for tree in "$stage/usr-prefix/usr" "$stage/configured$configured"; do
+  tool=$tree/bin/quillora-odds
+  [ "$("$tool" list "$day.gz" 2>&1 | wc -l)" -eq 13 ] || fail "$tool list of a gzip file: $("$tool" list "$day.gz" 2>&1)"
+  out=$(QT_QPA_PLATFORM=minimal "$tool" png -o "$stage/day.png" "$day" 2>&1) || fail "$tool png: $out"
+  [ "$(head -c 4 "$stage/day.png" | tail -c 3)" = PNG ] || fail "$tool png wrote no PNG"
+  rm -f "$stage/day.sqlite" "$stage/day.png"
+  out=$("$tool" store --db "$stage/day.sqlite" "$day" 2>&1) || fail "$tool store: $out"
+done
 
 # make install: stripped binaries, and make uninstall removes every file.
 made=$stage/make

@@ -70,7 +70,7 @@ installed=yes
 out=$(/usr/bin/quillora-odds --version) || fail "quillora-odds --version: exit $?"
 [ "$out" = "quillora-odds 1.0.1.0" ] || fail "quillora-odds --version says: $out"
 LANGUAGE= LC_ALL= LANG=ja_JP.UTF-8 /usr/bin/quillora-odds --help | grep -q '使い方' ||
-  fail "the installed quillora-odds does not find its Japanese translation"
+  fail "the installed quillora-odds does not speak Japanese"
 /usr/bin/quillora-odds list /dev/null >/dev/null 2>&1
 [ $? -eq 1 ] || fail "quillora-odds list of an empty file"
 # The desktop entry, by its id, where the desktop looks (XDG_DATA_DIRS).

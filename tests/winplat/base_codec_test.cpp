@@ -36,6 +36,13 @@ TEST(Cp932Text, LongTextsWhole) {
     EXPECT_EQ(winplat::Cp932ToUtf16(sjis).size(), 2000u + 1000u * 2);
     EXPECT_TRUE(winplat::IsUtf8(utf8));
     EXPECT_FALSE(winplat::IsUtf8(utf8 + "\xFF"));
+    // Each byte that is no character takes three in UTF-8, more than a
+    // whole text of good ones: the output grows as it goes.
+    std::string bad(3000, '\xA0');
+    std::string want;
+    for (int k = 0; k < 3000; ++k) want += "\xEF\xBF\xBD";
+    EXPECT_EQ(winplat::Cp932ToUtf8(bad + sjis), want + utf8);
+    EXPECT_EQ(winplat::Cp932ToUtf8(sjis + bad + "\x81"), utf8 + want + "\xEF\xBF\xBD");
 }
 
 struct EncodeCase {

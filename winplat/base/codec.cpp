@@ -48,24 +48,6 @@ std::u16string Widened(std::string_view text) {
     return out;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::u16string Cp932ToUtf16(std::string_view text) {
@@ -98,18 +80,35 @@ std::u16string Cp932ToUtf16(std::string_view text) {
     return out;
 }
 
+// Straight to UTF-8, which the C library converts to without loading a
+// module of its own: the first text of a run loads only CP932's.
 std::string Cp932ToUtf8(std::string_view text) {
     if (IsAscii(text)) return std::string(text);
-    const std::u16string units = Cp932ToUtf16(text);
-    std::string out;
-    out.reserve(units.size() * 3);
-    for (std::size_t k = 0; k < units.size(); ++k) {
-        char32_t c = units[k];
-        if (c >= 0xD800 && c < 0xDC00 && k + 1 < units.size() && units[k + 1] >= 0xDC00 &&
-            units[k + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++k] - 0xDC00);
-        AppendUtf8(out, c);
+    thread_local Converter converter("UTF-8", "CP932");
+    if (!converter.ok()) return std::string(text);
+    converter.reset();
+    // A character of one or two bytes takes at most three in UTF-8, as does
+    // the U+FFFD that stands for a byte that is no character.
+    std::string out(text.size() * 3, '\0');
+    std::size_t made = 0;
+    const char* in = text.data();
+    std::size_t inLeft = text.size();
+    while (inLeft > 0) {
+        char* o = out.data() + made;
+        std::size_t outLeft = out.size() - made;
+        const std::size_t rc = converter.run(in, inLeft, o, outLeft);
+        made = out.size() - outLeft;
+        if (rc != kFailed) break;
+        const bool full = errno == E2BIG;
+        if (full || out.size() - made < 3) out.resize(out.size() * 2 + 3);
+        if (full) continue;
+        out.replace(made, 3, "\xEF\xBF\xBD");
+        made += 3;
+        ++in;
+        --inLeft;
+        converter.reset();
     }
+    out.resize(made);
     return out;
 }
 

@@ -99,10 +99,23 @@ private:
     QPointer<QWindow> watched_;
 };
 
-class DialogWidget : public QWidget {
+class DialogWidget : public QWidget, public FileDropTarget {
 public:
     DialogWidget(WndImpl* impl, QWidget* owner) : QWidget(owner, Qt::Window), impl_(impl) {
         new ExposeWatch(this);
+    }
+
+    bool dropWanted() const override {
+        // A window a modal one blocks is left to the toolkit, which refuses
+        // the drop without reading it.
+        QWindow* modal = QGuiApplication::modalWindow();
+        return dragTaken_ && takesFiles() && (!modal || modal == windowHandle());
+    }
+
+    bool takeDroppedList(const QByteArray& list) override {
+        // The names may come after the drag has left the toolkit's hands.
+        dragTaken_ = false;
+        return takeNames(list);
     }
 
     // Keys the dialog takes for itself before any control sees them.
@@ -236,6 +249,25 @@ protected:
         return (impl_->exStyle & WS_EX_ACCEPTFILES) && (e->possibleActions() & Qt::CopyAction);
     }
 
+    bool takesFiles() const {
+        return (impl_->exStyle & WS_EX_ACCEPTFILES) && impl_->wnd && impl_->enabled &&
+               !impl_->destroying;
+    }
+
+    // The local files a drop's list names, handed to the program; whether
+    // there were any.
+    bool takeNames(const QByteArray& list) {
+        if (!takesFiles()) return false;
+        std::vector<std::string> names =
+            localNamesOfUriList(std::string_view(list.constData(), list.size()));
+        if (names.empty()) return false;
+        HDROP h = makeDrop(std::move(names));
+        impl_->wnd->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0);
+        // A drop nobody finished is released here.
+        DragFinish(h);
+        return true;
+    }
+
     // The list exactly as the source sent it: names are the file system's
     // bytes, which need not be text in any encoding.
     static QByteArray uriList(const QMimeData* mime) {
@@ -263,19 +295,14 @@ protected:
 
     void dragLeaveEvent(QDragLeaveEvent*) override { dragTaken_ = false; }
 
+    // Where the toolkit reads the drop itself (all but X11, see
+    // watchX11Drops).
     void dropEvent(QDropEvent* e) override {
         const bool taken = std::exchange(dragTaken_, false);
         if (!taken || !offersCopy(e) || !impl_->wnd) return;
-        const QByteArray list = uriList(e->mimeData());
-        std::vector<std::string> names =
-            localNamesOfUriList(std::string_view(list.constData(), list.size()));
-        if (names.empty()) return;
+        if (!takeNames(uriList(e->mimeData()))) return;
         e->setDropAction(Qt::CopyAction);
         e->accept();
-        HDROP h = makeDrop(std::move(names));
-        impl_->wnd->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0);
-        // A drop nobody finished is released here.
-        DragFinish(h);
     }
 
 private:
@@ -324,6 +351,7 @@ WndImpl* createDialogWindow(CDialog* dlg, UINT templateId, CWnd* owner) {
     w->setFixedSize(MulDiv(t->cx, bx, 4), MulDiv(t->cy, by, 8));
     w->setWindowTitle(cp932ToUnicode(t->title));
     w->setAcceptDrops(t->exStyle & WS_EX_ACCEPTFILES);
+    if (t->exStyle & WS_EX_ACCEPTFILES) watchX11Drops();
     dlg->AttachImpl(impl);
 
     QWidget* previous = nullptr;

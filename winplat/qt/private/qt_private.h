@@ -62,6 +62,27 @@ QStyle* createThreeDStyle();
 QColor pressedFace(const QPalette& palette);
 int MulDiv(int number, int numerator, int denominator);
 
+// A window whose drag handlers take drops of files. On X11 its drops are read
+// by watchX11Drops below instead of by the toolkit.
+class FileDropTarget {
+public:
+    // Whether a drop now would be read: the drag over the window was taken
+    // and the window takes files now.
+    virtual bool dropWanted() const = 0;
+    // The list the source sent for the drop, empty when none came in time;
+    // whether the window took names from it.
+    virtual bool takeDroppedList(const QByteArray& uriList) = 0;
+
+protected:
+    ~FileDropTarget() = default;
+};
+
+// On X11, a drop on a FileDropTarget that wants it is read without waiting in
+// the event loop: the window repaints and answers while the source is asked,
+// which is given up after the toolkit's time for an answer. Elsewhere the
+// toolkit reads drops. Once per application; does nothing on other systems.
+void watchX11Drops();
+
 enum class Kind {
     Dialog,
     PushButton,
