@@ -217,12 +217,27 @@ void HistoryBuilder::Add(const odds::RaceRecord& record, const Source& source) {
         it = races_.end() - 1;
     }
     std::vector<Snapshot>& snapshots = it->race.snapshots;
+    std::vector<Seen>& seen = it->seen;
+    if (seen.size() < 2 * (snapshots.size() + 1)) {
+        std::vector<Seen> larger(std::max<std::size_t>(64, 4 * seen.size()), Seen{0, 0});
+        for (const Seen& s : seen)
+            if (s.place) {
+                std::size_t at = s.hash & (larger.size() - 1);
+                while (larger[at].place) at = (at + 1) & (larger.size() - 1);
+                larger[at] = s;
+            }
+        seen.swap(larger);
+    }
     const std::size_t hash = HashOf(record);
-    const auto [from, to] = it->seen.equal_range(hash);
-    for (auto k = from; k != to; ++k)
-        if (std::memcmp(snapshots[k->second].record.bytes, record.bytes, sizeof record.bytes) == 0)
+    std::size_t at = hash & (seen.size() - 1);
+    for (; seen[at].place; at = (at + 1) & (seen.size() - 1))
+        if (seen[at].hash == hash && std::memcmp(snapshots[seen[at].place - 1].record.bytes,
+                                                 record.bytes, sizeof record.bytes) == 0)
             return;
-    it->seen.emplace(hash, snapshots.size());
+    seen[at] = Seen{hash, snapshots.size() + 1};
+    // Each snapshot is 1.5 kB: room is made a few times only.
+    if (snapshots.size() == snapshots.capacity())
+        snapshots.reserve(std::max<std::size_t>(16, 4 * snapshots.capacity()));
     // The label is made of the key's fields: one race, one label.
     snapshots.emplace_back(record,
                            snapshots.empty()

@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "cli/race_data.h"
@@ -181,11 +180,18 @@ public:
     std::vector<RaceHistory> Finish();
 
 private:
+    // A snapshot by a hash of its bytes; place 0 for none, else its index
+    // and 1.
+    struct Seen {
+        std::size_t hash;
+        std::size_t place;
+    };
     struct Entry {
         RaceKey key;
         RaceHistory race;
-        // Snapshots by a hash of their bytes, to find an equal one at once.
-        std::unordered_multimap<std::size_t, std::size_t> seen;
+        // Snapshots by a hash of their bytes, to find an equal one at once:
+        // an open table, never more than half full, of a power of two.
+        std::vector<Seen> seen;
     };
     std::vector<Entry> races_;  // in arrival order of each race's first record
     long long arrival_ = 0;

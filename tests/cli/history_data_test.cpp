@@ -348,6 +348,19 @@ TEST(Builder, HoldsARecordOnceByItsBytesAndLinesUpTheCells) {
     const std::optional<double> fromFirst = win.ChangeFromFirstPct(0);
     ASSERT_TRUE(fromFirst);
     EXPECT_EQ(Fixed1(*fromFirst), "-16.7");
+    // Many, twice over, the second time backwards.
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 300; ++k) {
+            const int n = round == 0 ? k : 299 - k;
+            builder.Add(record(3, "1000", 100 + n), source);
+        }
+    EXPECT_EQ(builder.added(), 600);
+    const std::vector<RaceHistory> many = builder.Finish();
+    ASSERT_EQ(many.size(), 1u);
+    ASSERT_EQ(many[0].snapshots.size(), 300u);
+    const TableHistory all = many[0].Table(odds::OddsTable::Win);
+    for (std::size_t k = 0; k < 300; ++k) EXPECT_EQ(all.line(0)[k].tenths, 100 + int(k));
+
     const std::vector<Line> lines = races[1].Lines(odds::OddsTable::Win, 10);
     ASSERT_EQ(lines.size(), std::size_t(odds::kHorses));
     EXPECT_EQ(lines[0].sharpFalls, std::vector<int>{1});
