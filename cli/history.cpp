@@ -107,9 +107,9 @@ void ReadTable(const RaceHistory& race, std::span<const odds::TablePlace> places
         const std::size_t to = std::min(count, from + kRecords);
         for (std::size_t k = from; k < to; ++k) {
             const unsigned char* bytes = race.snapshots[first + k].record.bytes;
-            OddsPoint* at = points + k;
+            std::size_t at = k;
             for (const odds::TablePlace& place : places) {
-                *at = ReadPointOf<kWidth>(bytes + place.offset);
+                points[at] = ReadPointOf<kWidth>(bytes + place.offset);
                 at += count;
             }
         }
