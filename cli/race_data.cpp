@@ -32,6 +32,11 @@ std::string RawText(const odds::RaceRecord& r, std::size_t offset, std::size_t w
     return s;
 }
 
+// n, 0 or more and below 10^width, in width digits with leading zeros.
+void PutDigits(char* p, int n, int width) {
+    for (int k = width - 1; k >= 0; --k, n /= 10) p[k] = char('0' + n % 10);
+}
+
 }  // namespace
 
 RaceKey KeyOf(const odds::RaceRecord& r) {
@@ -42,13 +47,30 @@ RaceKey KeyOf(const odds::RaceRecord& r) {
 }
 
 std::string IsoDate(const CalendarDate& d) {
-    char buf[16];
+    if (d.year >= 0 && d.year <= 9999 && d.month >= 0 && d.month <= 99 && d.day >= 0 &&
+        d.day <= 99) {
+        char buf[10];
+        PutDigits(buf, d.year, 4);
+        buf[4] = '-';
+        PutDigits(buf + 5, d.month, 2);
+        buf[7] = '-';
+        PutDigits(buf + 8, d.day, 2);
+        return std::string(buf, sizeof buf);
+    }
+    char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
     return buf;
 }
 
 std::string ClockText(int minutes) {
-    char buf[16];
+    if (minutes >= 0 && minutes < 100 * 60) {
+        char buf[5];
+        PutDigits(buf, minutes / 60, 2);
+        buf[2] = ':';
+        PutDigits(buf + 3, minutes % 60, 2);
+        return std::string(buf, sizeof buf);
+    }
+    char buf[32];
     std::snprintf(buf, sizeof buf, "%02d:%02d", minutes / 60, minutes % 60);
     return buf;
 }
@@ -58,9 +80,13 @@ const char* OddsKindKey(OddsKind kind) {
 }
 
 RaceFields ReadRaceFields(const odds::RaceRecord& r) {
+    return ReadRaceFields(r, KeyOf(r), static_cast<LPCTSTR>(RaceLabel(r)));
+}
+
+RaceFields ReadRaceFields(const odds::RaceRecord& r, const RaceKey& key, const std::string& label) {
     namespace f = odds::field;
     RaceFields o;
-    o.key = KeyOf(r);
+    o.key = key;
     if (o.key.course >= 0 && o.key.course < odds::kCourseCount)
         o.courseName = odds::CourseTable[o.key.course];
     o.date = DayOf(o.key.year, o.key.month, o.key.dayOfMonth);
@@ -77,7 +103,7 @@ RaceFields ReadRaceFields(const odds::RaceRecord& r) {
     o.createdNumber = Field(r, f::kCreated, 8);
     o.created = DayOf(o.createdNumber / 10000, o.createdNumber / 100 % 100, o.createdNumber % 100);
     o.createdRaw = RawText(r, f::kCreated, 8);
-    o.label = static_cast<LPCTSTR>(RaceLabel(r));
+    o.label = label;
     return o;
 }
 

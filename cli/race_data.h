@@ -66,6 +66,11 @@ struct RaceFields {
     std::string label;  // as the race list shows it
 };
 RaceFields ReadRaceFields(const odds::RaceRecord& record);
+// The same of a record whose key was read and whose race's label is known:
+// the label is made of the key's fields, so every record of a race has the
+// same.
+RaceFields ReadRaceFields(const odds::RaceRecord& record, const RaceKey& key,
+                          const std::string& label);
 
 // "HH:MM" of minutes after midnight.
 std::string ClockText(int minutes);

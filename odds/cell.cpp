@@ -89,19 +89,6 @@ OddsCell OddsCellFromNumber(int n, OddsTable table) {
     return cell;
 }
 
-OddsMarker OddsFieldMarker(const unsigned char* field) {
-    switch (field[0]) {
-        case '*':
-            return OddsMarker::Capped;
-        case '-':
-            return OddsMarker::Scratched;
-        case '/':
-            return OddsMarker::Void;
-        default:
-            return OddsMarker::None;
-    }
-}
-
 OddsCell DecodeOddsCell(const unsigned char* field, OddsTable table) {
     switch (OddsFieldMarker(field)) {
         case OddsMarker::Capped:

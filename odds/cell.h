@@ -19,7 +19,18 @@ struct OddsCell {
 // " --- " ("-", a scratched horse) or " *** " ("/", a horse or pair that does
 // not run).
 enum class OddsMarker { None, Capped, Scratched, Void };
-OddsMarker OddsFieldMarker(const unsigned char* field);
+inline OddsMarker OddsFieldMarker(const unsigned char* field) {
+    switch (field[0]) {
+        case '*':
+            return OddsMarker::Capped;
+        case '-':
+            return OddsMarker::Scratched;
+        case '/':
+            return OddsMarker::Void;
+        default:
+            return OddsMarker::None;
+    }
+}
 
 // field points at the field's first byte inside a record.
 OddsCell DecodeOddsCell(const unsigned char* field, OddsTable table);

@@ -138,10 +138,11 @@ class Golden(unittest.TestCase):
     """Every format of each command, run from the project folder on the
     samples, so that the file names the data outputs carry are stable."""
 
-    def check(self, name, args, formats=(("text", "txt"), ("csv", "csv"), ("json", "json"))):
+    def check(self, name, args, formats=(("text", "txt"), ("csv", "csv"), ("json", "json")),
+              cwd=SRC):
         for fmt, ext in formats:
             with self.subTest(fmt=fmt):
-                code, out, err = run(*args, "--format", fmt, cwd=SRC)
+                code, out, err = run(*args, "--format", fmt, cwd=cwd)
                 self.assertEqual(code, 0, err)
                 path = os.path.join(GOLDEN, f"{name}.{ext}")
                 if os.environ.get("QUILLORA_UPDATE_GOLDEN"):
@@ -166,6 +167,38 @@ class Golden(unittest.TestCase):
 
     def test_history(self):
         self.check("history", ["history", "--race", "10", "--kind", "win", *map(rel, SNAPSHOTS)])
+
+    def test_history_of_fields_of_every_kind(self):
+        """A race's fields through twelve snapshots: numbers padded with
+        zeros or blanks, signed, stopped by a letter, the markers, 0, the
+        largest, falls of just the threshold; a forecast and a time that is
+        none of the clock."""
+        win = [b"00100", b"00080", b"  100", b"   80", b"00075", b"+0060", b" -012", b"*****",
+               b"-----", b"/////", b"99999", b"00000", b"00001", b"10000", b"0123a", b"     ",
+               b"\t0050", b"00025", b"00020", b"00035", b"00028", b"01000", b"00999", b"00500",
+               b"00501", b"00101", b"00015", b"00012"]
+        pairs = win + [b"10004", b"10005", b"99995", b"99994", b"09995", b"12345"]
+        race = races_of(SNAPSHOTS[0])[10]
+        with tempfile.TemporaryDirectory() as d:
+            names = []
+            for k in range(12):
+                r = bytearray(race)
+                r[20:21] = b"0" if k == 0 else b"1"
+                r[21:25] = b"2460" if k == 5 else b"%02d%02d" % (9, 5 * k)
+                for h in range(18):
+                    r[win_at(h + 1):win_at(h + 1) + 5] = win[(h * 7 + k * 3 + h * k) % len(win)]
+                for c in range(36):
+                    at = 119 + 5 * c
+                    r[at:at + 5] = pairs[(c * 5 + k * 11 + c * k) % len(pairs)]
+                names.append(write_races(os.path.join(d, "s%02d.odds" % k), [r]))
+            files = [os.path.basename(n) for n in names]
+            self.check("history_fields", ["history", "--kind", "win", *files], cwd=d)
+            self.check("history_fields_pairs",
+                       ["history", "--kind", "bracket_quinella", "--threshold", "25", *files],
+                       (("text", "txt"),), cwd=d)
+            self.check("history_fields_colour", ["history", "--kind", "win", "--color", "always",
+                                                 "--threshold", "0", *files],
+                       (("text", "txt"),), cwd=d)
 
 
 class CsvAndEncoding(unittest.TestCase):

@@ -1,0 +1,373 @@
+// The history's numbers, cells and snapshots: the one-decimal formatter
+// against std::to_chars, the points of the odds fields against the cells the
+// odds library decodes, the sharp falls at their border, and the builder's
+// duplicates.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/history.h"
+#include "cli/stream_out.h"
+
+namespace qodds {
+namespace {
+
+// The text std::to_chars gives, with the rule AppendFixed keeps: no "-0.0".
+std::string ToChars(double value, int decimals) {
+    char buf[512];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    std::string s(buf, std::size_t(r.ptr - buf));
+    if (!s.empty() && s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos)
+        s.erase(0, 1);
+    return s;
+}
+
+std::string Fixed1(double value) {
+    std::string s;
+    AppendFixed(s, value, 1);
+    return s;
+}
+
+std::string Hex(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%a", value);
+    return buf;
+}
+
+void ExpectFixed1(const std::vector<double>& values) {
+    for (double v : values) {
+        const std::string want = ToChars(v, 1);
+        ASSERT_EQ(Fixed1(v), want) << Hex(v);
+        char buf[kFixed1Room + 8];
+        if (const char* end = WriteFixed1(buf, v)) {
+            ASSERT_EQ(std::string(buf, std::size_t(end - buf)), want) << Hex(v);
+        } else {
+            // Only what lies beyond the fast reach has no tenths.
+            ASSERT_FALSE(std::fabs(v) < 1e14) << Hex(v);
+        }
+    }
+}
+
+TEST(FixedOneDecimal, TiesAndTheirNeighboursRoundAsToChars) {
+    std::vector<double> values;
+    for (int k = -40000; k <= 40000; ++k) {
+        // k / 4 has an exact half in tenths when k is odd; k / 20 and
+        // k * 0.05 are the doubles nearest to the halves.
+        for (double v : {k / 4.0, k / 20.0, k * 0.05, k / 20.0 + 1e-13, k / 20.0 - 1e-13}) {
+            values.push_back(v);
+            values.push_back(std::nextafter(v, HUGE_VAL));
+            values.push_back(std::nextafter(v, -HUGE_VAL));
+        }
+    }
+    ExpectFixed1(values);
+}
+
+TEST(FixedOneDecimal, EdgesAndLargeValuesAsToChars) {
+    const double inf = std::numeric_limits<double>::infinity();
+    ExpectFixed1({0.0,
+                  -0.0,
+                  0.05,
+                  -0.05,
+                  0.04,
+                  -0.04,
+                  0.049999999999999996,
+                  -0.049999999999999996,
+                  9.95,
+                  -9.95,
+                  99.95,
+                  1e-300,
+                  -1e-300,
+                  5e-324,
+                  -5e-324,
+                  1e13,
+                  -1e13,
+                  4503599627370.45,
+                  99999999999999.95,
+                  std::nextafter(1e14, 0.0),
+                  -std::nextafter(1e14, 0.0),
+                  1e14,
+                  -1e14,
+                  1e15 + 0.5,
+                  4503599627370496.0,
+                  9007199254740993.0,
+                  1e20,
+                  -1e20,
+                  1e300,
+                  -1e300,
+                  inf,
+                  -inf,
+                  std::numeric_limits<double>::quiet_NaN()});
+}
+
+TEST(FixedOneDecimal, TheHistorysChangesAsToChars) {
+    // A change in percent as the history takes it, from odds in tenths.
+    std::vector<double> values;
+    for (int a = 1; a <= 400; ++a)
+        for (int b = -50; b <= 2000; ++b) {
+            const double x = a * 0.1, y = b * 0.1;
+            values.push_back((y - x) / x * 100.0);
+        }
+    for (int a : {1, 7, 99, 999, 9999, 99999})
+        for (int b : {0, 1, 99999, 999999, -99999}) {
+            const double x = a * 0.1, y = b * 0.1;
+            values.push_back((y - x) / x * 100.0);
+        }
+    ExpectFixed1(values);
+}
+
+TEST(FixedOneDecimal, RandomDoublesAsToChars) {
+    std::mt19937_64 random(20261114);
+    std::vector<double> values;
+    for (int k = 0; k < 300000; ++k) {
+        // Any bits: every magnitude and NaNs.
+        const std::uint64_t bits = random();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+    }
+    std::uniform_real_distribution<double> small(-1000.0, 1000.0), wide(-1e14, 1e14);
+    std::uniform_real_distribution<double> exponent(-20.0, 14.0);
+    for (int k = 0; k < 300000; ++k) {
+        values.push_back(small(random));
+        values.push_back(wide(random));
+        values.push_back((k % 2 ? -1 : 1) * std::pow(10.0, exponent(random)));
+    }
+    ExpectFixed1(values);
+}
+
+TEST(IntegerTexts, AsToChars) {
+    std::vector<long long> values = {0, LLONG_MIN, LLONG_MAX, LLONG_MIN + 1, -1, 1};
+    for (long long p = 1; p <= LLONG_MAX / 10; p *= 10)
+        for (long long n : {p - 1, p, p + 1, -p + 1, -p, -p - 1}) values.push_back(n);
+    for (long long n = -100000; n <= 100000; ++n) values.push_back(n);
+    for (long long n : values) {
+        char want[32];
+        const auto r = std::to_chars(want, want + sizeof want, n);
+        std::string s;
+        AppendInt(s, n);
+        ASSERT_EQ(s, std::string(want, std::size_t(r.ptr - want))) << n;
+    }
+}
+
+TEST(IntegerTexts, TenthsAsToCharsOfTheTenth) {
+    std::vector<long long> values;
+    for (long long n = -200000; n <= 200000; ++n) values.push_back(n);
+    for (long long p = 10; p < 100000000000000LL; p *= 10)
+        for (long long n : {p - 1, p, p + 1, -p + 1, -p, -p - 1}) values.push_back(n);
+    for (long long n : values) {
+        std::string s;
+        AppendTenths(s, n);
+        // n / 10.0 is within a hair of n tenths: one decimal shows them.
+        ASSERT_EQ(s, ToChars(n / 10.0, 1)) << n;
+    }
+    std::string s;
+    AppendTenths(s, LLONG_MIN);
+    EXPECT_EQ(s, "-922337203685477580.8");
+    s.clear();
+    AppendTenths(s, LLONG_MAX);
+    EXPECT_EQ(s, "922337203685477580.7");
+}
+
+// A record of '0's with its line end.
+odds::RaceRecord ZeroRecord() {
+    odds::RaceRecord r;
+    std::memset(r.bytes, '0', sizeof r.bytes);
+    r.bytes[odds::field::kTerminator] = '\r';
+    r.bytes[odds::field::kTerminator + 1] = '\n';
+    return r;
+}
+
+void ExpectPointIsCell(const odds::RaceRecord& record, odds::OddsTable table,
+                       const odds::TablePlace& place) {
+    const CellData want = ReadCellAt(record, table, place.offset, place.first, place.second);
+    const std::string field(reinterpret_cast<const char*>(record.at(place.offset)),
+                            std::size_t(odds::FieldWidth(table)));
+    const OddsPoint point = ReadPoint(record.at(place.offset), table);
+    ASSERT_EQ(point.marker, want.marker) << '"' << field << '"';
+    ASSERT_EQ(point.tenths, want.tenths) << '"' << field << '"';
+    const PointText text = TextOf(point, table);
+    ASSERT_EQ(text.text(), std::string_view(want.cell.text, std::size_t(want.cell.length)))
+        << '"' << field << '"';
+    // The table lays a text out by its blanks on the left.
+    ASSERT_EQ(std::string(text.right, std::size_t(8 - text.length)),
+              std::string(std::size_t(8 - text.length), ' '));
+    ASSERT_EQ(ColourOf(point, table), want.colour) << '"' << field << '"';
+    const CellData cell = CellOf(point, table, place.first, place.second);
+    ASSERT_EQ(cell.first, want.first);
+    ASSERT_EQ(cell.second, want.second);
+    ASSERT_STREQ(cell.cell.text, want.cell.text);
+    ASSERT_EQ(cell.cell.length, want.cell.length);
+    ASSERT_EQ(cell.cell.value, want.cell.value);
+    ASSERT_EQ(cell.colour, want.colour);
+}
+
+TEST(Points, EveryFieldOfDigitsReadsAsTheCell) {
+    for (odds::OddsTable table : kTables) {
+        const int width = odds::FieldWidth(table);
+        // The table's last field, which the record's date follows.
+        const odds::TablePlace& place = odds::TablePlaces(table).back();
+        odds::RaceRecord record = ZeroRecord();
+        int top = 1;
+        for (int k = 0; k < width; ++k) top *= 10;
+        for (int v = 0; v < top; ++v) {
+            char digits[16];
+            std::snprintf(digits, sizeof digits, "%0*d", width, v);
+            std::memcpy(record.at(place.offset), digits, std::size_t(width));
+            ExpectPointIsCell(record, table, place);
+        }
+    }
+}
+
+TEST(Points, FieldsOfAnyBytesReadAsTheCell) {
+    // Blanks, signs, markers, digits, letters, the zero byte, high bytes.
+    const unsigned char alphabet[] = " \t\r+-*/0123456789a\0\xFF\x82";
+    std::mt19937 random(1114);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+    for (odds::OddsTable table : kTables) {
+        const std::span<const odds::TablePlace> places = odds::TablePlaces(table);
+        odds::RaceRecord record = ZeroRecord();
+        for (int round = 0; round < 40000; ++round) {
+            const odds::TablePlace& place = places[std::size_t(round) % places.size()];
+            for (int k = 0; k < odds::FieldWidth(table); ++k)
+                record.bytes[place.offset + std::size_t(k)] = alphabet[pick(random)];
+            ExpectPointIsCell(record, table, place);
+        }
+        // Numbers padded with blanks, signed, and stopped by another byte.
+        for (const char* field : {"  123", "    0", " -999", "+9999", "-+123", " +12 ", "12 34",
+                                  "\t\t\t\t7", "0012a", "     ", "99999", "10000", "09995", "09994",
+                                  " -12345", "999999", "099995", "099994", "+99999"}) {
+            const odds::TablePlace& place = places.back();
+            std::memset(record.at(place.offset), '0', std::size_t(odds::FieldWidth(table)));
+            std::memcpy(record.at(place.offset), field,
+                        std::min(std::strlen(field), std::size_t(odds::FieldWidth(table))));
+            ExpectPointIsCell(record, table, place);
+        }
+    }
+}
+
+TEST(SharpFalls, AFallOfTheThresholdCountsThroughTheRounding) {
+    const OddsPoint scratched{0, odds::OddsMarker::Scratched};
+    const OddsPoint capped{0, odds::OddsMarker::Capped};
+    struct Case {
+        OddsPoint before, after;
+        double threshold;
+        bool fell;
+    } cases[] = {
+        // Exactly 20% down, some of them a hair less in doubles.
+        {{100, {}}, {80, {}}, 20, true},
+        {{35, {}}, {28, {}}, 20, true},
+        {{15, {}}, {12, {}}, 20, true},
+        {{95, {}}, {76, {}}, 20, true},
+        {{1000, {}}, {800, {}}, 20, true},
+        // Just short of it, and past it.
+        {{100, {}}, {81, {}}, 20, false},
+        {{999, {}}, {800, {}}, 20, false},
+        {{1001, {}}, {800, {}}, 20, true},
+        {{3, {}}, {2, {}}, 33.3, true},
+        {{3, {}}, {2, {}}, 33.4, false},
+        // The later odds must be above 0, the earlier a number above 0.
+        {{100, {}}, {0, {}}, 20, false},
+        {{100, {}}, {-5, {}}, 20, false},
+        {{0, {}}, {10, {}}, 0, false},
+        {{-10, {}}, {-50, {}}, 20, false},
+        {scratched, {10, {}}, 20, false},
+        {{100, {}}, scratched, 20, false},
+        {capped, {10, {}}, 20, false},
+        // A threshold of 0 takes unchanged odds for a fall.
+        {{100, {}}, {100, {}}, 0, true},
+        {{100, {}}, {101, {}}, 0, false},
+        {{100, {}}, {1, {}}, 100, false},
+    };
+    for (const Case& c : cases) {
+        const SharpFall fall(c.threshold);
+        EXPECT_EQ(fall(c.before, c.after), c.fell)
+            << c.before.tenths << " to " << c.after.tenths << " at " << c.threshold;
+        CellData before, after;
+        before.tenths = c.before.tenths;
+        before.marker = c.before.marker;
+        after.tenths = c.after.tenths;
+        after.marker = c.after.marker;
+        EXPECT_EQ(IsSharpFall(before, after, c.threshold), c.fell);
+    }
+    EXPECT_TRUE(IsScratching({10, {}}, scratched));
+    EXPECT_FALSE(IsScratching(capped, scratched));
+    EXPECT_FALSE(IsScratching(scratched, scratched));
+}
+
+TEST(Builder, HoldsARecordOnceByItsBytesAndLinesUpTheCells) {
+    auto record = [](int raceNo, const char* announced, int win1) {
+        odds::RaceRecord r = ZeroRecord();
+        char text[8];
+        std::snprintf(text, sizeof text, "%02d", raceNo);
+        std::memcpy(r.at(odds::field::kRaceNo), text, 2);
+        std::memcpy(r.at(odds::field::kYear), "20261114", 8);
+        std::memcpy(r.at(odds::field::kCourse), "05", 2);
+        r.bytes[odds::field::kOddsKind] = '1';
+        std::memcpy(r.at(odds::field::kAnnounced), announced, 4);
+        std::memcpy(r.at(odds::field::kCreated), "20261114", 8);
+        std::snprintf(text, sizeof text, "%05d", win1);
+        std::memcpy(r.at(odds::WinFieldOffset(1)), text, 5);
+        return r;
+    };
+    HistoryBuilder builder;
+    const Source source{"f.odds", "", 1};
+    builder.Add(record(2, "0930", 100), source);
+    builder.Add(record(1, "0900", 50), source);
+    builder.Add(record(2, "0900", 120), source);
+    builder.Add(record(2, "0930", 100), source);  // the same bytes again
+    odds::RaceRecord last = record(2, "0930", 100);
+    last.bytes[odds::field::kCreated - 1] = '1';  // one byte apart, in the odds
+    builder.Add(last, source);
+    EXPECT_EQ(builder.added(), 5);
+    const std::vector<RaceHistory> races = builder.Finish();
+    ASSERT_EQ(races.size(), 2u);
+    EXPECT_EQ(races[0].fields().key.raceNo, 1);
+    ASSERT_EQ(races[1].snapshots.size(), 3u);
+    // By time, then by arrival.
+    EXPECT_EQ(races[1].snapshots[0].fields.announcedNumber, 900);
+    EXPECT_EQ(races[1].snapshots[1].arrival, 0);
+    EXPECT_EQ(races[1].snapshots[2].arrival, 4);
+    for (const Snapshot& s : races[1].snapshots)
+        EXPECT_EQ(s.fields.label, races[1].snapshots[0].fields.label);
+
+    const TableHistory win = races[1].Table(odds::OddsTable::Win);
+    ASSERT_EQ(win.snapshots(), 3u);
+    EXPECT_EQ(win.line(0)[0].tenths, 120);
+    EXPECT_EQ(win.line(0)[2].tenths, 100);
+    // A stretch of the same.
+    const TableHistory later(races[1], odds::OddsTable::Win, 1, 2);
+    EXPECT_EQ(later.line(0)[0].tenths, 100);
+    const std::optional<double> fromFirst = win.ChangeFromFirstPct(0);
+    ASSERT_TRUE(fromFirst);
+    EXPECT_EQ(Fixed1(*fromFirst), "-16.7");
+    // Many, twice over, the second time backwards.
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 300; ++k) {
+            const int n = round == 0 ? k : 299 - k;
+            builder.Add(record(3, "1000", 100 + n), source);
+        }
+    EXPECT_EQ(builder.added(), 600);
+    const std::vector<RaceHistory> many = builder.Finish();
+    ASSERT_EQ(many.size(), 1u);
+    ASSERT_EQ(many[0].snapshots.size(), 300u);
+    const TableHistory all = many[0].Table(odds::OddsTable::Win);
+    for (std::size_t k = 0; k < 300; ++k) EXPECT_EQ(all.line(0)[k].tenths, 100 + int(k));
+
+    const std::vector<Line> lines = races[1].Lines(odds::OddsTable::Win, 10);
+    ASSERT_EQ(lines.size(), std::size_t(odds::kHorses));
+    EXPECT_EQ(lines[0].sharpFalls, std::vector<int>{1});
+    EXPECT_FALSE(lines[0].changePct[0]);
+    EXPECT_EQ(Fixed1(*lines[0].changePct[1]), "-16.7");
+    EXPECT_EQ(Fixed1(*lines[0].changePct[2]), "0.0");
+}
+
+}  // namespace
+}  // namespace qodds
