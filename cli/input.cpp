@@ -189,10 +189,8 @@ private:
             return true;
         }
         // A regular file of records read ahead whole is served from memory.
-        if (opened_.kind == Opened::Whole) {
-            const off_t size = off_t(opened_.bytes.size());
-            return ReadRecordFile({-1, true, std::move(opened_.bytes)}, size);
-        }
+        if (opened_.kind == Opened::Whole)
+            return ReadRecordFile({-1, true, {}}, opened_.bytes, off_t(opened_.bytes.size()));
         const bool standardInput = file_ == "-";
         int fd = STDIN_FILENO;
         if (opened_.kind == Opened::Descriptor) {
@@ -228,7 +226,7 @@ private:
             return false;
         }
         if (in.head.empty()) return true;
-        if (StartsWithRecord(in.head)) return ReadRecordFile(in, size);
+        if (StartsWithRecord(in.head)) return ReadRecordFile(in, in.head, size);
         // The unpacking reads a file that seeks from its start.
         if (in.seekable && ::lseek(in.fd, 0, SEEK_SET) != 0) {
             Report(shown_ + ": " + std::strerror(errno));
@@ -269,14 +267,14 @@ private:
     // regular file ends at the size it had when it was opened, which saves
     // asking the kernel for an end it already told; one whose size says
     // nothing (0, as procfs gives) is read to its end.
-    bool ReadRecordFile(const ArchiveInput& in, off_t size) {
+    bool ReadRecordFile(const ArchiveInput& in, std::string_view head, off_t size) {
         std::size_t served = 0;
-        off_t read = off_t(in.head.size());
+        off_t read = off_t(head.size());
         int error = 0;
         const odds::ByteSource source = [&](unsigned char* buf, std::size_t want) -> long {
-            if (served < in.head.size()) {
-                const std::size_t n = std::min(want, in.head.size() - served);
-                std::memcpy(buf, in.head.data() + served, n);
+            if (served < head.size()) {
+                const std::size_t n = std::min(want, head.size() - served);
+                std::memcpy(buf, head.data() + served, n);
                 served += n;
                 return long(n);
             }

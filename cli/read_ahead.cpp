@@ -6,15 +6,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "odds/record.h"
 
 namespace qodds {
 namespace {
 
+constexpr std::size_t kSmallestRoom = 4096;
+
 // Opened as the intake opens a FILE, so that opening it ahead is opening it
-// once, only sooner: a FIFO waits for its writer here as it would there.
-Opened Open(const std::string& file) {
+// once, only sooner: a FIFO waits for its writer here as it would there. A
+// small regular file of records is read whole into room.
+Opened Open(const std::string& file, Room& room) {
     Opened o;
     if (file == "-") return o;
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -27,26 +31,31 @@ Opened Open(const std::string& file) {
     o.fd = fd;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        std::size_t(st.st_size) > ReadAhead::kMaxAhead)
+        std::size_t(st.st_size) > ReadAhead::kMaxWhole)
         return o;
-    std::string bytes(std::size_t(st.st_size), '\0');
+    const std::size_t size = std::size_t(st.st_size);
+    if (room.capacity < size) {
+        room.capacity = std::max(size, kSmallestRoom);
+        room.data.reset(new char[room.capacity]);
+    }
     std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    while (got < size) {
+        const ssize_t n = ::read(fd, room.data.get() + got, size - got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += std::size_t(n);
     }
     // Records from memory; anything else (an archive, a read that failed)
     // is read by the intake from its start.
-    const bool records = got == bytes.size() && got >= odds::kRecordSize &&
-                         bytes[odds::field::kTerminator] == '\r' &&
-                         bytes[odds::field::kTerminator + 1] == '\n';
+    const char* b = room.data.get();
+    const bool records = got == size && got >= odds::kRecordSize &&
+                         b[odds::field::kTerminator] == '\r' &&
+                         b[odds::field::kTerminator + 1] == '\n';
     if (records) {
         ::close(fd);
         o.kind = Opened::Whole;
         o.fd = -1;
-        o.bytes = std::move(bytes);
+        room.size = size;
     } else if (got > 0 && ::lseek(fd, 0, SEEK_SET) != 0) {
         o.kind = Opened::Failed;
         o.error = errno;
@@ -63,7 +72,7 @@ bool ReadAhead::Worthwhile(const std::vector<std::string>& files) {
 }
 
 ReadAhead::ReadAhead(const std::vector<std::string>& files)
-    : files_(files), opened_(files.size()), thread_([this] { Run(); }) {}
+    : files_(files), slots_(files.size()), thread_([this] { Run(); }) {}
 
 ReadAhead::~ReadAhead() {
     {
@@ -73,33 +82,40 @@ ReadAhead::~ReadAhead() {
     readerWakes_.notify_one();
     thread_.join();
     for (std::size_t k = taken_; k < done_; ++k)
-        if (opened_[k].fd >= 0) ::close(opened_[k].fd);
+        if (slots_[k].opened.fd >= 0) ::close(slots_[k].opened.fd);
 }
 
 // At least the next file to be taken is always opened.
-bool ReadAhead::Room(std::size_t k) const {
+bool ReadAhead::HasRoom(std::size_t k) const {
     return k == taken_ || (held_ < kMaxAhead && k - taken_ < kMaxOpen);
 }
 
 // Each side wakes the other only when it waits, and the taker only for a
 // run of files: a futex call a file would cost about what reading it does.
 void ReadAhead::Run() {
+    Room room;
     for (std::size_t k = 0; k < files_.size(); ++k) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (!stop_ && !Room(k)) {
+            if (!stop_ && !HasRoom(k)) {
                 readerWaits_ = true;
-                readerWakes_.wait(lock, [&] { return stop_ || Room(k); });
+                readerWakes_.wait(lock, [&] { return stop_ || HasRoom(k); });
                 readerWaits_ = false;
             }
             if (stop_) return;
+            if (!spare_.empty()) {
+                room = std::move(spare_.back());
+                spare_.pop_back();
+            }
         }
-        Opened o = Open(files_[k]);
+        room.size = 0;
+        Opened o = Open(files_[k], room);
         bool wake = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            held_ += o.bytes.size();
-            opened_[k] = std::move(o);
+            held_ += room.size;
+            slots_[k].opened = o;
+            if (room.size > 0) slots_[k].room = std::exchange(room, Room());
             done_ = k + 1;
             wake = takerWaits_ && (done_ >= takerWants_ || done_ == files_.size());
         }
@@ -125,9 +141,13 @@ Opened ReadAhead::Take(std::size_t k) {
             }
             takerWaits_ = false;
         }
-        o = std::move(opened_[k]);
-        opened_[k] = Opened();
-        held_ -= o.bytes.size();
+        // The room of the file before is done with.
+        held_ -= inUse_.size;
+        if (inUse_.data) spare_.push_back(std::move(inUse_));
+        inUse_ = std::move(slots_[k].room);
+        o = slots_[k].opened;
+        if (o.kind == Opened::Whole) o.bytes = std::string_view(inUse_.data.get(), inUse_.size);
+        slots_[k] = Slot();
         taken_ = k + 1;
         wake = readerWaits_;
     }

@@ -6,12 +6,22 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace qodds {
+
+// Room for a file's bytes, kept and used again, so that reading a season of
+// files does not ask the system for new memory, and clear it, for each.
+struct Room {
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+};
 
 // What the read-ahead made of one FILE.
 struct Opened {
@@ -21,17 +31,18 @@ struct Opened {
         Descriptor,  // opened, at its start, as the taker would open it: fd
         Failed,      // opening it failed: error
     } kind = None;
-    std::string bytes;
-    int fd = -1;  // the taker closes it
+    std::string_view bytes;  // valid until the next Take
+    int fd = -1;             // the taker closes it
     int error = 0;
 };
 
 class ReadAhead {
 public:
-    // A file larger than this is handed on open; no more than this is held
-    // read and not yet taken, nor more than kMaxOpen files: memory and
-    // descriptors do not grow with the files.
+    // No more than kMaxAhead bytes are held read and not yet taken, nor more
+    // than kMaxOpen files, and a file larger than kMaxWhole is handed on
+    // open: memory and descriptors do not grow with the files.
     static constexpr std::size_t kMaxAhead = std::size_t(1) << 20;
+    static constexpr std::size_t kMaxWhole = kMaxAhead / 4;
     static constexpr std::size_t kMaxOpen = 64;
 
     explicit ReadAhead(const std::vector<std::string>& files);
@@ -46,11 +57,17 @@ public:
     static bool Worthwhile(const std::vector<std::string>& files);
 
 private:
+    struct Slot {
+        Opened opened;
+        Room room;
+    };
     void Run();
-    bool Room(std::size_t k) const;
+    bool HasRoom(std::size_t k) const;
 
     const std::vector<std::string>& files_;
-    std::vector<Opened> opened_;
+    std::vector<Slot> slots_;
+    std::vector<Room> spare_;  // rooms given back, to be used again
+    Room inUse_;               // the room of the file taken last
     std::mutex mutex_;
     std::condition_variable readerWakes_, takerWakes_;
     bool readerWaits_ = false, takerWaits_ = false;
