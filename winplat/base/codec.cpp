@@ -48,30 +48,30 @@ std::u16string Widened(std::string_view text) {
     return out;
 }
 
-}  // namespace
-
-std::u16string Cp932ToUtf16(std::string_view text) {
-    // Bytes below 0x80 are ASCII in CP932, one character each: most texts
-    // (every odds cell) need no converter.
-    if (IsAscii(text)) return Widened(text);
-    thread_local Converter converter(kUtf16, "CP932");
-    if (!converter.ok()) return Widened(text);
+// CP932 converted whole into String's units: each byte that is no
+// character stands as U+FFFD, and the converter starts afresh after it.
+// perByte: the most units one byte of CP932 can make.
+template <class String>
+String Decoded(Converter& converter, std::string_view text, std::size_t perByte,
+               const String& replacement) {
+    using Unit = typename String::value_type;
     converter.reset();
-    // A character of one or two bytes is one unit of UTF-16.
-    std::u16string out(text.size(), u'\0');
+    String out(text.size() * perByte, Unit(0));
     std::size_t made = 0;
     const char* in = text.data();
     std::size_t inLeft = text.size();
     while (inLeft > 0) {
         char* o = reinterpret_cast<char*>(out.data() + made);
-        std::size_t outLeft = (out.size() - made) * sizeof(char16_t);
+        std::size_t outLeft = (out.size() - made) * sizeof(Unit);
         const std::size_t rc = converter.run(in, inLeft, o, outLeft);
-        made = out.size() - outLeft / sizeof(char16_t);
+        made = out.size() - outLeft / sizeof(Unit);
         if (rc != kFailed) break;
         const bool full = errno == E2BIG;
-        if (full || made == out.size()) out.resize(out.size() * 2 + 2);
+        if (full || out.size() - made < replacement.size())
+            out.resize(out.size() * 2 + replacement.size());
         if (full) continue;
-        out[made++] = u'\uFFFD';
+        out.replace(made, replacement.size(), replacement);
+        made += replacement.size();
         ++in;
         --inLeft;
         converter.reset();
@@ -80,36 +80,26 @@ std::u16string Cp932ToUtf16(std::string_view text) {
     return out;
 }
 
+}  // namespace
+
+std::u16string Cp932ToUtf16(std::string_view text) {
+    // Bytes below 0x80 are ASCII in CP932, one character each: most texts
+    // (every odds cell) need no converter.
+    if (IsAscii(text)) return Widened(text);
+    thread_local Converter converter(kUtf16, "CP932");
+    if (!converter.ok()) return Widened(text);
+    // A character of one or two bytes is one unit of UTF-16.
+    return Decoded(converter, text, 1, std::u16string(u"\uFFFD"));
+}
+
 // Straight to UTF-8, which the C library converts to without loading a
 // module of its own: the first text of a run loads only CP932's.
 std::string Cp932ToUtf8(std::string_view text) {
     if (IsAscii(text)) return std::string(text);
     thread_local Converter converter("UTF-8", "CP932");
     if (!converter.ok()) return std::string(text);
-    converter.reset();
-    // A character of one or two bytes takes at most three in UTF-8, as does
-    // the U+FFFD that stands for a byte that is no character.
-    std::string out(text.size() * 3, '\0');
-    std::size_t made = 0;
-    const char* in = text.data();
-    std::size_t inLeft = text.size();
-    while (inLeft > 0) {
-        char* o = out.data() + made;
-        std::size_t outLeft = out.size() - made;
-        const std::size_t rc = converter.run(in, inLeft, o, outLeft);
-        made = out.size() - outLeft;
-        if (rc != kFailed) break;
-        const bool full = errno == E2BIG;
-        if (full || out.size() - made < 3) out.resize(out.size() * 2 + 3);
-        if (full) continue;
-        out.replace(made, 3, "\xEF\xBF\xBD");
-        made += 3;
-        ++in;
-        --inLeft;
-        converter.reset();
-    }
-    out.resize(made);
-    return out;
+    // A character of one or two bytes takes at most three in UTF-8.
+    return Decoded(converter, text, 3, std::string("\xEF\xBF\xBD"));
 }
 
 bool Utf8ToCp932(std::string_view utf8, std::string& out) {
