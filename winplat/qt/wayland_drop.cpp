@@ -6,9 +6,10 @@
 // toolkit's connection, with its own event queue. Weston hands a drag to one
 // data device of a client, the one made last, so the drags over the program's
 // windows come to this one (its file windows are the program's only drop
-// targets); it takes those they want, and at the drop reads the list from a pipe through the event
-// loop, as the X11 reader does. A compositor that hands the drag to every device gives the
-// toolkit's the same drag: its drop is then accepted without being read.
+// targets); it takes those they want, and at the drop reads the list from a
+// pipe through the event loop, as the X11 reader does. A compositor that
+// hands the drag to every device gives the toolkit's the same drag: its drop
+// is then accepted without being read.
 #include <errno.h>
 #include <fcntl.h>
 #include <qpa/qplatformnativeinterface.h>
