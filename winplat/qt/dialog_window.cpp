@@ -105,11 +105,13 @@ public:
         new ExposeWatch(this);
     }
 
-    bool dropWanted() const override {
+    bool dropWanted() const override { return dragTaken_ && filesWanted(); }
+
+    bool filesWanted() const override {
         // A window a modal one blocks is left to the toolkit, which refuses
         // the drop without reading it.
         QWindow* modal = QGuiApplication::modalWindow();
-        return dragTaken_ && takesFiles() && (!modal || modal == windowHandle());
+        return takesFiles() && (!modal || modal == windowHandle());
     }
 
     bool takeDroppedList(const QByteArray& list) override {
@@ -295,11 +297,17 @@ protected:
 
     void dragLeaveEvent(QDragLeaveEvent*) override { dragTaken_ = false; }
 
-    // Where the toolkit reads the drop itself (all but X11, see
-    // watchX11Drops).
+    // Where the toolkit reads the drop itself (all but X11 and Wayland, see
+    // watchX11Drops and watchWaylandDrops).
     void dropEvent(QDropEvent* e) override {
         const bool taken = std::exchange(dragTaken_, false);
         if (!taken || !offersCopy(e) || !impl_->wnd) return;
+        if (waylandReadsDropOn(this)) {
+            // The list comes through the program's own reader.
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+            return;
+        }
         if (!takeNames(uriList(e->mimeData()))) return;
         e->setDropAction(Qt::CopyAction);
         e->accept();
@@ -351,7 +359,10 @@ WndImpl* createDialogWindow(CDialog* dlg, UINT templateId, CWnd* owner) {
     w->setFixedSize(MulDiv(t->cx, bx, 4), MulDiv(t->cy, by, 8));
     w->setWindowTitle(cp932ToUnicode(t->title));
     w->setAcceptDrops(t->exStyle & WS_EX_ACCEPTFILES);
-    if (t->exStyle & WS_EX_ACCEPTFILES) watchX11Drops();
+    if (t->exStyle & WS_EX_ACCEPTFILES) {
+        watchX11Drops();
+        watchWaylandDrops();
+    }
     dlg->AttachImpl(impl);
 
     QWidget* previous = nullptr;

@@ -62,13 +62,16 @@ QStyle* createThreeDStyle();
 QColor pressedFace(const QPalette& palette);
 int MulDiv(int number, int numerator, int denominator);
 
-// A window whose drag handlers take drops of files. On X11 its drops are read
-// by watchX11Drops below instead of by the toolkit.
+// A window whose drag handlers take drops of files. On X11 and Wayland its
+// drops are read by watchX11Drops and watchWaylandDrops below instead of by
+// the toolkit.
 class FileDropTarget {
 public:
     // Whether a drop now would be read: the drag over the window was taken
     // and the window takes files now.
     virtual bool dropWanted() const = 0;
+    // Whether the window takes files now, a modal window not blocking it.
+    virtual bool filesWanted() const = 0;
     // The list the source sent for the drop, empty when none came in time;
     // whether the window took names from it.
     virtual bool takeDroppedList(const QByteArray& uriList) = 0;
@@ -82,6 +85,13 @@ protected:
 // which is given up after the toolkit's time for an answer. Elsewhere the
 // toolkit reads drops. Once per application; does nothing on other systems.
 void watchX11Drops();
+
+// The same on Wayland, through a data device of the program's own on the
+// toolkit's connection; nothing changes where that cannot be had.
+void watchWaylandDrops();
+// Whether the drop ending over window is read by watchWaylandDrops' reader,
+// so that the toolkit's drop event there is not read too.
+bool waylandReadsDropOn(const QWidget* window);
 
 enum class Kind {
     Dialog,

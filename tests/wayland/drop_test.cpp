@@ -1,0 +1,345 @@
+// Drops of files on the main window on a Wayland compositor with a seat, the
+// drag made with the seat's pointer through xdotool. A source that offers a
+// list and never writes it must not stop the window: a click during the wait
+// takes effect while the window is still reading, and the drop then gives no
+// names. A source that writes its list loads the races, whether it is a bare
+// data source or the toolkit's own drag.
+//
+// The bare source lives in the case's child, on the toolkit's connection with
+// a queue of its own: a compositor starts a drag only from a client's surface
+// under a held button, with that button's serial. A compositor hands a drag
+// to one data device of a client, the one made last: the source's device is
+// let go once the drag has started, and the pointer leaves the window and
+// comes back, so that the drag enters the device the window reads with.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <qpa/qplatformnativeinterface.h>
+#include <wayland-client.h>
+
+#include <QApplication>
+#include <QDrag>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "tests/support/record_builder.h"
+#include "tests/ui/dialog_driver.h"
+#include "tests/wayland/child_run.h"
+#include "tests/wayland/seat_compositor.h"
+#include "ui/QuilloraDlg.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using wayland_test::Outcome;
+using wayland_test::SeatCompositor;
+
+SeatCompositor* g_seat = nullptr;
+
+// A drag source of the test's own: a seat, its pointer for the button's
+// serial, a data device and a data source offering a text/uri-list.
+class BareSource {
+public:
+    enum class Writes { Never, List };
+
+    BareSource() {
+        QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+        display_ = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
+        if (!display_) return;
+        queue_ = wl_display_create_queue(display_);
+        auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), queue_);
+        registry_ = wl_display_get_registry(wrapped);
+        wl_proxy_wrapper_destroy(wrapped);
+        static const wl_registry_listener registryListener = {
+            [](void* data, wl_registry* r, uint32_t name, const char* iface, uint32_t version) {
+                auto* self = static_cast<BareSource*>(data);
+                if (!self->manager_ && std::strcmp(iface, "wl_data_device_manager") == 0)
+                    self->manager_ = static_cast<wl_data_device_manager*>(wl_registry_bind(
+                        r, name, &wl_data_device_manager_interface, std::min(version, 3u)));
+                if (!self->seat_ && std::strcmp(iface, "wl_seat") == 0)
+                    self->seat_ =
+                        static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, 1));
+            },
+            [](void*, wl_registry*, uint32_t) {}};
+        wl_registry_add_listener(registry_, &registryListener, this);
+        wl_display_roundtrip_queue(display_, queue_);
+        if (!manager_ || !seat_) return;
+        pointer_ = wl_seat_get_pointer(seat_);
+        static const wl_pointer_listener pointerListener = {
+            [](void*, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {},
+            [](void*, wl_pointer*, uint32_t, wl_surface*) {},
+            [](void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {},
+            [](void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t, uint32_t state) {
+                auto* self = static_cast<BareSource*>(data);
+                if (state == WL_POINTER_BUTTON_STATE_PRESSED) self->pressSerial_ = serial;
+            },
+            [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {},
+            // Later events, of versions above the seat's.
+            nullptr, nullptr, nullptr, nullptr, nullptr};
+        wl_pointer_add_listener(pointer_, &pointerListener, this);
+        wl_display_roundtrip_queue(display_, queue_);
+    }
+
+    bool ready() const { return manager_ && pointer_; }
+    bool pressed() const { return pressSerial_ != 0; }
+    void dispatch() { wl_display_dispatch_queue_pending(display_, queue_); }
+
+    void startDrag(QWindow* origin, Writes writes, const std::string& list) {
+        device_ = wl_data_device_manager_get_data_device(manager_, seat_);
+        // The clipboard's offer, which the new device is sent at once, comes
+        // before the device goes.
+        wl_display_roundtrip_queue(display_, queue_);
+        writes_ = writes;
+        list_ = list;
+        auto* surface = static_cast<wl_surface*>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface", origin));
+        source_ = wl_data_device_manager_create_data_source(manager_);
+        static const wl_data_source_listener sourceListener = {
+            [](void*, wl_data_source*, const char*) {},
+            [](void* data, wl_data_source*, const char*, int32_t fd) {
+                auto* self = static_cast<BareSource*>(data);
+                if (self->writes_ == Writes::List) {
+                    (void)!write(fd, self->list_.data(), self->list_.size());
+                    close(fd);
+                } else {
+                    // Kept open and never written, as a stuck source does.
+                    self->heldFd_ = fd;
+                }
+            },
+            [](void* data, wl_data_source*) { static_cast<BareSource*>(data)->cancelled_ = true; },
+            [](void*, wl_data_source*) {},
+            [](void* data, wl_data_source*) { static_cast<BareSource*>(data)->finished_ = true; },
+            [](void*, wl_data_source*, uint32_t) {}};
+        wl_data_source_add_listener(source_, &sourceListener, this);
+        wl_data_source_offer(source_, "text/uri-list");
+        wl_data_source_set_actions(source_, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
+        wl_data_device_start_drag(device_, source_, surface, nullptr, pressSerial_);
+        // So does the drag's first offer, made for this device.
+        wl_display_roundtrip_queue(display_, queue_);
+        wl_data_device_release(device_);
+        device_ = nullptr;
+        wl_display_flush(display_);
+    }
+
+    // Whether the source has handed out its pipe, and whether the window
+    // still holds the pipe's other end, reading.
+    bool handedPipe() const { return heldFd_ >= 0; }
+    bool readerHolds() const {
+        pollfd p{heldFd_, POLLOUT, 0};
+        return heldFd_ >= 0 && poll(&p, 1, 0) >= 0 && !(p.revents & (POLLERR | POLLHUP));
+    }
+    bool finished() const { return finished_; }
+    bool cancelled() const { return cancelled_; }
+
+private:
+    wl_display* display_ = nullptr;
+    wl_event_queue* queue_ = nullptr;
+    wl_registry* registry_ = nullptr;
+    wl_data_device_manager* manager_ = nullptr;
+    wl_seat* seat_ = nullptr;
+    wl_pointer* pointer_ = nullptr;
+    wl_data_device* device_ = nullptr;
+    wl_data_source* source_ = nullptr;
+    uint32_t pressSerial_ = 0;
+    Writes writes_ = Writes::Never;
+    std::string list_;
+    int heldFd_ = -1;
+    bool finished_ = false, cancelled_ = false;
+};
+
+BareSource* g_source = nullptr;
+
+bool ServeUntil(const std::function<bool()>& cond, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (g_source) g_source->dispatch();
+        if (cond()) return true;
+        if (t.elapsed() >= ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+std::string FourRaces() {
+    std::string bytes;
+    for (int r = 1; r <= 4; ++r) bytes += testsupport::RecordBuilder().race(r).bytes();
+    return bytes;
+}
+
+// The window's own moves, which tell where its client area lies on the X
+// screen; and its presses.
+class PointerWatch : public QObject {
+public:
+    explicit PointerWatch(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o != window_->windowHandle()) return false;
+        if (e->type() == QEvent::MouseMove) {
+            seen = static_cast<QSinglePointEvent*>(e)->position().toPoint();
+            known = true;
+        }
+        if (e->type() == QEvent::MouseButtonPress) pressed = true;
+        return false;
+    }
+    QWidget* window_;
+    QPoint seen;
+    bool known = false;
+    bool pressed = false;
+};
+
+bool Move(QPoint p) {
+    return g_seat->Xdotool({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
+}
+
+enum class Source { Silent, BareList, Toolkit };
+
+// Drags from a bare spot of the main window onto another and reports how
+// the window went on and what the drop gave.
+void Scenario(std::FILE* report, Source kind) {
+    const std::string file = g_seat->dir() + "/races.odds";
+    testsupport::WriteFile(file, FourRaces());
+    const std::string list =
+        QUrl::fromLocalFile(QString::fromStdString(file)).toEncoded().toStdString() + "\r\n";
+    BareSource source;
+    if (!source.ready()) {
+        std::fprintf(report, "no source\n");
+        return;
+    }
+    g_source = &source;
+    CQuilloraDlg dlg;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = testdrive::Widget(dlg);
+        const auto stop = [&](const char* why) {
+            std::fprintf(report, "%s\n", why);
+            dlg.EndDialog(-3);
+        };
+        if (!ServeUntil([&] {
+                return w->windowHandle() && w->windowHandle()->isExposed() &&
+                       QGuiApplication::focusWindow() == w->windowHandle();
+            }))
+            return stop("never focused");
+        PointerWatch pointer(w);
+        Move({g_seat->width() + 20, g_seat->height() + 20});
+        QPoint at(g_seat->width() / 2, g_seat->height() / 2);
+        for (int k = 0; k < 20 && !pointer.known; ++k) {
+            at += QPoint(1, 0);
+            Move(at);
+            ServeUntil([&] { return pointer.known; }, 200);
+        }
+        if (!pointer.known) return stop("pointer never over the window");
+        const QPoint origin = at - pointer.seen;
+        // A bare spot of the window, away from its controls.
+        QPoint bare(-1, -1);
+        for (int y = 4; y < w->height() && bare.x() < 0; y += 4)
+            for (int x = 4; x < w->width() / 2 && bare.x() < 0; x += 4)
+                if (!w->childAt(QPoint(x, y)) && !w->childAt(QPoint(x + 40, y))) bare = {x, y};
+        if (bare.x() < 0) return stop("no bare spot");
+        Move(origin + bare);
+        g_seat->Xdotool({"mousedown", "1"});
+        if (!ServeUntil([&] { return source.pressed() && pointer.pressed; }, 5000))
+            return stop("press never seen");
+        QWidget* horse = testdrive::Control(dlg, IDC_HORSE);
+        const QPoint horseAt = origin + horse->mapTo(w, horse->rect().center());
+        const odds::OddsTable shownBefore = dlg.m_nShownKind;
+        const auto drop = [&] {
+            // Out over the compositor's panel and back.
+            Move({2, 2});
+            ServeUntil([] { return false; }, 100);
+            // Each move answered, as a hand's are, before the button goes up.
+            for (int k = 1; k <= 4; ++k) {
+                Move(origin + bare + QPoint(10 * k, 0));
+                ServeUntil([] { return false; }, 100);
+            }
+            g_seat->Xdotool({"mouseup", "1"});
+        };
+        if (kind == Source::Toolkit) {
+            auto* drag = new QDrag(w);
+            auto* mime = new QMimeData;
+            mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+            drag->setMimeData(mime);
+            QTimer::singleShot(100, drop);
+            const Qt::DropAction action = drag->exec(Qt::CopyAction);
+            std::fprintf(report, "drag %s\n", action == Qt::CopyAction ? "copied" : "not copied");
+            ServeUntil([&] { return dlg.m_cbRace.GetCount() > 0; }, 3000);
+        } else {
+            source.startDrag(
+                w->windowHandle(),
+                kind == Source::Silent ? BareSource::Writes::Never : BareSource::Writes::List,
+                list);
+            drop();
+            if (kind == Source::Silent) {
+                if (!ServeUntil([&] { return source.handedPipe(); }, 5000))
+                    return stop("the source was never asked");
+                // A click on the other kind of bet, while the window waits.
+                g_seat->Xdotool({"mousemove", std::to_string(horseAt.x()),
+                                 std::to_string(horseAt.y()), "click", "1"});
+                if (!ServeUntil([&] { return dlg.m_nShownKind != shownBefore; }, 5000))
+                    return stop("the click did nothing");
+                std::fprintf(report, "click %s\n",
+                             source.readerHolds() ? "during the wait" : "after the wait");
+            }
+            if (!ServeUntil([&] { return source.finished() || source.cancelled(); }, 5000))
+                return stop("the source never heard of the drop");
+            std::fprintf(report, "source %s\n", source.finished() ? "finished" : "cancelled");
+            if (kind == Source::Silent)
+                std::fprintf(report, "pipe %s\n", source.readerHolds() ? "held" : "let go");
+        }
+        std::fprintf(report, "races %d\n", dlg.m_cbRace.GetCount());
+        dlg.EndDialog(IDOK);
+    });
+    dlg.DoModal();
+    g_source = nullptr;
+}
+
+Outcome RunOnSeat(Source kind) {
+    return wayland_test::RunOnCompositor(g_seat->dir(), g_seat->socket(),
+                                         "quillora-wayland-drop-test", 60s,
+                                         [&](std::FILE* report) { Scenario(report, kind); });
+}
+
+class DropOnSeat : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(g_seat, nullptr);
+        ASSERT_TRUE(g_seat->ready()) << "weston did not start; see " << g_seat->dir();
+    }
+};
+
+TEST_F(DropOnSeat, ASourceThatNeverWritesLeavesTheWindowAnsweringAndGivesNoNames) {
+    const Outcome o = RunOnSeat(Source::Silent);
+    ASSERT_TRUE(o.exited && o.status == 0) << "status " << o.status << "\n" << o.err;
+    EXPECT_EQ(o.report, "click during the wait\nsource cancelled\npipe let go\nraces 0\n") << o.err;
+}
+
+TEST_F(DropOnSeat, ABareSourceThatWritesItsListLoadsTheRaces) {
+    const Outcome o = RunOnSeat(Source::BareList);
+    ASSERT_TRUE(o.exited && o.status == 0) << "status " << o.status << "\n" << o.err;
+    EXPECT_EQ(o.report, "source finished\nraces 4\n") << o.err;
+}
+
+TEST_F(DropOnSeat, TheToolkitsOwnDragLoadsTheRaces) {
+    const Outcome o = RunOnSeat(Source::Toolkit);
+    ASSERT_TRUE(o.exited && o.status == 0) << "status " << o.status << "\n" << o.err;
+    EXPECT_EQ(o.report, "drag copied\nraces 4\n") << o.err;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool listing = false;
+    for (int k = 1; k < argc; ++k)
+        listing = listing || std::string(argv[k]) == "--gtest_list_tests";
+    ::testing::InitGoogleTest(&argc, argv);
+    if (listing) return RUN_ALL_TESTS();
+    SeatCompositor seat;
+    g_seat = &seat;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,353 @@
+// The names of a drop on Wayland, read without waiting in the event loop.
+//
+// The toolkit reads a drop's data from a pipe it polls on the GUI thread,
+// giving up only after a second without a byte: the window neither repaints
+// nor answers meanwhile. Here the program has a data device of its own on the
+// toolkit's connection, with its own event queue. Weston hands a drag to one
+// data device of a client, the one made last, so the drags over the program's
+// windows come to this one (its file windows are the program's only drop
+// targets); it takes those they want, and at the drop reads the list from a
+// pipe through the event loop, as the X11 reader does. A compositor that
+// hands the drag to every device gives the toolkit's the same drag: its drop
+// is then accepted without being read.
+#include <errno.h>
+#include <fcntl.h>
+#include <qpa/qplatformnativeinterface.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "qt_private.h"
+
+namespace winplat {
+
+namespace {
+
+// The toolkit waits as long for each piece of a drop's data.
+constexpr int kPieceTimeoutMs = 1000;
+// The protocol version that has drag actions and the finishing of a drop.
+constexpr uint32_t kActionsVersion = 3;
+constexpr const char kUriList[] = "text/uri-list";
+
+wl_surface* surfaceOf(QWindow* w) {
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    return native && w && w->handle()
+               ? static_cast<wl_surface*>(native->nativeResourceForWindow("surface", w))
+               : nullptr;
+}
+
+// The file window whose surface a drag is over, if it is one.
+QWidget* windowOfSurface(wl_surface* surface) {
+    if (!surface) return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!dynamic_cast<FileDropTarget*>(w)) continue;
+        if (surfaceOf(w->windowHandle()) == surface) return w;
+    }
+    return nullptr;
+}
+
+class WaylandDropReader : public QObject {
+public:
+    WaylandDropReader(wl_display* display, QObject* parent) : QObject(parent), display_(display) {
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(kPieceTimeoutMs);
+        connect(&timer_, &QTimer::timeout, this, [this] { end(false); });
+    }
+
+    // Gone with the application, whose connection is gone by then: only the
+    // pipe of a pending drop is ours to close.
+    ~WaylandDropReader() override {
+        if (fetch_) close(fetch_->fd);
+    }
+
+    // Binds the device on a queue of its own; false when the compositor lacks
+    // what it needs.
+    bool start() {
+        queue_ = wl_display_create_queue(display_);
+        if (!queue_) return false;
+        auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
+        if (!wrapped) return false;
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), queue_);
+        registry_ = wl_display_get_registry(wrapped);
+        wl_proxy_wrapper_destroy(wrapped);
+        if (!registry_) return false;
+        static const wl_registry_listener registryListener = {
+            [](void* data, wl_registry* r, uint32_t name, const char* iface, uint32_t version) {
+                auto* self = static_cast<WaylandDropReader*>(data);
+                if (!self->manager_ &&
+                    std::strcmp(iface, wl_data_device_manager_interface.name) == 0)
+                    self->manager_ = static_cast<wl_data_device_manager*>(
+                        wl_registry_bind(r, name, &wl_data_device_manager_interface,
+                                         std::min(version, kActionsVersion)));
+                // The first seat, the one a drag with a pointer comes on.
+                if (!self->seat_ && std::strcmp(iface, wl_seat_interface.name) == 0)
+                    self->seat_ =
+                        static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, 1));
+            },
+            [](void*, wl_registry*, uint32_t) {}};
+        wl_registry_add_listener(registry_, &registryListener, this);
+        if (wl_display_roundtrip_queue(display_, queue_) < 0 || !manager_ || !seat_) return false;
+        device_ = wl_data_device_manager_get_data_device(manager_, seat_);
+        if (!device_) return false;
+        static const wl_data_device_listener deviceListener = {
+            [](void* data, wl_data_device*, wl_data_offer* offer) {
+                static_cast<WaylandDropReader*>(data)->offered(offer);
+            },
+            [](void* data, wl_data_device*, uint32_t serial, wl_surface* surface, wl_fixed_t,
+               wl_fixed_t, wl_data_offer* offer) {
+                static_cast<WaylandDropReader*>(data)->entered(serial, surface, offer);
+            },
+            [](void* data, wl_data_device*) {
+                static_cast<WaylandDropReader*>(data)->forgetDrag();
+            },
+            [](void*, wl_data_device*, uint32_t, wl_fixed_t, wl_fixed_t) {},
+            [](void* data, wl_data_device*) { static_cast<WaylandDropReader*>(data)->dropped(); },
+            [](void* data, wl_data_device*, wl_data_offer* offer) {
+                // The clipboard is the toolkit's: the offer is kept until the
+                // next, as a client does, and never read.
+                auto* self = static_cast<WaylandDropReader*>(data);
+                self->forgetOffer(offer);
+                if (self->selection_) wl_data_offer_destroy(self->selection_);
+                self->selection_ = offer;
+            }};
+        wl_data_device_add_listener(device_, &deviceListener, this);
+        wl_display_flush(display_);
+        // The toolkit's thread reads the connection; what it read for this
+        // queue is handled whenever the event loop wakes or goes idle.
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread());
+        if (!dispatcher) return false;
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { dispatch(); });
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { dispatch(); });
+        return true;
+    }
+
+    void dispatch() {
+        if (dispatching_) return;
+        dispatching_ = true;
+        wl_display_dispatch_queue_pending(display_, queue_);
+        dispatching_ = false;
+    }
+
+    // Whether this device took the drag now ending over window, or its list
+    // is being read: the toolkit's drop there is then not read again.
+    bool handles(const QWidget* window) {
+        dispatch();
+        return (drag_.offer && drag_.target == window) || (fetch_ && fetch_->target == window);
+    }
+
+private:
+    // A drag's offer, as the source described it.
+    struct Offer {
+        wl_data_offer* offer = nullptr;
+        bool offersList = false;
+        uint32_t sourceActions = 0;
+        bool actionsKnown = false;
+    };
+
+    // The drag over one of our surfaces.
+    struct Drag {
+        wl_data_offer* offer = nullptr;
+        QPointer<QWidget> target;
+        bool wanted = false;
+    };
+
+    // A drop whose list is on its way.
+    struct Fetch {
+        unsigned serial = 0;
+        wl_data_offer* offer = nullptr;
+        int fd = -1;
+        std::unique_ptr<QSocketNotifier> notifier;
+        QByteArray list;
+        QPointer<QWidget> target;
+        QMetaObject::Connection gone;
+    };
+
+    static void offerType(void* data, wl_data_offer* offer, const char* type) {
+        auto* self = static_cast<WaylandDropReader*>(data);
+        if (self->offer_.offer == offer && std::strcmp(type, kUriList) == 0)
+            self->offer_.offersList = true;
+    }
+    static void offerActions(void* data, wl_data_offer* offer, uint32_t actions) {
+        auto* self = static_cast<WaylandDropReader*>(data);
+        if (self->offer_.offer != offer) return;
+        self->offer_.sourceActions = actions;
+        self->offer_.actionsKnown = true;
+    }
+
+    void offered(wl_data_offer* offer) {
+        // An offer that neither a drag nor the clipboard took is not ours to keep.
+        if (offer_.offer && offer_.offer != drag_.offer && offer_.offer != selection_)
+            wl_data_offer_destroy(offer_.offer);
+        offer_ = Offer{};
+        offer_.offer = offer;
+        static const wl_data_offer_listener listener = {&WaylandDropReader::offerType,
+                                                        &WaylandDropReader::offerActions,
+                                                        [](void*, wl_data_offer*, uint32_t) {}};
+        wl_data_offer_add_listener(offer, &listener, this);
+    }
+
+    void forgetOffer(wl_data_offer* offer) {
+        if (offer && offer_.offer == offer) offer_ = Offer{};
+    }
+
+    void entered(uint32_t serial, wl_surface* surface, wl_data_offer* offer) {
+        forgetDrag();
+        if (!offer) return;
+        const Offer described = offer_.offer == offer ? offer_ : Offer{offer};
+        forgetOffer(offer);
+        drag_.offer = offer;
+        drag_.target = windowOfSurface(surface);
+        auto* target = dynamic_cast<FileDropTarget*>(drag_.target.data());
+        const bool copies = !described.actionsKnown ||
+                            (described.sourceActions & WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
+        // Taken as a copy only, as by the toolkit's drag handlers: a move
+        // would tell the source it may delete its files.
+        drag_.wanted = target && described.offersList && copies && target->filesWanted();
+        wl_data_offer_accept(offer, serial, drag_.wanted ? kUriList : nullptr);
+        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(offer)) >= kActionsVersion) {
+            const uint32_t copy = WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY;
+            wl_data_offer_set_actions(offer, drag_.wanted ? copy : 0, drag_.wanted ? copy : 0);
+        }
+        wl_display_flush(display_);
+    }
+
+    void forgetDrag() {
+        if (drag_.offer) wl_data_offer_destroy(drag_.offer);
+        drag_ = Drag{};
+        wl_display_flush(display_);
+    }
+
+    void dropped() {
+        Drag drag = std::exchange(drag_, Drag{});
+        if (!drag.offer) return;
+        auto* target = dynamic_cast<FileDropTarget*>(drag.target.data());
+        int fds[2] = {-1, -1};
+        if (!drag.wanted || !target || !target->filesWanted() ||
+            pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            // The source hears that the drop was refused.
+            wl_data_offer_destroy(drag.offer);
+            wl_display_flush(display_);
+            return;
+        }
+        // One list at a time: a drop still waiting for its list is given up.
+        if (fetch_) end(false);
+        wl_data_offer_receive(drag.offer, kUriList, fds[1]);
+        wl_display_flush(display_);
+        close(fds[1]);
+
+        fetch_.emplace();
+        Fetch& f = *fetch_;
+        f.serial = ++serials_;
+        f.offer = drag.offer;
+        f.fd = fds[0];
+        f.target = drag.target;
+        f.gone = connect(drag.target.data(), &QObject::destroyed, this, [this, serial = f.serial] {
+            if (fetch_ && fetch_->serial == serial) end(false);
+        });
+        f.notifier = std::make_unique<QSocketNotifier>(f.fd, QSocketNotifier::Read);
+        connect(f.notifier.get(), &QSocketNotifier::activated, this, [this] { readable(); });
+        timer_.start();
+    }
+
+    void readable() {
+        if (!fetch_) return;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = read(fetch_->fd, buf, sizeof buf);
+            if (n > 0) {
+                fetch_->list.append(buf, n);
+                timer_.start();
+                continue;
+            }
+            if (n == 0) return end(true);
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) return;
+            return end(false);
+        }
+    }
+
+    // The pending drop ends, with its list or without; its source is told
+    // whether the window took it.
+    void end(bool gotList) {
+        if (!fetch_) return;
+        Fetch f = std::move(*fetch_);
+        fetch_.reset();
+        timer_.stop();
+        disconnect(f.gone);
+        f.notifier.reset();
+        close(f.fd);
+        bool taken = false;
+        // The window may start a new drop from here.
+        if (gotList && f.target) {
+            if (auto* target = dynamic_cast<FileDropTarget*>(f.target.data()))
+                taken = target->takeDroppedList(f.list);
+        }
+        if (taken && wl_proxy_get_version(reinterpret_cast<wl_proxy*>(f.offer)) >= kActionsVersion)
+            wl_data_offer_finish(f.offer);
+        wl_data_offer_destroy(f.offer);
+        wl_display_flush(display_);
+    }
+
+    wl_display* display_;
+    wl_event_queue* queue_ = nullptr;
+    wl_registry* registry_ = nullptr;
+    wl_data_device_manager* manager_ = nullptr;
+    wl_seat* seat_ = nullptr;
+    wl_data_device* device_ = nullptr;
+    wl_data_offer* selection_ = nullptr;
+    Offer offer_;  // the latest, until a drag or the clipboard names it
+    Drag drag_;
+    std::optional<Fetch> fetch_;
+    unsigned serials_ = 0;
+    bool dispatching_ = false;
+    QTimer timer_;
+};
+
+// One for the application, which owns it.
+QPointer<WaylandDropReader>& theReader() {
+    static QPointer<WaylandDropReader> reader;
+    return reader;
+}
+
+}  // namespace
+
+void watchWaylandDrops() {
+    QPointer<WaylandDropReader>& reader = theReader();
+    static bool tried = false;
+    if (reader || tried || !qGuiApp || QGuiApplication::platformName() != QLatin1String("wayland"))
+        return;
+    tried = true;
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    auto* display =
+        native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
+               : nullptr;
+    if (!display) return;
+    auto* r = new WaylandDropReader(display, qGuiApp);
+    if (!r->start()) {
+        delete r;
+        return;
+    }
+    reader = r;
+}
+
+bool waylandReadsDropOn(const QWidget* window) {
+    WaylandDropReader* reader = theReader();
+    return reader && reader->handles(window);
+}
+
+}  // namespace winplat
