@@ -1,6 +1,7 @@
 #include "cli/read_ahead.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,22 +68,32 @@ Opened Open(const std::string& file, Room& room) {
 
 }  // namespace
 
-bool ReadAhead::Worthwhile(const std::vector<std::string>& files) {
-    return files.size() > 1 && std::thread::hardware_concurrency() > 1;
+// How many files are opened at once: the kernel opens files on every
+// core, and a second reader halves the wait where the taker is quicker.
+std::size_t ReadAhead::Readers() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int n = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    return n > 1 ? 2 : 0;
 }
 
-ReadAhead::ReadAhead(const std::vector<std::string>& files)
-    : files_(files), slots_(files.size()), thread_([this] { Run(); }) {}
+bool ReadAhead::Worthwhile(const std::vector<std::string>& files) {
+    return files.size() > 1 && Readers() > 0;
+}
+
+ReadAhead::ReadAhead(const std::vector<std::string>& files) : files_(files), slots_(files.size()) {
+    for (std::size_t n = Readers(); n > 0; --n) readers_.emplace_back([this] { Run(); });
+}
 
 ReadAhead::~ReadAhead() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
-    readerWakes_.notify_one();
-    thread_.join();
-    for (std::size_t k = taken_; k < done_; ++k)
-        if (slots_[k].opened.fd >= 0) ::close(slots_[k].opened.fd);
+    readerWakes_.notify_all();
+    for (std::thread& t : readers_) t.join();
+    for (std::size_t k = taken_; k < slots_.size(); ++k)
+        if (slots_[k].settled && slots_[k].opened.fd >= 0) ::close(slots_[k].opened.fd);
 }
 
 // At least the next file to be taken is always opened.
@@ -90,20 +101,24 @@ bool ReadAhead::HasRoom(std::size_t k) const {
     return k == taken_ || (held_ < kMaxAhead && k - taken_ < kMaxOpen);
 }
 
-// Each side wakes the other only when it waits, and the taker only for a
-// run of files: a futex call a file would cost about what reading it does.
+// Each reader takes the next file not yet claimed. Each side wakes the
+// other only when it waits, and the taker only for a run of files: a futex
+// call a file would cost about what reading it does.
 void ReadAhead::Run() {
     Room room;
-    for (std::size_t k = 0; k < files_.size(); ++k) {
+    for (;;) {
+        std::size_t k = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (!stop_ && !HasRoom(k)) {
-                readerWaits_ = true;
-                readerWakes_.wait(lock, [&] { return stop_ || HasRoom(k); });
-                readerWaits_ = false;
+            const auto ready = [&] { return stop_ || next_ >= files_.size() || HasRoom(next_); };
+            if (!ready()) {
+                ++readersWaiting_;
+                readerWakes_.wait(lock, ready);
+                --readersWaiting_;
             }
-            if (stop_) return;
-            if (!spare_.empty()) {
+            if (stop_ || next_ >= files_.size()) return;
+            k = next_++;
+            if (!room.data && !spare_.empty()) {
                 room = std::move(spare_.back());
                 spare_.pop_back();
             }
@@ -116,7 +131,8 @@ void ReadAhead::Run() {
             held_ += room.size;
             slots_[k].opened = o;
             if (room.size > 0) slots_[k].room = std::exchange(room, Room());
-            done_ = k + 1;
+            slots_[k].settled = true;
+            while (done_ < slots_.size() && slots_[done_].settled) ++done_;
             wake = takerWaits_ && (done_ >= takerWants_ || done_ == files_.size());
         }
         if (wake) takerWakes_.notify_one();
@@ -149,9 +165,9 @@ Opened ReadAhead::Take(std::size_t k) {
         if (o.kind == Opened::Whole) o.bytes = std::string_view(inUse_.data.get(), inUse_.size);
         slots_[k] = Slot();
         taken_ = k + 1;
-        wake = readerWaits_;
+        wake = readersWaiting_ > 0;
     }
-    if (wake) readerWakes_.notify_one();
+    if (wake) readerWakes_.notify_all();
     return o;
 }
 

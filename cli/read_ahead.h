@@ -60,7 +60,9 @@ private:
     struct Slot {
         Opened opened;
         Room room;
+        bool settled = false;
     };
+    static std::size_t Readers();
     void Run();
     bool HasRoom(std::size_t k) const;
 
@@ -70,14 +72,16 @@ private:
     Room inUse_;               // the room of the file taken last
     std::mutex mutex_;
     std::condition_variable readerWakes_, takerWakes_;
-    bool readerWaits_ = false, takerWaits_ = false;
+    int readersWaiting_ = 0;
+    bool takerWaits_ = false;
     std::size_t takerWants_ = 0;  // the reader wakes the taker when done_ reaches it
     static constexpr std::size_t kRun = 32;
+    std::size_t next_ = 0;   // the next file a reader takes
     std::size_t done_ = 0;   // files before this one are settled
     std::size_t taken_ = 0;  // files before this one were taken
     std::size_t held_ = 0;   // bytes read and not yet taken
     bool stop_ = false;
-    std::thread thread_;
+    std::vector<std::thread> readers_;
 };
 
 }  // namespace qodds
