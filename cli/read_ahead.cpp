@@ -68,14 +68,15 @@ Opened Open(const std::string& file, Room& room) {
 
 }  // namespace
 
-// How many files are opened at once: the kernel opens files on every
-// core, and a second reader halves the wait where the taker is quicker.
-std::size_t ReadAhead::Readers() {
+int UsableCores() {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
-    const int n = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    return n > 1 ? 2 : 0;
+    return ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
 }
+
+// How many files are opened at once: the kernel opens files on every
+// core, and a second reader halves the wait where the taker is quicker.
+std::size_t ReadAhead::Readers() { return UsableCores() > 1 ? 2 : 0; }
 
 bool ReadAhead::Worthwhile(const std::vector<std::string>& files) {
     return files.size() > 1 && Readers() > 0;
