@@ -106,7 +106,7 @@ void ReadTable(const RaceHistory& race, std::span<const odds::TablePlace> places
     for (std::size_t from = 0; from < count; from += kRecords) {
         const std::size_t to = std::min(count, from + kRecords);
         for (std::size_t k = from; k < to; ++k) {
-            const unsigned char* bytes = race.snapshots[first + k].record.bytes;
+            const unsigned char* bytes = race.snapshots[first + k].record->bytes;
             std::size_t at = k;
             for (const odds::TablePlace& place : places) {
                 points[at] = ReadPointOf<kWidth>(bytes + place.offset);
@@ -215,6 +215,7 @@ void HistoryBuilder::Add(const odds::RaceRecord& record, const Source& source) {
     if (it == races_.end()) {
         races_.push_back(Entry{key, {}, {}});
         it = races_.end() - 1;
+        it->race.records = records_;
     }
     std::vector<Snapshot>& snapshots = it->race.snapshots;
     std::vector<Seen>& seen = it->seen;
@@ -231,19 +232,30 @@ void HistoryBuilder::Add(const odds::RaceRecord& record, const Source& source) {
     const std::size_t hash = HashOf(record);
     std::size_t at = hash & (seen.size() - 1);
     for (; seen[at].place; at = (at + 1) & (seen.size() - 1))
-        if (seen[at].hash == hash && std::memcmp(snapshots[seen[at].place - 1].record.bytes,
+        if (seen[at].hash == hash && std::memcmp(snapshots[seen[at].place - 1].record->bytes,
                                                  record.bytes, sizeof record.bytes) == 0)
             return;
     seen[at] = Seen{hash, snapshots.size() + 1};
-    // Each snapshot is 1.5 kB: room is made a few times only.
+    // Room is made a few times only, each move being of all the fields.
     if (snapshots.size() == snapshots.capacity())
         snapshots.reserve(std::max<std::size_t>(16, 4 * snapshots.capacity()));
     // The label is made of the key's fields: one race, one label.
-    snapshots.emplace_back(record,
+    snapshots.emplace_back(records_->Add(record),
                            snapshots.empty()
                                ? ReadRaceFields(record)
                                : ReadRaceFields(record, key, snapshots.front().fields.label),
                            source, arrival);
+}
+
+const odds::RaceRecord* RecordBlocks::Add(const odds::RaceRecord& record) {
+    if (used_ == kPerBlock) {
+        // Not cleared: a block's memory is touched as records fill it.
+        blocks_.emplace_back(new odds::RaceRecord[kPerBlock]);
+        used_ = 0;
+    }
+    odds::RaceRecord* kept = &blocks_.back()[used_++];
+    *kept = record;
+    return kept;
 }
 
 std::vector<RaceHistory> HistoryBuilder::Finish() {
@@ -273,6 +285,7 @@ std::vector<RaceHistory> HistoryBuilder::Finish() {
         labels.insert(pos, label);
     }
     races_.clear();
+    records_ = std::make_shared<RecordBlocks>();
     arrival_ = 0;
     return out;
 }

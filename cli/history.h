@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,8 +17,21 @@
 
 namespace qodds {
 
+// The records of snapshots, kept apart from them in blocks that never move:
+// a race's list of snapshots then grows and is ordered by moving a few
+// hundred bytes a snapshot rather than the record's 1,227 as well.
+class RecordBlocks {
+public:
+    const odds::RaceRecord* Add(const odds::RaceRecord& record);
+
+private:
+    static constexpr std::size_t kPerBlock = 64;
+    std::vector<std::unique_ptr<odds::RaceRecord[]>> blocks_;
+    std::size_t used_ = kPerBlock;  // in the last block
+};
+
 struct Snapshot {
-    odds::RaceRecord record;
+    const odds::RaceRecord* record = nullptr;  // held by the race's blocks
     RaceFields fields;
     Source source;
     long long arrival = 0;  // the order in which it was added
@@ -162,6 +176,7 @@ struct Line {
 struct RaceHistory {
     std::vector<Snapshot> snapshots;  // forecast odds first, then by announcement
                                       // time, creation date and arrival
+    std::shared_ptr<const RecordBlocks> records;  // where the snapshots' records are
     const RaceFields& fields() const { return snapshots.back().fields; }
     TableHistory Table(odds::OddsTable table) const { return TableHistory(*this, table); }
     std::vector<Line> Lines(odds::OddsTable table, double thresholdPct) const;
@@ -194,6 +209,7 @@ private:
         std::vector<Seen> seen;
     };
     std::vector<Entry> races_;  // in arrival order of each race's first record
+    std::shared_ptr<RecordBlocks> records_ = std::make_shared<RecordBlocks>();
     long long arrival_ = 0;
 };
 

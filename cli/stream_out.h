@@ -41,7 +41,7 @@ public:
     void Put(std::string_view rows);
     bool unmappable() const { return unmappable_; }
     // What the buffer grows to before Boundary writes it out.
-    static constexpr std::size_t kPiece = 1 << 20;
+    static constexpr std::size_t kPiece = 64 << 10;
 
 private:
     void Flush();
