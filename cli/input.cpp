@@ -147,7 +147,6 @@ public:
                Opened opened = Opened())
         : opened_(std::move(opened)),
           file_(file),
-          shown_(file == "-" ? L10n::tr("standard input") : DisplayName(file)),
           target_(target),
           loaded_(loaded),
           options_(options) {}
@@ -165,13 +164,13 @@ public:
         }
         if (target_.Count() == start) {
             if (full_)
-                Report(shown_ + ": " +
+                Report(Shown() + ": " +
                        Arg(L10n::tr("not read: the %1 races one drop holds were already loaded"),
                            {kStoreSize}));
             else if (members_ == 0)
-                Report(shown_ + ": " + L10n::tr("no race record in it"));
+                Report(Shown() + ": " + L10n::tr("no race record in it"));
             else
-                Report(shown_ + ": " + L10n::tr("no valid race record in it"));
+                Report(Shown() + ": " + L10n::tr("no valid race record in it"));
             return false;
         }
         return true;
@@ -201,16 +200,16 @@ private:
             else
                 fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
             if (opened_.kind == Opened::Failed || fd < 0) {
-                Report(shown_ + ": " + std::strerror(errno));
+                Report(Shown() + ": " + std::strerror(errno));
                 return false;
             }
         }
         struct stat st {};
         bool ok = false;
         if (::fstat(fd, &st) != 0)
-            Report(shown_ + ": " + std::strerror(errno));
+            Report(Shown() + ": " + std::strerror(errno));
         else if (S_ISDIR(st.st_mode))
-            Report(shown_ + ": " + std::strerror(EISDIR));
+            Report(Shown() + ": " + std::strerror(EISDIR));
         else
             // Standard input is read as a stream even when it is a file.
             ok = ReadFrom({fd, !standardInput && S_ISREG(st.st_mode), {}},
@@ -222,20 +221,20 @@ private:
     // size: a regular file's size when it was opened, else 0.
     bool ReadFrom(ArchiveInput in, off_t size = 0) {
         if (!ReadHead(in)) {
-            Report(shown_ + ": " + std::strerror(errno));
+            Report(Shown() + ": " + std::strerror(errno));
             return false;
         }
         if (in.head.empty()) return true;
         if (StartsWithRecord(in.head)) return ReadRecordFile(in, in.head, size);
         // The unpacking reads a file that seeks from its start.
         if (in.seekable && ::lseek(in.fd, 0, SEEK_SET) != 0) {
-            Report(shown_ + ": " + std::strerror(errno));
+            Report(Shown() + ": " + std::strerror(errno));
             return false;
         }
         const ArchiveEnd end = ReadArchive(
             in, options_.maxDecoded, [&](const ArchiveMember& m, const odds::ByteSource& data) {
                 const bool isMember = m.kind == ArchiveMember::Member;
-                const std::string shown = isMember ? shown_ + ": " + DisplayName(m.name) : shown_;
+                const std::string shown = isMember ? Shown() + ": " + DisplayName(m.name) : Shown();
                 if (target_.Full()) {
                     full_ = true;
                     Report(shown + ": " +
@@ -245,7 +244,7 @@ private:
                     return Taken::Stop;
                 }
                 const bool plainFile = m.kind == ArchiveMember::Plain && in.seekable;
-                if (!ReadMember(shown, plainFile ? file_ : std::string(), data,
+                if (!ReadMember(&shown, plainFile ? file_ : std::string(), data,
                                 isMember ? NameText(m.name) : std::string()))
                     return Taken::Failed;
                 // A store that filled with the member's last record goes on to
@@ -255,7 +254,7 @@ private:
         if (!end.ok) {
             // Records handed on before the damage are out already; say so.
             const long long before = loaded_ ? 0 : target_.Count() - start_;
-            Report(shown_ + ": " + DisplayName(end.why) +
+            Report(Shown() + ": " + DisplayName(end.why) +
                    (before > 0 ? "; " + Arg(L10n::tr("%1 races before the damage were read"),
                                             {std::to_string(before)})
                                : std::string()));
@@ -287,15 +286,17 @@ private:
                 return long(n);
             }
         };
-        const bool ok = ReadMember(shown_, in.seekable ? file_ : std::string(), source);
-        if (!ok) Report(shown_ + ": " + std::strerror(error));
+        const bool ok = ReadMember(nullptr, in.seekable ? file_ : std::string(), source);
+        if (!ok) Report(Shown() + ": " + std::strerror(error));
         return ok;
     }
 
     // One file or member: its records to the target, as a dropped file is
     // read. False only when reading it failed.
-    bool ReadMember(const std::string& shown, const std::string& path,
+    // shownMember names a member in messages; the FILE is named when null.
+    bool ReadMember(const std::string* shownMember, const std::string& path,
                     const odds::ByteSource& source, const std::string& member = std::string()) {
+        const auto shown = [&] { return shownMember ? *shownMember : Shown(); };
         ++members_;
         std::string kept;
         const bool keep = loaded_ && options_.keepDrop && path.empty();
@@ -317,12 +318,12 @@ private:
             case odds::RecordsEnd::Clean:
                 break;
             case odds::RecordsEnd::ShortRecord:
-                Report(shown + ": " +
+                Report(shown() + ": " +
                        Arg(L10n::tr("record %1 is incomplete; it is left out"), {at}));
                 break;
             case odds::RecordsEnd::NoTerminator:
                 Report(
-                    shown + ": " +
+                    shown() + ": " +
                     Arg(L10n::tr("record %1 does not end in CR LF; it and the rest are left out"),
                         {at}));
                 break;
@@ -331,7 +332,7 @@ private:
                 // The store filled with this source's last record: nothing
                 // of it was left out.
                 if (!stream.MoreLeft()) break;
-                Report(shown + ": " +
+                Report(shown() + ": " +
                        Arg(L10n::tr("record %1 and the rest are left out: the %2 races one drop "
                                     "holds are loaded"),
                            {at, kStoreSize}));
@@ -347,6 +348,11 @@ private:
 
     Opened opened_;
     std::string file_;
+    // The FILE as messages name it, made when the first one does.
+    const std::string& Shown() {
+        if (shown_.empty()) shown_ = file_ == "-" ? L10n::tr("standard input") : DisplayName(file_);
+        return shown_;
+    }
     std::string shown_;
     Target& target_;
     Loaded* loaded_;  // the store, when the target is the viewer's
