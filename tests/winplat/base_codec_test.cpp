@@ -1,6 +1,9 @@
 // The base library's codec on its own, without the toolkit.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 #include "tests/winplat/codec_cases.h"
@@ -96,9 +99,100 @@ const Utf8Case kUtf8Cases[] = {
     {"LoneContinuation", "a\x80", false},
     {"CutShort", "\xE6\x9D", false},
     {"Overlong", "\xC0\xAF", false},
+    {"Surrogate", "\xED\xA0\x80", false},
+    {"BeyondUnicode", "\xF4\x90\x80\x80", false},
+    {"FourBytes", "\xF0\x9F\x8F\x87.odds", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, Utf8Check, ::testing::ValuesIn(kUtf8Cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// The codec decodes and checks without the C library's converters, which it
+// must agree with everywhere: every byte and every pair of bytes of CP932,
+// and many short texts of any bytes.
+namespace {
+
+std::string ConverterUtf8(std::string_view cp932) {
+    const iconv_t cd = iconv_open("UTF-8", "CP932");
+    std::string out;
+    for (std::size_t k = 0; k < cp932.size();) {
+        char buf[8];
+        char* in = const_cast<char*>(cp932.data() + k);
+        char* o = buf;
+        std::size_t inLeft = std::min<std::size_t>(2, cp932.size() - k), outLeft = sizeof buf;
+        // One character at a time: one byte, else two.
+        std::size_t one = 1;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &in, &one, &o, &outLeft) != std::size_t(-1)) {
+            out.append(buf, std::size_t(o - buf));
+            k += 1;
+            continue;
+        }
+        in = const_cast<char*>(cp932.data() + k);
+        o = buf;
+        outLeft = sizeof buf;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (inLeft == 2 && iconv(cd, &in, &inLeft, &o, &outLeft) != std::size_t(-1)) {
+            out.append(buf, std::size_t(o - buf));
+            k += 2;
+            continue;
+        }
+        out += "\xEF\xBF\xBD";
+        k += 1;
+    }
+    iconv_close(cd);
+    return out;
+}
+
+bool ConverterSaysUtf8(std::string_view bytes) {
+    const iconv_t cd = iconv_open("UTF-8", "UTF-8");
+    char buf[64];
+    char* in = const_cast<char*>(bytes.data());
+    char* o = buf;
+    std::size_t inLeft = bytes.size(), outLeft = sizeof buf;
+    const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != std::size_t(-1);
+    iconv_close(cd);
+    return ok;
+}
+
+// The C library also takes forms beyond U+10FFFF, which are no Unicode and
+// which the codec refuses: a name holding one is not shown as text.
+bool HasFormBeyondUnicode(std::string_view bytes) {
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+        const unsigned char c = static_cast<unsigned char>(bytes[k]);
+        if (c >= 0xF5 ||
+            (c == 0xF4 && k + 1 < bytes.size() && static_cast<unsigned char>(bytes[k + 1]) >= 0x90))
+            return true;
+    }
+    return false;
+}
+
+TEST(CodecAgainstConverter, EveryByteAndPairOfCp932) {
+    for (int a = 0; a < 256; ++a) {
+        const std::string one(1, char(a));
+        ASSERT_EQ(winplat::Cp932ToUtf8(one), ConverterUtf8(one)) << a;
+        for (int b = 0; b < 256; ++b) {
+            const std::string two{char(a), char(b)};
+            ASSERT_EQ(winplat::Cp932ToUtf8(two), ConverterUtf8(two)) << a << " " << b;
+        }
+    }
+}
+
+TEST(CodecAgainstConverter, ShortTextsOfAnyBytes) {
+    std::mt19937 random(932);
+    // Bytes drawn mostly from where CP932 and UTF-8 have their leads.
+    const std::string pool =
+        "\x81\x82\x83\x88\x9F\xE0\xEA\xFC\xA0\xA1\xDF\xFD\x80\xC2"
+        "\xE3\xED\xF0\xF4\x8F\x90\xBF\x40\x7E\x5C a1";
+    for (int n = 0; n < 200000; ++n) {
+        std::string text(1 + random() % 6, ' ');
+        for (char& c : text) c = random() % 4 ? pool[random() % pool.size()] : char(random());
+        ASSERT_EQ(winplat::Cp932ToUtf8(text), ConverterUtf8(text));
+        ASSERT_EQ(winplat::IsUtf8(text), ConverterSaysUtf8(text) && !HasFormBeyondUnicode(text))
+            << testing::PrintToString(text);
+    }
+}
 
 }  // namespace

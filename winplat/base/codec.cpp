@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 
 namespace winplat {
@@ -33,7 +32,6 @@ private:
     iconv_t cd_;
 };
 
-constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 constexpr std::size_t kFailed = std::size_t(-1);
 
 bool IsAscii(std::string_view text) {
@@ -48,58 +46,63 @@ std::u16string Widened(std::string_view text) {
     return out;
 }
 
-// CP932 converted whole into String's units: each byte that is no
-// character stands as U+FFFD, and the converter starts afresh after it.
-// perByte: the most units one byte of CP932 can make.
-template <class String>
-String Decoded(Converter& converter, std::string_view text, std::size_t perByte,
-               const String& replacement) {
-    using Unit = typename String::value_type;
-    converter.reset();
-    String out(text.size() * perByte, Unit(0));
-    std::size_t made = 0;
-    const char* in = text.data();
-    std::size_t inLeft = text.size();
-    while (inLeft > 0) {
-        char* o = reinterpret_cast<char*>(out.data() + made);
-        std::size_t outLeft = (out.size() - made) * sizeof(Unit);
-        const std::size_t rc = converter.run(in, inLeft, o, outLeft);
-        made = out.size() - outLeft / sizeof(Unit);
-        if (rc != kFailed) break;
-        const bool full = errno == E2BIG;
-        if (full || out.size() - made < replacement.size())
-            out.resize(out.size() * 2 + replacement.size());
-        if (full) continue;
-        out.replace(made, replacement.size(), replacement);
-        made += replacement.size();
-        ++in;
-        --inLeft;
-        converter.reset();
+// The C library's own CP932 decoding, made into a table when the program
+// is built (cp932_table_gen.cpp): the first text of a run then loads no
+// converter module.
+#include "winplat/base/cp932_table.inc"
+
+constexpr char16_t kLead = 0xFFFF, kNone = 0xFFFE;
+
+// Each character of the CP932 text, in order; a byte that is no character,
+// nor the start of one with the byte after it, is U+FFFD, and the text goes
+// on at the next byte.
+template <class Put>
+void DecodeCp932(std::string_view text, Put put) {
+    for (std::size_t k = 0; k < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[k]);
+        const char16_t c = kSingle[b];
+        if (c == kLead && k + 1 < text.size()) {
+            const char16_t pair = kPair[kLeadIndex[b]][static_cast<unsigned char>(text[k + 1])];
+            if (pair != kNone) {
+                put(pair);
+                k += 2;
+                continue;
+            }
+        }
+        put(c == kLead || c == kNone ? u'\uFFFD' : c);
+        ++k;
     }
-    out.resize(made);
-    return out;
 }
 
 }  // namespace
 
 std::u16string Cp932ToUtf16(std::string_view text) {
     // Bytes below 0x80 are ASCII in CP932, one character each: most texts
-    // (every odds cell) need no converter.
+    // (every odds cell) need no table.
     if (IsAscii(text)) return Widened(text);
-    thread_local Converter converter(kUtf16, "CP932");
-    if (!converter.ok()) return Widened(text);
-    // A character of one or two bytes is one unit of UTF-16.
-    return Decoded(converter, text, 1, std::u16string(u"\uFFFD"));
+    std::u16string out;
+    out.reserve(text.size());
+    DecodeCp932(text, [&](char16_t c) { out += c; });
+    return out;
 }
 
-// Straight to UTF-8, which the C library converts to without loading a
-// module of its own: the first text of a run loads only CP932's.
 std::string Cp932ToUtf8(std::string_view text) {
     if (IsAscii(text)) return std::string(text);
-    thread_local Converter converter("UTF-8", "CP932");
-    if (!converter.ok()) return std::string(text);
-    // A character of one or two bytes takes at most three in UTF-8.
-    return Decoded(converter, text, 3, std::string("\xEF\xBF\xBD"));
+    std::string out;
+    out.reserve(text.size() * 3 / 2 + 2);
+    DecodeCp932(text, [&](char16_t c) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    });
+    return out;
 }
 
 bool Utf8ToCp932(std::string_view utf8, std::string& out) {
@@ -128,19 +131,39 @@ bool Utf8ToCp932(std::string_view utf8, std::string& out) {
     return true;
 }
 
+// Well-formed UTF-8 as the Unicode standard defines it: no overlong form,
+// no surrogate, nothing above U+10FFFF, as the C library's converter holds
+// it to.
 bool IsUtf8(std::string_view bytes) {
-    if (IsAscii(bytes)) return true;
-    thread_local Converter converter("UTF-8", "UTF-8");
-    if (!converter.ok()) return true;
-    converter.reset();
-    char scratch[1024];
-    const char* in = bytes.data();
-    std::size_t inLeft = bytes.size();
-    while (inLeft > 0) {
-        char* o = scratch;
-        std::size_t outLeft = sizeof scratch;
-        if (converter.run(in, inLeft, o, outLeft) != kFailed) break;
-        if (errno != E2BIG) return false;
+    const auto at = [&](std::size_t k) {
+        return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u;
+    };
+    const auto inRange = [&](std::size_t k, unsigned lo, unsigned hi) {
+        return at(k) >= lo && at(k) <= hi;
+    };
+    for (std::size_t k = 0; k < bytes.size();) {
+        const unsigned c = at(k);
+        std::size_t n = 0;
+        if (c < 0x80)
+            n = 1;
+        else if (c >= 0xC2 && c <= 0xDF)
+            n = inRange(k + 1, 0x80, 0xBF) ? 2 : 0;
+        else if (c >= 0xE0 && c <= 0xEF)
+            n = (c == 0xE0   ? inRange(k + 1, 0xA0, 0xBF)
+                 : c == 0xED ? inRange(k + 1, 0x80, 0x9F)
+                             : inRange(k + 1, 0x80, 0xBF)) &&
+                        inRange(k + 2, 0x80, 0xBF)
+                    ? 3
+                    : 0;
+        else if (c >= 0xF0 && c <= 0xF4)
+            n = (c == 0xF0   ? inRange(k + 1, 0x90, 0xBF)
+                 : c == 0xF4 ? inRange(k + 1, 0x80, 0x8F)
+                             : inRange(k + 1, 0x80, 0xBF)) &&
+                        inRange(k + 2, 0x80, 0xBF) && inRange(k + 3, 0x80, 0xBF)
+                    ? 4
+                    : 0;
+        if (n == 0) return false;
+        k += n;
     }
     return true;
 }
