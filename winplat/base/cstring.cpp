@@ -8,11 +8,18 @@ void CString::Format(LPCTSTR lpszFormat, ...) {
     va_start(args, lpszFormat);
     va_list again;
     va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, lpszFormat, args);
+    // Most texts fit a small buffer: formatted once, not measured first.
+    char small[256];
+    const int n = std::vsnprintf(small, sizeof small, lpszFormat, args);
     va_end(args);
     if (n < 0) {
         va_end(again);
         m_s.clear();
+        return;
+    }
+    if (std::size_t(n) < sizeof small) {
+        va_end(again);
+        m_s.assign(small, std::size_t(n));
         return;
     }
     std::string out(std::size_t(n) + 1, '\0');
