@@ -103,9 +103,10 @@ public:
         const std::optional<double> change = ChangePct(before, after);
         return change && Fell(after, *change);
     }
-    // The same of a change that ChangePct gave.
+    // The same of a change that ChangePct gave. Odds that stayed did not
+    // fall, whatever the threshold.
     bool Fell(OddsPoint after, double changePct) const {
-        return after.tenths > 0 && changePct <= limit_;
+        return after.tenths > 0 && changePct < 0 && changePct <= limit_;
     }
 
 private:

@@ -281,8 +281,9 @@ TEST(SharpFalls, AFallOfTheThresholdCountsThroughTheRounding) {
         {scratched, {10, {}}, 20, false},
         {{100, {}}, scratched, 20, false},
         {capped, {10, {}}, 20, false},
-        // A threshold of 0 takes unchanged odds for a fall.
-        {{100, {}}, {100, {}}, 0, true},
+        // A threshold of 0 takes any fall, and unchanged odds for none.
+        {{100, {}}, {100, {}}, 0, false},
+        {{100, {}}, {99, {}}, 0, true},
         {{100, {}}, {101, {}}, 0, false},
         {{100, {}}, {1, {}}, 100, false},
     };
