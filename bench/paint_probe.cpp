@@ -12,15 +12,20 @@
 //
 // Times are CLOCK_MONOTONIC nanoseconds. With QUILLORA_PROBE_EXIT=1 the
 // program ends at once after the first paint.
+#include <QtGui/qguiapplication_platform.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -43,14 +48,13 @@ void WriteLine(const char* line, int n) {
     }
 }
 
-class Probe : public QObject {
+class Probe : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit Probe(bool exitAfterPaint) : exitAfterPaint_(exitAfterPaint) {}
 
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::Drop) {
-            dropSeen_ = NowNs();
-            awaitDropPaint_ = true;
+            SeeDrop();
         } else if (e->type() == QEvent::Paint && watched->isWidgetType() && !queued_ &&
                    (!firstPaintDone_ || awaitDropPaint_)) {
             queued_ = true;
@@ -60,13 +64,48 @@ public:
         return false;
     }
 
+    // A program may take an X drop before the toolkit makes a drop event of
+    // it: the XdndDrop message itself is the drop then. Watched from the
+    // first paint on, after any filter of the program's own, so that this
+    // one sees the message first.
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+        if ((ev->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+            reinterpret_cast<const xcb_client_message_event_t*>(ev)->type == xdndDrop_)
+            SeeDrop();
+        return false;
+    }
+
 private:
+    void SeeDrop() {
+        // One drop, however many ways it is seen.
+        if (awaitDropPaint_) return;
+        dropSeen_ = NowNs();
+        awaitDropPaint_ = true;
+    }
+
+    void WatchXdnd() {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (!c) return;
+        const char name[] = "XdndDrop";
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        if (!r) return;
+        xdndDrop_ = r->atom;
+        std::free(r);
+        qGuiApp->installNativeEventFilter(this);
+    }
+
     void PassOver() {
         const long long t = NowNs();
         queued_ = false;
         char line[128];
         if (!firstPaintDone_) {
             firstPaintDone_ = true;
+            WatchXdnd();
             rusage ru{};
             getrusage(RUSAGE_SELF, &ru);
             WriteLine(line, std::snprintf(line, sizeof line, "paint %lld %ld\n", t, ru.ru_maxrss));
@@ -83,6 +122,7 @@ private:
     bool awaitDropPaint_ = false;
     bool queued_ = false;
     long long dropSeen_ = 0;
+    xcb_atom_t xdndDrop_ = XCB_ATOM_NONE;
 };
 
 void Install() {
