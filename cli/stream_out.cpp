@@ -268,23 +268,19 @@ void JsonWriter::StringOrNull(const std::string* utf8) {
         Null();
 }
 
-void JsonWriter::Int(long long n) {
+// A number after what leads to it, in one append.
+void JsonWriter::Number(long long n, char* (*write)(char*, long long)) {
     char buf[kLeadRoom + 24];
     const bool separate = !afterKey_;
     afterKey_ = false;
     std::size_t lead = Lead(buf, separate);
     if (lead == kLeadRoom + 1) lead = 0;
-    out_->append(buf, std::size_t(WriteInt(buf + lead, n) - buf));
+    out_->append(buf, std::size_t(write(buf + lead, n) - buf));
 }
 
-void JsonWriter::Tenths(long long n) {
-    char buf[kLeadRoom + 24];
-    const bool separate = !afterKey_;
-    afterKey_ = false;
-    std::size_t lead = Lead(buf, separate);
-    if (lead == kLeadRoom + 1) lead = 0;
-    out_->append(buf, std::size_t(WriteTenths(buf + lead, n) - buf));
-}
+void JsonWriter::Int(long long n) { Number(n, WriteInt); }
+
+void JsonWriter::Tenths(long long n) { Number(n, WriteTenths); }
 
 void JsonWriter::Fixed(double value, int decimals) {
     BeforeValue();

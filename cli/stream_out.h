@@ -93,6 +93,7 @@ private:
     };
     void Open(char c, bool inlineLevel);
     void Close(char c);
+    void Number(long long n, char* (*write)(char*, long long));
     void BeforeValue();
     void Separate();
     void Newline(std::size_t depth);

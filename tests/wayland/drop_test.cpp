@@ -34,12 +34,15 @@
 #include "tests/ui/dialog_driver.h"
 #include "tests/wayland/child_run.h"
 #include "tests/wayland/seat_compositor.h"
+#include "tests/wayland/window_pointer.h"
 #include "ui/QuilloraDlg.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using wayland_test::FourRaces;
 using wayland_test::Outcome;
+using wayland_test::PointerWatch;
 using wayland_test::SeatCompositor;
 
 SeatCompositor* g_seat = nullptr;
@@ -168,32 +171,6 @@ bool ServeUntil(const std::function<bool()>& cond, int ms = 10000) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 }
-
-std::string FourRaces() {
-    std::string bytes;
-    for (int r = 1; r <= 4; ++r) bytes += testsupport::RecordBuilder().race(r).bytes();
-    return bytes;
-}
-
-// The window's own moves, which tell where its client area lies on the X
-// screen; and its presses.
-class PointerWatch : public QObject {
-public:
-    explicit PointerWatch(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (o != window_->windowHandle()) return false;
-        if (e->type() == QEvent::MouseMove) {
-            seen = static_cast<QSinglePointEvent*>(e)->position().toPoint();
-            known = true;
-        }
-        if (e->type() == QEvent::MouseButtonPress) pressed = true;
-        return false;
-    }
-    QWidget* window_;
-    QPoint seen;
-    bool known = false;
-    bool pressed = false;
-};
 
 bool Move(QPoint p) {
     return g_seat->Xdotool({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
@@ -333,13 +310,4 @@ TEST_F(DropOnSeat, TheToolkitsOwnDragLoadsTheRaces) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    bool listing = false;
-    for (int k = 1; k < argc; ++k)
-        listing = listing || std::string(argv[k]) == "--gtest_list_tests";
-    ::testing::InitGoogleTest(&argc, argv);
-    if (listing) return RUN_ALL_TESTS();
-    SeatCompositor seat;
-    g_seat = &seat;
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return wayland_test::RunTestsOn(argc, argv, g_seat); }

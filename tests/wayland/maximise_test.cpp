@@ -188,14 +188,4 @@ TEST_F(OnWeston, PlainFixedSizeWindowAskedToMaximiseIsEnded) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // Test discovery only lists the cases and needs no compositor.
-    bool listing = false;
-    for (int k = 1; k < argc; ++k)
-        listing = listing || std::string(argv[k]) == "--gtest_list_tests";
-    ::testing::InitGoogleTest(&argc, argv);
-    if (listing) return RUN_ALL_TESTS();
-    Compositor compositor;
-    g_compositor = &compositor;
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return wayland_test::RunTestsOn(argc, argv, g_compositor); }

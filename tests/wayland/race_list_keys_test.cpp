@@ -34,6 +34,7 @@
 #include "tests/ui/dialog_driver.h"
 #include "tests/wayland/child_run.h"
 #include "tests/wayland/seat_compositor.h"
+#include "tests/wayland/window_pointer.h"
 #include "ui/QuilloraDlg.h"
 #include "winplat/qt/start.h"
 
@@ -41,6 +42,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using wayland_test::FourRaces;
+using wayland_test::PointerWatch;
 using wayland_test::SeatCompositor;
 
 SeatCompositor* g_seat = nullptr;
@@ -64,34 +67,6 @@ void Serve(int ms) {
     t.start();
     while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
-
-// Four races of one meeting, race 1 to 4, in one file.
-std::string FourRaces() {
-    std::string bytes;
-    for (int r = 1; r <= 4; ++r) bytes += testsupport::RecordBuilder().race(r).bytes();
-    return bytes;
-}
-
-// Where the dialog's client area lies on the X screen: the pointer is moved
-// to the middle of weston's output, which the window covers wherever the
-// shell placed it, and the program is told where in it the pointer came.
-class PointerWatch : public QObject {
-public:
-    explicit PointerWatch(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-    // The window's own moves: its widgets see none without a button held.
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (o != window_->windowHandle()) return false;
-        // An entering gives the place the toolkit last knew, which may be old.
-        if (e->type() == QEvent::MouseMove) {
-            seen = static_cast<QSinglePointEvent*>(e)->position().toPoint();
-            known = true;
-        }
-        return false;
-    }
-    QWidget* window_;
-    QPoint seen;
-    bool known = false;
-};
 
 // The main window, telling when its close button or Esc ends its run.
 class WatchedDlg : public CQuilloraDlg {
@@ -218,13 +193,4 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    bool listing = false;
-    for (int k = 1; k < argc; ++k)
-        listing = listing || std::string(argv[k]) == "--gtest_list_tests";
-    ::testing::InitGoogleTest(&argc, argv);
-    if (listing) return RUN_ALL_TESTS();
-    SeatCompositor seat;
-    g_seat = &seat;
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return wayland_test::RunTestsOn(argc, argv, g_seat); }
