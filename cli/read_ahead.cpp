@@ -66,13 +66,14 @@ Opened Open(const std::string& file, Room& room) {
     return o;
 }
 
-}  // namespace
-
+// The cores this process may run on.
 int UsableCores() {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     return ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
 }
+
+}  // namespace
 
 // How many files are opened at once: the kernel opens files on every
 // core, and a second reader halves the wait where the taker is quicker.

@@ -15,9 +15,6 @@
 
 namespace qodds {
 
-// The cores this process may run on.
-int UsableCores();
-
 // Room for a file's bytes, kept and used again, so that reading a season of
 // files does not ask the system for new memory, and clear it, for each.
 struct Room {
