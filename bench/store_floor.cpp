@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#include "cli/db_schema.h"
+#include "cli/store/schema.h"
 #include "odds/course_table.h"
 
 namespace {

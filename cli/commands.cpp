@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "cli/formats.h"
-#include "cli/history.h"
-#include "cli/input.h"
-#include "cli/l10n.h"
-#include "cli/png.h"
-#include "cli/store.h"
-#include "ui/race_text.h"
+#include "cli/draw/png.h"
+#include "cli/intake/input.h"
+#include "cli/l10n/l10n.h"
+#include "cli/model/history.h"
+#include "cli/print/formats.h"
+#include "cli/store/store.h"
+#include "odds/race_text.h"
 #include "winplat/base/sorted_list.h"
 
 namespace qodds {

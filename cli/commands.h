@@ -1,7 +1,7 @@
 // One function per command: load the FILEs, work, write the result.
 #pragma once
 
-#include "cli/options.h"
+#include "cli/flags/options.h"
 
 namespace qodds {
 

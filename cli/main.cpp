@@ -9,11 +9,11 @@
 #include <cstdlib>
 
 #include "cli/commands.h"
-#include "cli/input.h"
-#include "cli/l10n.h"
-#include "cli/options.h"
-#include "cli/output.h"
-#include "cli/translation.h"
+#include "cli/flags/options.h"
+#include "cli/intake/input.h"
+#include "cli/l10n/l10n.h"
+#include "cli/l10n/translation.h"
+#include "cli/print/output.h"
 #include "res/version.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 // The race list label and the five summary texts of one record. The input is
 // the record's start; the rest of the record is digits.
-#include "ui/race_text.h"
+#include "odds/race_text.h"
 
 #include <cstring>
 #include <string>

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/input.h"
+#include "cli/intake/input.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "odds/cell.h"
 #include "odds/grid.h"
 #include "odds/intake.h"
+#include "odds/race_text.h"
 #include "ui/AboutDlg.h"
-#include "ui/race_text.h"
 
 CQuilloraDlg::CQuilloraDlg(CWnd* pParent) : CDialog(CQuilloraDlg::IDD, pParent) {
     m_nBetKind = 0;

@@ -1557,7 +1557,7 @@ class Japanese(unittest.TestCase):
 
     def test_every_text_is_translated(self):
         import xml.etree.ElementTree as ET
-        ts = os.path.join(SRC, "cli", "translations", "quillora-odds_ja.ts")
+        ts = os.path.join(SRC, "cli", "l10n", "translations", "quillora-odds_ja.ts")
         messages = list(ET.parse(ts).getroot().iter("message"))
         self.assertGreater(len(messages), 50)
         for m in messages:
@@ -1571,8 +1571,8 @@ class Japanese(unittest.TestCase):
             self.skipTest("QUILLORA_LUPDATE not given")
         with tempfile.TemporaryDirectory() as d:
             fresh = os.path.join(d, "fresh.ts")
-            sources = [os.path.join(SRC, "cli", f) for f in sorted(os.listdir(
-                os.path.join(SRC, "cli"))) if f.endswith((".cpp", ".h"))]
+            sources = sorted(os.path.join(d_, f) for d_, _, fs in os.walk(
+                os.path.join(SRC, "cli")) for f in fs if f.endswith((".cpp", ".h")))
             p = subprocess.run([lupdate, "-silent", "-no-obsolete", "-locations", "none",
                                 "-tr-function-alias", "Q_DECLARE_TR_FUNCTIONS+=QODDS_TR_FUNCTIONS",
                                 *sources, "-ts", fresh], capture_output=True)

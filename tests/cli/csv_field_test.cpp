@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/csv.h"
+#include "cli/print/csv.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/history.h"
-#include "cli/stream_out.h"
+#include "cli/model/history.h"
+#include "cli/print/stream_out.h"
 
 namespace qodds {
 namespace {

@@ -1,6 +1,6 @@
 // The tool's intake in process: archives of every format libarchive writes,
 // cut, hostile or huge, read as the tool reads its FILEs.
-#include "cli/input.h"
+#include "cli/intake/input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The translation tables quillora-tsgen makes from translation sources, as
 // the tool's build makes its own, and the choice of a language from the
 // environment.
-#include "cli/l10n.h"
+#include "cli/l10n/l10n.h"
 
 #include <gtest/gtest.h>
 

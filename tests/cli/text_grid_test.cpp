@@ -1,6 +1,6 @@
 // The grid set out in characters: every cell under its column's label, on its
 // row's line, and never touching its neighbour.
-#include "cli/text_grid.h"
+#include "cli/print/text_grid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Race list labels and the five summary texts, built from record bytes.
-#include "ui/race_text.h"
+#include "odds/race_text.h"
 
 #include <gtest/gtest.h>
 

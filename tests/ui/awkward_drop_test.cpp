@@ -13,11 +13,11 @@
 #include <sstream>
 
 #include "app/QuilloraApp.h"
+#include "odds/race_text.h"
 #include "res/quillora_res.h"
 #include "tests/support/record_builder.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/QuilloraDlg.h"
-#include "ui/race_text.h"
 
 using testdrive::Widget;
 using testsupport::RecordBuilder;

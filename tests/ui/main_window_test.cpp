@@ -13,12 +13,12 @@
 
 #include "app/QuilloraApp.h"
 #include "odds/cell.h"
+#include "odds/race_text.h"
 #include "res/quillora_res.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/sjis.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/QuilloraDlg.h"
-#include "ui/race_text.h"
 
 using testdrive::Control;
 using testdrive::Widget;

@@ -192,7 +192,7 @@ bool ReadTs(std::string_view xml, std::vector<Message>& out, std::string& error)
 std::string WriteCpp(const std::vector<Catalog>& catalogs, const std::string& function) {
     std::string out =
         "// Made by quillora-tsgen from the translation sources; not to be edited.\n"
-        "#include <span>\n\n#include \"cli/l10n.h\"\n\nnamespace {\n";
+        "#include <span>\n\n#include \"cli/l10n/l10n.h\"\n\nnamespace {\n";
     for (std::size_t k = 0; k < catalogs.size(); ++k) {
         if (catalogs[k].messages.empty()) continue;
         out += "\nconstexpr qodds::Message kMessages" + std::to_string(k) + "[] = {\n";

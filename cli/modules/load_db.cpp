@@ -1,0 +1,34 @@
+// The tool's side of the database module: store, and history --db.
+#include "cli/modules/modules.h"
+#include "cli/store/store.h"
+
+namespace qodds {
+namespace {
+
+std::string CannotStore(const std::string& why) {
+    return Arg(L10n::tr("cannot load the database module: %1"), {why});
+}
+
+}  // namespace
+
+int Store(const Request& request, const ReportFn& report) {
+    std::string why;
+    const DbModule* m = LoadDbModule(why);
+    if (!m) {
+        report(CannotStore(why));
+        return 1;
+    }
+    return m->store(request, report);
+}
+
+bool ReadStored(const std::string& target, const SnapshotVisitor& visit, const ReportFn& report) {
+    std::string why;
+    const DbModule* m = LoadDbModule(why);
+    if (!m) {
+        report(CannotStore(why));
+        return false;
+    }
+    return m->readStored(target, visit, report);
+}
+
+}  // namespace qodds

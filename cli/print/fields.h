@@ -1,0 +1,49 @@
+// A race's fields and cells as the JSON and CSV outputs write them: the same
+// keys in the same order everywhere, the order of the manual page.
+#pragma once
+
+#include <string>
+
+#include "cli/model/race_data.h"
+#include "cli/print/stream_out.h"
+
+namespace qodds {
+
+// What a race is written with: its place in the order of reading (the index
+// that --race takes; below 0 for none), its fields and its source.
+struct RaceRef {
+    long long index = -1;
+    const RaceFields* fields = nullptr;
+    const Source* source = nullptr;
+};
+
+// The race's keys, from "index" (when it has one) to "record", into an open
+// object.
+void PutRaceJson(JsonWriter& json, const RaceRef& race);
+// The race key alone, "course" to "date", as history names its races.
+void PutRaceKeyJson(JsonWriter& json, const RaceFields& fields);
+// The snapshot's keys: odds kind to creation date, then its source.
+void PutSnapshotJson(JsonWriter& json, const RaceFields& fields, const Source& source);
+
+// The CSV columns of a race, "index" to "record", and one row's fields of
+// them, each followed by a comma.
+extern const char kRaceCsvHeader[];
+void AppendRaceCsv(std::string& out, const RaceRef& race);
+
+// "horse" or "pair", "value", "text", "colour", "marker" into an open object.
+void PutCellJson(JsonWriter& json, const CellData& cell, odds::OddsTable table);
+void PutWhoJson(JsonWriter& json, const CellData& cell, odds::OddsTable table);
+// The value: tenths, or null for a marker.
+void PutValueJson(JsonWriter& json, const CellData& cell);
+
+// "table,first,second,value,text,colour,marker" and one cell's fields of
+// them, without the comma at the end.
+extern const char kCellCsvHeader[];
+void AppendCellCsv(std::string& out, const CellData& cell, odds::OddsTable table);
+void AppendValueCsv(std::string& out, const CellData& cell);
+
+// A FILE's name as the data outputs hold it: UTF-8 (Shift_JIS names
+// converted, nothing escaped) with "-" standing for standard input.
+std::string ShownFile(const std::string& bytes);
+
+}  // namespace qodds

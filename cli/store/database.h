@@ -1,0 +1,61 @@
+// The database of snapshots that `store` fills and `history --db` reads: an
+// SQLite file, or a PostgreSQL database named by a connection URL, with the
+// same tables in both (schema.cpp).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "cli/model/race_data.h"
+#include "odds/record.h"
+
+namespace qodds {
+
+// What the database or its connection answered, as "WHAT: WHY" for a message.
+struct DbError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class Added {
+    New,       // the snapshot was not stored before
+    Known,     // the same record is stored already
+    Conflict,  // another record of the same race, odds kind and times is stored
+};
+
+// Each snapshot in the order stored, with where it was stored from: the FILE
+// as UTF-8 (a name in Shift_JIS converted), the member, the record's place.
+using SnapshotVisitor = std::function<void(const odds::RaceRecord& record, const Source& source)>;
+// Takes a message about a stored snapshot that cannot be used, "WHAT: WHY".
+using DbReport = std::function<void(const std::string& message)>;
+
+class SnapshotDb {
+public:
+    virtual ~SnapshotDb() = default;
+
+    // The database as messages name it (a URL without its password).
+    virtual const std::string& Shown() const = 0;
+
+    // Within the run's one transaction, which opening for writing began.
+    virtual Added Add(const odds::RaceRecord& record, const Source& source) = 0;
+    virtual void Commit() = 0;
+    // Reading: every snapshot, stored order.
+    virtual void ForEach(const SnapshotVisitor& visit, const DbReport& report) = 0;
+};
+
+enum class DbMode { Read, Write };
+
+// target: a postgresql:// or postgres:// URL (libpq fills what it leaves
+// out from the PG variables), or else the name of an SQLite file. Writing
+// begins the run's transaction and makes the tables in a database that has
+// none; a database of another program, or of a newer schema, is refused
+// before anything is written. Throws DbError.
+std::unique_ptr<SnapshotDb> OpenSnapshotDb(const std::string& target, DbMode mode);
+
+bool IsPostgresUrl(const std::string& target);
+
+std::unique_ptr<SnapshotDb> OpenSqliteDb(const std::string& path, DbMode mode);
+std::unique_ptr<SnapshotDb> OpenPostgresDb(const std::string& url, DbMode mode);
+
+}  // namespace qodds

@@ -1,0 +1,23 @@
+// `store`: the records of the FILEs kept in a snapshot database, and the
+// snapshots read back from one.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "cli/flags/options.h"
+#include "cli/store/database.h"
+
+namespace qodds {
+
+// Exit code: 0 stored (or stored before), 1 some FILE or record failed or
+// the database refused; a database error stores nothing of the run.
+int Store(const Request& request, const std::function<void(const std::string&)>& report);
+
+// Every snapshot of the database at target, in the order stored, as the
+// FILEs gave them. False, with the reason reported, when the database could
+// not be read; a snapshot that cannot be used is reported and passed over.
+bool ReadStored(const std::string& target, const SnapshotVisitor& visit,
+                const std::function<void(const std::string&)>& report);
+
+}  // namespace qodds
