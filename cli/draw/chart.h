@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/flags/options.h"
+#include "cli/model/request.h"
 #include "cli/model/history.h"
 
 namespace qodds {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cli/flags/options.h"
+#include "cli/model/request.h"
 #include "cli/intake/input.h"
 
 namespace qodds {

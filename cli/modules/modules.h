@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/flags/options.h"
+#include "cli/model/request.h"
 #include "cli/intake/archive.h"
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"

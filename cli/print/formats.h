@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/flags/options.h"
+#include "cli/model/request.h"
 #include "cli/model/analysis.h"
 #include "cli/model/races.h"
 #include "cli/print/output.h"
