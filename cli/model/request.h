@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/model/selection.h"
 #include "odds/table.h"
 
 namespace qodds {
@@ -26,6 +27,7 @@ struct Request {
     When colourWhen = When::Auto;
     bool colour = false;      // decided from colourWhen and the environment
     std::optional<int> race;  // store index; history: the race of its output
+    RaceSelection select;     // --course, --date, --number, --meeting, --day
     bool all = false;
     std::optional<odds::OddsTable> table;  // --kind: one table, or none for all three
     double threshold = 20.0;
