@@ -12,7 +12,7 @@
 namespace qodds {
 
 struct RaceSelection {
-    std::optional<int> course;  // the course code, 0 to 9; a name given is made its code
+    std::optional<int> course;         // the course code, 0 to 9; a name given is made its code
     std::optional<CalendarDate> date;  // the race date (bytes 12 to 19)
     std::optional<int> number;         // the race number
     std::optional<int> meeting;
