@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -10,6 +11,51 @@ namespace qodds {
 namespace {
 
 std::string Quoted(std::string_view v) { return "'" + std::string(v) + "'"; }
+
+// The edits (a letter put in, left out, changed, or two swapped) between
+// two words.
+std::size_t Distance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The names nearest a misspelt one, as git offers them: within two edits,
+// and fewer than the word's own letters.
+std::vector<std::string> Nearest(std::string_view typed, const std::vector<std::string>& names) {
+    std::size_t best = 3;
+    std::vector<std::string> near;
+    for (const std::string& n : names) {
+        const std::size_t d = Distance(typed, n);
+        if (d >= typed.size() || d > best) continue;
+        if (d < best) near.clear();
+        best = d;
+        near.push_back(n);
+    }
+    return near;
+}
+
+// "\nThe most similar command is\n\tshow" and the like; empty for none.
+std::string Suggestion(const std::vector<std::string>& near, bool commands) {
+    if (near.empty()) return {};
+    std::string s = "\n";
+    if (commands)
+        s += near.size() == 1 ? L10n::tr("The most similar command is")
+                              : L10n::tr("The most similar commands are");
+    else
+        s += near.size() == 1 ? L10n::tr("The most similar option is")
+                              : L10n::tr("The most similar options are");
+    for (const std::string& n : near) s += "\n\t" + n;
+    return s;
+}
 
 Parsed Usage(const std::string& what, const CommandSpec* command) {
     Parsed p;
@@ -36,17 +82,16 @@ bool ColourOn(When when, const Environment& env) {
     return env.stdoutIsTerminal && !refused && !dumb;
 }
 
-// The text may take 100 columns, or more where the terminal is wider.
+// The text is laid out for the terminal it goes to; elsewhere in 100
+// columns. COLUMNS, when set, says the width in both cases.
 int Width(const Environment& env) {
-    int width = 100;
     if (env.columns) {
         char* end = nullptr;
         const long n = std::strtol(env.columns, &end, 10);
-        if (end != env.columns && *end == '\0' && n > width && n < 10000) width = int(n);
-    } else if (env.stdoutIsTerminal && env.terminalColumns > width) {
-        width = env.terminalColumns;
+        if (end != env.columns && *end == '\0' && n >= 40 && n < 10000) return int(n);
     }
-    return width;
+    if (env.stdoutIsTerminal && env.terminalColumns > 0) return std::max(env.terminalColumns, 40);
+    return 100;
 }
 
 }  // namespace
@@ -92,7 +137,11 @@ Parsed ParseCommandLine(int argc, char** argv, const Environment& env) {
                         "%1: the command comes first: quillora-odds COMMAND [OPTIONS] FILE..."),
                     {first}),
                 nullptr);
-        return Usage(Arg(L10n::tr("%1 is not a command"), {Quoted(first)}), nullptr);
+        std::vector<std::string> names;
+        for (const CommandSpec& c : Commands()) names.push_back(c.name);
+        return Usage(Arg(L10n::tr("%1 is not a command"), {Quoted(first)}) +
+                         Suggestion(Nearest(first, names), true),
+                     nullptr);
     }
 
     Request& r = result.request;
@@ -137,7 +186,16 @@ Parsed ParseCommandLine(int argc, char** argv, const Environment& env) {
                 if (isLong ? name == any.name : (name.size() == 1 && name[0] == any.shortName))
                     elsewhere = true;
             if (elsewhere) return notHere(shown);
-            if (isLong) return Usage(Arg(L10n::tr("%1: unknown option"), {shown}), info);
+            if (isLong) {
+                std::vector<std::string> names;
+                for (const OptionSpec& any : Options())
+                    if (any.commands & Bit(info->command)) names.push_back(any.name);
+                std::vector<std::string> near = Nearest(name, names);
+                for (std::string& n : near) n = "--" + n;
+                near.erase(std::unique(near.begin(), near.end()), near.end());
+                return Usage(Arg(L10n::tr("%1: unknown option"), {shown}) + Suggestion(near, false),
+                             info);
+            }
             return Usage(Arg(L10n::tr("%1: unknown option; a FILE whose name begins with - is "
                                       "reached as ./%1 or after --"),
                              {a}),

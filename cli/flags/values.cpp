@@ -6,8 +6,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "cli/l10n/l10n.h"
+#include "odds/course_table.h"
+#include "winplat/base/codec.h"
 
 namespace qodds {
 
@@ -51,17 +54,9 @@ std::string ApplyAlert(Request& r, std::string_view) {
 std::string ApplyChart(Request& r, std::string_view v) {
     if (v.empty()) return L10n::tr("--png: the file name is empty");
     r.output = v;
-    return {};
-}
-
-std::string ApplyHistoryRace(Request& r, std::string_view v) {
-    int n = -1;
-    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n < 0)
-        return Arg(L10n::tr("--race: %1 is no race of the history: give a number from 0, as the "
-                            "history numbers them"),
-                   {Quoted(v)});
-    r.race = n;
+    r.warnings.push_back(
+        L10n::tr("--png FILE is now -o FILE (--output FILE), as png takes it; "
+                 "--png will go in a later version"));
     return {};
 }
 
@@ -94,13 +89,93 @@ std::string ApplyColour(Request& r, std::string_view v) {
     return {};
 }
 
-std::string ApplyRace(Request& r, std::string_view v) {
-    int n = -1;
+// A whole number from low to high, or nothing.
+static std::optional<int> Number(std::string_view v, int low, int high) {
+    int n = 0;
     const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n < 0)
-        return Arg(L10n::tr("--race: %1 is no store index: give a number from 0, as list shows it"),
+    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n < low || n > high)
+        return std::nullopt;
+    return n;
+}
+
+std::string ApplyRace(Request& r, std::string_view v) {
+    const std::optional<int> n = Number(v, 0, 1 << 30);
+    if (!n)
+        return Arg(L10n::tr("--race: %1 is no index: give a number from 0, as list shows it"),
                    {Quoted(v)});
-    r.race = n;
+    r.race = *n;
+    return {};
+}
+
+// A course by its code, or by its name in UTF-8 or in the Shift_JIS of the
+// records.
+std::string ApplyCourse(Request& r, std::string_view v) {
+    if (const std::optional<int> code = Number(v, 0, odds::kCourseCount - 1)) {
+        r.select.course = *code;
+        return {};
+    }
+    std::string names;
+    for (int k = 0; k < odds::kCourseCount; ++k) {
+        const std::string utf8 = winplat::Cp932ToUtf8(odds::CourseTable[k]);
+        if (v == utf8 || v == odds::CourseTable[k]) {
+            r.select.course = k;
+            return {};
+        }
+        names += (k ? ", " : "") + utf8;
+    }
+    return Arg(L10n::tr("--course: %1 is not a course: give its name (%2) or its code, 0 to 9"),
+               {Quoted(winplat::IsUtf8(v) ? std::string(v) : winplat::Cp932ToUtf8(v)), names});
+}
+
+// YYYY-MM-DD, or YYYYMMDD as the records hold it.
+std::string ApplyDate(Request& r, std::string_view v) {
+    std::string digits(v);
+    if (digits.size() == 10 && digits[4] == '-' && digits[7] == '-')
+        digits = digits.substr(0, 4) + digits.substr(5, 2) + digits.substr(8, 2);
+    const std::optional<int> n = digits.size() == 8 ? Number(digits, 0, 99991231) : std::nullopt;
+    const int month = n ? *n / 100 % 100 : 0, day = n ? *n % 100 : 0;
+    if (!n || month < 1 || month > 12 || day < 1 || day > 31)
+        return Arg(L10n::tr("--date: %1 is not a date: give it as 2026-11-22"), {Quoted(v)});
+    r.select.date = CalendarDate{*n / 10000, month, day};
+    return {};
+}
+
+std::string ApplyNumber(Request& r, std::string_view v) {
+    const std::optional<int> n = Number(v, 1, 99);
+    if (!n)
+        return Arg(L10n::tr("--number: %1 is no race number: give one from 1, as 11 for the 11th "
+                            "race"),
+                   {Quoted(v)});
+    r.select.number = *n;
+    return {};
+}
+
+std::string ApplyMeeting(Request& r, std::string_view v) {
+    const std::optional<int> n = Number(v, 1, 99);
+    if (!n)
+        return Arg(L10n::tr("--meeting: %1 is no meeting: give its number, as 5 for 5回"),
+                   {Quoted(v)});
+    r.select.meeting = *n;
+    return {};
+}
+
+std::string ApplyDay(Request& r, std::string_view v) {
+    const std::optional<int> n = Number(v, 1, 99);
+    if (!n)
+        return Arg(L10n::tr("--day: %1 is no day of the meeting: give its number, as 3 for 3日"),
+                   {Quoted(v)});
+    r.select.day = *n;
+    return {};
+}
+
+// --race and the race's key choose in two ways: one of them.
+static std::string CheckChoice(const Request& r, const std::set<std::string>& given) {
+    if (r.race && !r.select.empty())
+        return L10n::tr(
+            "--race and --course, --date, --number, --meeting or --day: give the "
+            "index or the race's key, not both");
+    if (given.count("all") && (r.race || !r.select.empty()))
+        return L10n::tr("--all: every race; give it or a race to choose, not both");
     return {};
 }
 
@@ -142,13 +217,58 @@ std::string ApplyTriangle(Request& r, std::string_view v) {
     return {};
 }
 
+// A percentage, with or without its sign: 20 and 20% alike. A fraction
+// without the sign is taken as written, with a word that it is less than
+// one percent, since 0.2 is more often meant for 20 %.
 std::string ApplyThreshold(Request& r, std::string_view v) {
+    std::string_view digits = v;
+    const bool sign = digits.ends_with('%');
+    if (sign) digits.remove_suffix(1);
     double t = -1;
-    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), t);
-    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !std::isfinite(t) ||
-        t < 0 || t > 100)
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), t);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
+        !std::isfinite(t) || t < 0 || t > 100)
         return Arg(L10n::tr("--threshold: %1 is not a percentage from 0 to 100"), {Quoted(v)});
     r.threshold = t;
+    if (!sign && t > 0 && t < 1) {
+        char whole[32];
+        std::snprintf(whole, sizeof whole, "%.10g", t * 100);
+        r.warnings.push_back(Arg(L10n::tr("--threshold %1 is %1 %, less than one percent; for %2 "
+                                          "% give --threshold %2"),
+                                 {std::string(v), whole}));
+    }
+    return {};
+}
+
+// HH:MM, or H:MM.
+std::string ApplySince(Request& r, std::string_view v) {
+    const std::size_t colon = v.find(':');
+    const std::optional<int> h =
+        colon == 1 || colon == 2 ? Number(v.substr(0, colon), 0, 23) : std::nullopt;
+    const std::optional<int> m =
+        h && v.size() == colon + 3 ? Number(v.substr(colon + 1), 0, 59) : std::nullopt;
+    if (!m) return Arg(L10n::tr("--since: %1 is not a time: give it as 09:30"), {Quoted(v)});
+    r.since = *h * 60 + *m;
+    return {};
+}
+
+std::string ApplyLatest(Request& r, std::string_view) {
+    r.latest = true;
+    return {};
+}
+
+std::string ApplyAllRows(Request& r, std::string_view) {
+    r.allRows = true;
+    return {};
+}
+
+std::string ApplyChanged(Request& r, std::string_view) {
+    if (r.only == Request::Only::All) r.only = Request::Only::Changed;
+    return {};
+}
+
+std::string ApplyFalls(Request& r, std::string_view) {
+    r.only = Request::Only::Falls;
     return {};
 }
 
@@ -204,14 +324,14 @@ std::string CheckList(Request& r, const std::set<std::string>& given) {
 
 std::string CheckTables(Request& r, const std::set<std::string>& given) {
     std::string e = CheckEncoding(r, given);
-    if (e.empty() && given.count("race") && given.count("all"))
-        e = L10n::tr("--race and --all: give one of them");
+    if (e.empty()) e = CheckChoice(r, given);
     return e.empty() ? NeedsFiles(r) : e;
 }
 
 std::string CheckDiff(Request& r, const std::set<std::string>& given) {
     const std::string e = CheckEncoding(r, given);
     if (!e.empty()) return e;
+    if (r.since && r.latest) return L10n::tr("--since and --latest: give one of them");
     if (r.files.size() != 2)
         return Arg(L10n::tr("diff compares two files, OLD and NEW; %1 given"),
                    {std::to_string(r.files.size())});
@@ -219,7 +339,17 @@ std::string CheckDiff(Request& r, const std::set<std::string>& given) {
 }
 
 std::string CheckHistory(Request& r, const std::set<std::string>& given) {
-    const std::string e = CheckEncoding(r, given);
+    std::string e = CheckEncoding(r, given);
+    if (e.empty()) e = CheckChoice(r, given);
+    if (e.empty() && given.count("png") && given.count("output"))
+        e = L10n::tr("--png and -o: both name the picture; give -o alone");
+    // The index is that of list over the same FILEs; a database has no
+    // such order that list could show.
+    if (e.empty() && r.race && !r.db.empty())
+        e = L10n::tr(
+            "--race N: with --db, choose the race by its key: --course, --date and "
+            "--number");
+    if (e.empty() && r.since && r.latest) e = L10n::tr("--since and --latest: give one of them");
     return !e.empty() ? e : r.db.empty() ? NeedsFiles(r) : std::string();
 }
 
@@ -237,7 +367,8 @@ std::string ApplyDb(Request& r, std::string_view v) {
 std::string CheckPng(Request& r, const std::set<std::string>& given) {
     if (!given.count("output"))
         return L10n::tr("png needs -o OUT.png (or -o - for standard output)");
-    return NeedsFiles(r);
+    const std::string e = CheckChoice(r, given);
+    return e.empty() ? NeedsFiles(r) : e;
 }
 
 }  // namespace qodds

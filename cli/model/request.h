@@ -31,6 +31,13 @@ struct Request {
     bool all = false;
     std::optional<odds::OddsTable> table;  // --kind: one table, or none for all three
     double threshold = 20.0;
+    std::optional<int> since;  // history, diff: moves into snapshots announced at or after, minutes
+    bool latest = false;       // history, diff: only the moves into the newest snapshot
+    bool allRows = false;      // text: the rows without odds too
+    enum class Only { All, Changed, Falls } only = Only::All;  // diff's text and data
+    // Said on standard error before the command runs: a spelling that will
+    // go, a value that may not mean what it seems.
+    std::vector<std::string> warnings;
     std::uint64_t maxDecoded = 0;    // bytes one archive may decode; 0 the default
     std::string output;              // png, history --png: file-system bytes, "-" standard output
     std::vector<std::string> files;  // file-system bytes, "-" standard input

@@ -538,8 +538,9 @@ class InputsAndExitCodes(unittest.TestCase):
             (["list", "--format", "xml", TOKYO],
              "--format: 'xml' is not a format: use text, csv, json or jsonl", "list "),
             (["show", "--race", "x", TOKYO],
-             "--race: 'x' is no store index: give a number from 0, as list shows it", "show "),
-            (["show", "--race", "1", "--all", TOKYO], "--race and --all: give one of them",
+             "--race: 'x' is no index: give a number from 0, as list shows it", "show "),
+            (["show", "--race", "1", "--all", TOKYO],
+             "--all: every race; give it or a race to choose, not both",
              "show "),
             (["diff", TOKYO], "diff compares two files, OLD and NEW; 1 given", "diff "),
             (["png", TOKYO], "png needs -o OUT.png (or -o - for standard output)", "png "),
@@ -586,8 +587,8 @@ class InputsAndExitCodes(unittest.TestCase):
                 code, out, err = run(*cmd, "--race", "12", TOKYO,
                                      env={"QT_QPA_PLATFORM": "offscreen"})
                 self.assertEqual(code, 2, err)
-                self.assertEqual(err, b"quillora-odds: --race 12: no such race: 12 loaded, "
-                                      b"store index 0 to 11\n")
+                self.assertEqual(err, b"quillora-odds: --race 12: no such race: 12 read, "
+                                      b"index 0 to 11\n")
 
     def test_files_whose_names_begin_with_a_dash(self):
         shutil.copy(TOKYO, os.path.join(self.dir, "-x.odds"))
@@ -984,10 +985,12 @@ class History(unittest.TestCase):
     def test_race_out_of_range(self):
         code, out, err = run("history", "--race", "12", *SNAPSHOTS)
         self.assertEqual(code, 2)
-        self.assertIn(b"--race 12: no such race: the history has 12, race 0 to 11", err)
-        code, _, err = run("history", "--png", os.path.join(self.tmp.name, "x.png"), *SNAPSHOTS)
+        self.assertIn(b"--race 12: no such race: 72 read, index 0 to 71", err)
+        code, out, err = run("history", "--race", "72", *SNAPSHOTS)
         self.assertEqual(code, 2)
-        self.assertIn(b"--png: one race is drawn: choose one of the 12 with --race", err)
+        code, _, err = run("history", "-o", os.path.join(self.tmp.name, "x.png"), *SNAPSHOTS)
+        self.assertEqual(code, 2)
+        self.assertIn(b"-o: one race is drawn, and the history has 12: choose one by --race N", err)
 
 
 class HelpAndColour(unittest.TestCase):
@@ -1011,15 +1014,17 @@ class HelpAndColour(unittest.TestCase):
 
     def test_each_command_offers_only_its_options(self):
         every = {"--max-decoded", "--help", "--version"}
+        choose = {"--race", "--course", "--date", "--number", "--meeting", "--day"}
         data = {"--format", "--encoding", "--excel", "--compact"}
         offered = {
             "list": data | {"--as-dropped"} | every,
-            "show": data | {"--as-dropped", "--color", "--race", "--all", "--kind"} | every,
-            "rank": data | {"--as-dropped", "--color", "--race", "--kind"} | every,
-            "diff": data | {"--as-dropped", "--color", "--kind", "--threshold"} | every,
-            "png": {"--race", "--kind", "--output"} | every,
-            "history": data | {"--color", "--race", "--kind", "--threshold", "--alert", "--png",
-                                "--db"}
+            "show": data | choose | {"--as-dropped", "--color", "--all", "--kind"} | every,
+            "rank": data | choose | {"--as-dropped", "--color", "--kind", "--all-rows"} | every,
+            "diff": data | {"--as-dropped", "--color", "--kind", "--threshold", "--since",
+                            "--changed", "--falls"} | every,
+            "png": choose | {"--kind", "--output"} | every,
+            "history": data | choose | {"--color", "--kind", "--threshold", "--alert", "--png",
+                                        "--db", "--output", "--since", "--latest", "--all-rows"}
                        | every,
             "store": {"--db"} | every,
         }
@@ -1140,7 +1145,7 @@ class Modules(unittest.TestCase):
             (["history", "--kind", "win", *SNAPSHOTS], 0, None),
             (["list", gz], 1, "cannot load the unpacking module"),
             (["png", "-o", out, TOKYO], 1, "cannot load the drawing module"),
-            (["history", "--race", "0", "--png", out, *SNAPSHOTS], 1,
+            (["history", "--race", "0", "-o", out, *SNAPSHOTS], 1,
              "cannot load the drawing module"),
             (["store", "--db", db, TOKYO], 1, "cannot load the database module"),
             (["history", "--db", db], 1, "cannot load the database module"),
