@@ -316,40 +316,37 @@ int Diff(const Request& r) {
     return Finish(!before.ok || !after.ok, out);
 }
 
-// Snapshots kept in a database come first, as they were read before. A
-// race of the FILEs is known by the index list gives its first record;
-// --race N is the race of the record list shows at N.
+// Snapshots kept in a database come first, in the order stored, as they
+// were read before. A race is known by the index of its first record in
+// that reading, which for FILEs is the index list gives (and for a
+// database filled from the same FILEs, the same); --race N is the race of
+// the record read at N.
 int History(const Request& r) {
     HistoryBuilder builder;
     std::map<RaceKey, long long> firstRead;
     std::optional<RaceKey> chosen;
+    long long read = 0;
+    const auto take = [&](const odds::RaceRecord& record, const Source& source) {
+        const RaceKey key = KeyOf(record);
+        firstRead.try_emplace(key, read);
+        if (r.race && read == *r.race) chosen = key;
+        ++read;
+        builder.Add(record, source);
+    };
     bool ok = true;
     if (!r.db.empty()) {
-        ok = ReadStored(
-                 r.db,
-                 [&](const odds::RaceRecord& record, const Source& source) {
-                     builder.Add(record, source);
-                 },
-                 [&](const std::string& message) {
-                     Report(message);
-                     ok = false;
-                 }) &&
-             ok;
+        ok =
+            ReadStored(
+                r.db,
+                [&](const odds::RaceRecord& record, const Source& source) { take(record, source); },
+                [&](const std::string& message) {
+                    Report(message);
+                    ok = false;
+                }) &&
+            ok;
         if (!ok && builder.added() == 0) return 1;
     }
-    long long read = 0;
-    if (!r.files.empty())
-        ok = ReadFiles(
-                 r.files,
-                 [&](const odds::RaceRecord& record, const Source& source) {
-                     const RaceKey key = KeyOf(record);
-                     firstRead.try_emplace(key, read);
-                     if (r.race && read == *r.race) chosen = key;
-                     ++read;
-                     builder.Add(record, source);
-                 },
-                 Options(r)) &&
-             ok;
+    if (!r.files.empty()) ok = ReadFiles(r.files, take, Options(r)) && ok;
     if (r.race && !chosen) return NoSuchRace(r, read, !ok);
     const long long added = builder.added();
     std::vector<HistoryRace> races;

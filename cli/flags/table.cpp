@@ -80,7 +80,7 @@ const std::vector<CommandSpec> kCommands = {
      QT_TRANSLATE_NOOP("L10n",
                        "FILE is a snapshot of races (an odds data file or an archive), in any "
                        "order; - reads standard input."),
-     {"quillora-odds history --kind win --course 中山 --number 11 samples/nakayama-*.odds",
+     {"quillora-odds history -k win --course 中山 --number 11 samples/nakayama-*.odds",
       "quillora-odds history -r 10 -o race11.png samples/nakayama-*.odds",
       "quillora-odds history --latest --kind win -r 10 samples/nakayama-*.odds"},
      CheckHistory},

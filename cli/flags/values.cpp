@@ -343,12 +343,6 @@ std::string CheckHistory(Request& r, const std::set<std::string>& given) {
     if (e.empty()) e = CheckChoice(r, given);
     if (e.empty() && given.count("png") && given.count("output"))
         e = L10n::tr("--png and -o: both name the picture; give -o alone");
-    // The index is that of list over the same FILEs; a database has no
-    // such order that list could show.
-    if (e.empty() && r.race && !r.db.empty())
-        e = L10n::tr(
-            "--race N: with --db, choose the race by its key: --course, --date and "
-            "--number");
     if (e.empty() && r.since && r.latest) e = L10n::tr("--since and --latest: give one of them");
     return !e.empty() ? e : r.db.empty() ? NeedsFiles(r) : std::string();
 }

@@ -418,14 +418,17 @@ HistoryWords Words() {
     return w;
 }
 
-std::string Legend(double threshold) {
+// What the marks mean: on one line where the width takes it.
+std::string Legend(double threshold, int width) {
     std::string pct;
     AppendFixed(pct, threshold, 1);
-    return "\n" +
-           Arg(L10n::tr("v: down by %1% or more since the snapshot before (急落); 取消: scratched "
-                        "since the snapshot before"),
-               {pct}) +
-           "\n";
+    const std::string fall =
+        Arg(L10n::tr("v: down by %1% or more since the snapshot before (急落)"), {pct});
+    const std::string scratched = L10n::tr("取消: scratched since the snapshot before");
+    const std::string joint = L10n::tr("; ");
+    if (Columns(fall) + Columns(joint) + Columns(scratched) <= std::size_t(width))
+        return "\n" + fall + joint + scratched + "\n";
+    return "\n" + fall + "\n" + scratched + "\n";
 }
 
 }  // namespace
@@ -469,7 +472,7 @@ int EmitHistory(const Request& r, std::vector<HistoryRace>& races, bool inputFai
                         r.colour ? ColourOn : nullptr, words, r.width, r.allRows);
             out.Boundary();
         }
-        if (!races.empty()) out.buf() += Legend(r.threshold);
+        if (!races.empty()) out.buf() += Legend(r.threshold, r.width);
     } else {
         JsonWriter& json = doc.Open();
         if (r.format == Format::Json) json.Key("threshold_pct").Fixed(r.threshold, 1);

@@ -660,10 +660,6 @@
         <translation>--png と -o: どちらも画像の名前です。-o だけにしてください</translation>
     </message>
     <message>
-        <source>--race N: with --db, choose the race by its key: --course, --date and --number</source>
-        <translation>--race N: --db では --course、--date、--number でレースを指定してください</translation>
-    </message>
-    <message>
         <source>--race %1: no such race: none is read</source>
         <translation>--race %1: そのレースはありません: 一つも読み込んでいません</translation>
     </message>
@@ -692,8 +688,16 @@
         <translation>スナップショット %1 件、%2 から %3</translation>
     </message>
     <message>
-        <source>v: down by %1% or more since the snapshot before (急落); 取消: scratched since the snapshot before</source>
-        <translation>v: 前回から %1% 以上の下落 (急落)。取消: 前回から取消</translation>
+        <source>v: down by %1% or more since the snapshot before (急落)</source>
+        <translation>v: 前回から %1% 以上の下落 (急落)</translation>
+    </message>
+    <message>
+        <source>取消: scratched since the snapshot before</source>
+        <translation>取消: 前回から取消</translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>。</translation>
     </message>
     <message>
         <source>-o: no race to draw</source>
