@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/flags/options.h"
 #include "cli/model/analysis.h"
 #include "cli/model/races.h"
+#include "cli/model/request.h"
 #include "cli/print/output.h"
 #include "cli/print/stream_out.h"
 
