@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "cli/draw/png.h"
+#include "cli/history_command.h"
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
 #include "cli/model/history.h"
+#include "cli/modules/host.h"
 #include "cli/print/formats.h"
-#include "cli/store/store.h"
 #include "odds/race_text.h"
 #include "winplat/base/sorted_list.h"
 
@@ -222,11 +222,11 @@ int History(const Request& r) {
     };
     bool ok = true;
     if (!r.db.empty()) {
-        ok = ReadStored(r.db, add,
-                        [&](const std::string& message) {
-                            Report(message);
-                            ok = false;
-                        }) &&
+        ok = CallReadStored(r.db, add,
+                            [&](const std::string& message) {
+                                Report(message);
+                                ok = false;
+                            }) &&
              ok;
         if (!ok && builder.added() == 0) return 1;
     }
@@ -238,7 +238,7 @@ int Png(const Request& r) {
     const auto loaded = Load(r, r.files, true);
     if (loaded->count > 0 && r.race && *r.race >= loaded->count)
         return NoSuchRace(r, loaded->count, loaded->anyFailed);
-    const int code = RenderPng(r, *loaded, Report);
+    const int code = CallRenderPng(r, *loaded, Report);
     return code != 0 ? code : (loaded->anyFailed ? 1 : 0);
 }
 
@@ -259,7 +259,7 @@ int Run(const Request& request) {
         case Command::History:
             return History(request);
         case Command::Store:
-            return Store(request, Report);
+            return CallStore(request, Report);
     }
     return 2;
 }

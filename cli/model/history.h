@@ -221,25 +221,4 @@ inline bool IsSharpFall(const CellData& before, const CellData& after, double th
     return SharpFall(thresholdPct)(PointOf(before), PointOf(after));
 }
 
-class Out;
-// A race's history as a table a person reads in 100 columns: per table, ten
-// snapshots side by side (more in further blocks, the latest last), each
-// horse or pair on two lines: its odds, then the change from the snapshot
-// before. The lines are laid out in CP932, a column a byte, and written to
-// out in UTF-8. colourOn, when given, gives a terminal's escape for a colour
-// class.
-void HistoryText(Out& out, const RaceHistory& race, int number,
-                 const std::vector<odds::OddsTable>& tables, double thresholdPct,
-                 std::string (*colourOn)(COLORREF));
-// What the marks of the table mean.
-std::string HistoryLegend(double thresholdPct);
-
-struct Request;
-// Writes the races the builder holds as the request asks (text, CSV, JSON
-// or a chart) and returns the exit code: 0, 1 when inputFailed or writing
-// failed, 2 when the request names no race held, 3 for --alert and a sharp
-// fall. The history command feeds the builder from FILEs; a database of
-// snapshots feeds it the records it kept.
-int EmitHistory(const Request& request, HistoryBuilder& builder, bool inputFailed);
-
 }  // namespace qodds

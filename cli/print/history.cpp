@@ -1,12 +1,11 @@
 // The history command's outputs: a table for people, long CSV, JSON and
 // JSON Lines, and the charts.
-#include "cli/model/history.h"
+#include "cli/print/history.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "cli/draw/chart.h"
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
 #include "cli/model/races.h"
@@ -372,59 +371,10 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, int number,
     }
 }
 
-bool AnySharpFall(const RaceHistory& race, std::optional<odds::OddsTable> table, double threshold) {
-    const SharpFall fall(threshold);
-    TableHistory history = RoomForTables(race, table);
-    for (odds::OddsTable t : TablesOf(table)) {
-        history.Read(t, 0, race.snapshots.size());
-        for (std::size_t c = 0; c < history.lines(); ++c) {
-            const OddsPoint* line = history.line(c);
-            for (std::size_t k = 1; k < history.snapshots(); ++k)
-                if (fall(line[k - 1], line[k])) return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
-int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
-    const std::vector<RaceHistory> races = builder.Finish();
-    std::vector<int> chosen;
-    for (int k = 0; k < int(races.size()); ++k)
-        if (!r.race || k == *r.race) chosen.push_back(k);
-    if (r.race && chosen.empty()) {
-        Report(races.empty()
-                   ? Arg(L10n::tr("--race %1: no such race: the history has none"),
-                         {std::to_string(*r.race)})
-                   : Arg(L10n::tr("--race %1: no such race: the history has %2, race 0 to %3"),
-                         {std::to_string(*r.race), std::to_string(races.size()),
-                          std::to_string(races.size() - 1)}));
-        return inputFailed ? 1 : 2;
-    }
-    bool fell = false;
-    if (r.alert)
-        for (int k : chosen)
-            fell = fell || AnySharpFall(races[std::size_t(k)], r.table, r.threshold);
-    const auto code = [&](bool failed) { return r.alert && fell ? 3 : failed ? 1 : 0; };
-
-    if (!r.output.empty()) {
-        if (chosen.size() != 1) {
-            Report(races.empty()
-                       ? L10n::tr("--png: no race to draw")
-                       : Arg(L10n::tr("--png: one race is drawn: choose one of the %1 with --race, "
-                                      "0 to %2"),
-                             {std::to_string(races.size()), std::to_string(races.size() - 1)}));
-            return races.empty() ? 1 : 2;
-        }
-        std::string why;
-        if (!DrawHistoryChart(races[std::size_t(chosen[0])], r.table, r.threshold, r.output, why)) {
-            Report(DisplayName(r.output) + ": " + why);
-            return 1;
-        }
-        return code(inputFailed);
-    }
-
+bool PrintHistory(const Request& r, const std::vector<RaceHistory>& races,
+                  const std::vector<int>& chosen) {
     Out out(WriteOut,
             r.format == Format::Csv && r.cp932 ? Out::Encoding::Cp932 : Out::Encoding::Utf8);
     RaceDocument doc(r, out);
@@ -456,9 +406,23 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
     if (!out.Finish()) {
         if (out.unmappable())
             Report(L10n::tr("--encoding cp932: the CSV holds characters that CP932 cannot show"));
-        return 1;
+        return false;
     }
-    return code(inputFailed);
+    return true;
+}
+
+bool AnySharpFall(const RaceHistory& race, std::optional<odds::OddsTable> table, double threshold) {
+    const SharpFall fall(threshold);
+    TableHistory history = RoomForTables(race, table);
+    for (odds::OddsTable t : TablesOf(table)) {
+        history.Read(t, 0, race.snapshots.size());
+        for (std::size_t c = 0; c < history.lines(); ++c) {
+            const OddsPoint* line = history.line(c);
+            for (std::size_t k = 1; k < history.snapshots(); ++k)
+                if (fall(line[k - 1], line[k])) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace qodds
