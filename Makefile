@@ -90,10 +90,7 @@ fuzz:
 		-DQUILLORA_BUILD_BENCH=OFF -DQUILLORA_FUZZ_PERSISTENT=ON >/dev/null
 	@$(FUZZ_ENV) cmake --build $(FUZZ_CLANG_BUILD) -j $(JOBS) --target fuzz_targets >/dev/null
 	@fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_BUILD)/fuzz/seeds $(FUZZ_BUILD)/fuzz \
-		$(FUZZ_CLANG_BUILD)/fuzz/fuzz_read_num_field $(FUZZ_CLANG_BUILD)/fuzz/fuzz_cell \
-		$(FUZZ_BUILD)/fuzz/fuzz_race_text $(FUZZ_BUILD)/fuzz/fuzz_grid \
-		$(FUZZ_CLANG_BUILD)/fuzz/fuzz_intake $(FUZZ_CLANG_BUILD)/fuzz/fuzz_read_records \
-		$(FUZZ_CLANG_BUILD)/fuzz/fuzz_uri_list
+		$$(cat $(FUZZ_BUILD)/fuzz/fuzz_targets.txt $(FUZZ_CLANG_BUILD)/fuzz/fuzz_targets.txt)
 
 bench: build
 	$(BUILD)/bench/quillora_userbench --out $(BUILD)/bench/last-run.md
