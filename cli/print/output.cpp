@@ -8,6 +8,7 @@
 
 #include "cli/l10n/l10n.h"
 #include "cli/print/csv.h"
+#include "cli/print/stream_out.h"
 #include "odds/colours.h"
 #include "winplat/base/codec.h"
 
@@ -45,10 +46,11 @@ std::string Csv::Serialize() const {
     return s;
 }
 
+// As the data outputs write numbers: no "-0.0" for a change too small to show.
 std::string Fixed(double value, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
+    std::string text;
+    AppendFixed(text, value, decimals);
+    return text;
 }
 
 std::string ColourOn(COLORREF colour) {
