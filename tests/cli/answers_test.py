@@ -10,6 +10,8 @@ ARCHIVER is quillora-test-archive, which writes any archive libarchive writes.""
 
 import json
 import os
+import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -28,10 +30,11 @@ os.chmod(RUNTIME_DIR, 0o700)
 os.environ.setdefault("XDG_RUNTIME_DIR", RUNTIME_DIR)
 
 
-def run(*args, stdin=None):
+def run(*args, stdin=None, preexec_fn=None):
     env = dict(os.environ, LC_ALL="C.UTF-8", LANGUAGE="")
     env.pop("NO_COLOR", None)
-    p = subprocess.run([TOOL, *args], input=stdin, capture_output=True, env=env, timeout=120)
+    p = subprocess.run([TOOL, *args], input=stdin, capture_output=True, env=env, timeout=120,
+                       preexec_fn=preexec_fn)
     return p.returncode, p.stdout, p.stderr
 
 
@@ -202,12 +205,31 @@ class Answers(unittest.TestCase):
                     self.assertIn(b"0.0", out)
 
     def test_a_picture_that_cannot_be_written_fails_the_command(self):
-        for args in (["history", "--race", "10", "--png", "/dev/full", *SNAPSHOTS],
-                     ["png", "-o", "/dev/full", TOKYO]):
-            with self.subTest(command=args[0]):
-                code, _, err = run(*args)
+        """On a full disk, and where only the picture's last bytes no longer
+        fit (a limit on the file's size one byte short of it, which the
+        writer meets only when it flushes its last piece): the command
+        fails with the system's reason."""
+        for args in (["history", "--race", "10", "--png", "{out}", *SNAPSHOTS],
+                     ["png", "-o", "{out}", TOKYO]):
+            with self.subTest(command=args[0], out="/dev/full"):
+                code, _, err = run(*[a.replace("{out}", "/dev/full") for a in args])
                 self.assertEqual(code, 1, err)
                 self.assertIn(b"/dev/full: No space left on device", err)
+            out = self.path("picture.png")
+            code, _, err = run(*[a.replace("{out}", out) for a in args])
+            self.assertEqual(code, 0, err)
+            size = os.path.getsize(out)
+            os.remove(out)
+
+            def one_byte_short():
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                resource.setrlimit(resource.RLIMIT_FSIZE, (size - 1, size - 1))
+
+            with self.subTest(command=args[0], limit=size - 1):
+                code, _, err = run(*[a.replace("{out}", out) for a in args],
+                                   preexec_fn=one_byte_short)
+                self.assertEqual(code, 1, err)
+                self.assertIn(b"picture.png: File too large", err)
 
     def archive(self, name, fmt, filt, data, options=""):
         member = write(self.path(name + ".member"), data)
