@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "cli/flags/watch_flags.h"
 #include "cli/l10n/l10n.h"
 
 namespace qodds {
@@ -12,7 +13,7 @@ namespace {
 
 constexpr unsigned kAll = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
                           Bit(Command::Diff) | Bit(Command::Png) | Bit(Command::History) |
-                          Bit(Command::Store);
+                          Bit(Command::Store) | Bit(Command::Watch) | Bit(Command::Movers);
 constexpr unsigned kWithFormat = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
                                  Bit(Command::Diff) | Bit(Command::History);
 constexpr unsigned kWithColour =
@@ -324,6 +325,8 @@ const std::vector<CommandSpec> kCommands = {
       "quillora-odds store --db odds.sqlite samples/nakayama-*.odds && quillora-odds history "
       "--db odds.sqlite --race 10 --kind win"},
      CheckStore},
+    WatchCommand(),
+    MoversCommand(),
 };
 
 const std::vector<OptionSpec> kOptions = {
@@ -546,6 +549,7 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      nullptr,
      ApplyMaxDecoded},
+#include "cli/flags/watch_options.inc"
     {"help",
      'h',
      Value::None,

@@ -78,4 +78,8 @@ const ArchiveModule* LoadArchiveModule(std::string& why) {
     return Once<ArchiveModule>("quillora-odds-archive.so", "quillora_odds_archive_module", why);
 }
 
+const WatchModule* LoadWatchModule(std::string& why) {
+    return Once<WatchModule>("quillora-odds-watch.so", "quillora_odds_watch_module", why);
+}
+
 }  // namespace qodds

@@ -47,6 +47,10 @@ struct DbModule {
                        const ReportFn& report);
 };
 
+struct WatchModule {
+    int (*watch)(const Request& request, const ReportFn& report);
+};
+
 struct ArchiveModule {
     ArchiveEnd (*readArchive)(const ArchiveInput& in, std::uint64_t maxDecoded,
                               const MemberTaker& take);
@@ -57,6 +61,7 @@ struct ArchiveModule {
 const DrawModule* LoadDrawModule(std::string& why);
 const DbModule* LoadDbModule(std::string& why);
 const ArchiveModule* LoadArchiveModule(std::string& why);
+const WatchModule* LoadWatchModule(std::string& why);
 
 }  // namespace qodds
 
@@ -65,4 +70,5 @@ extern "C" {
 const qodds::DrawModule* quillora_odds_draw_module(const qodds::ModuleHost* host);
 const qodds::DbModule* quillora_odds_db_module(const qodds::ModuleHost* host);
 const qodds::ArchiveModule* quillora_odds_archive_module(const qodds::ModuleHost* host);
+const qodds::WatchModule* quillora_odds_watch_module(const qodds::ModuleHost* host);
 }
