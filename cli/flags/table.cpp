@@ -211,7 +211,7 @@ std::string CheckTables(Request& r, const std::set<std::string>& given) {
     std::string e = CheckEncoding(r, given);
     if (e.empty() && given.count("race") && given.count("all"))
         e = L10n::tr("--race and --all: give one of them");
-    return e.empty() ? NeedsFiles(r) : e;
+    return !e.empty() ? e : r.db.empty() ? NeedsFiles(r) : std::string();
 }
 
 std::string CheckDiff(Request& r, const std::set<std::string>& given) {

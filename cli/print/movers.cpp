@@ -37,7 +37,7 @@ void TextRow(std::string& out, const Mover& v, bool colour) {
     const std::string& label = v.race->fields().label;
     std::string line = label.size() < 34 ? label + std::string(34 - label.size(), ' ') : label;
     char buf[160];
-    std::snprintf(buf, sizeof buf, " %-8s %7.1f %7.1f %+7.1f %+7.2f %+5d  %5s-%-5s",
+    std::snprintf(buf, sizeof buf, " %-8s %6.1f %6.1f %+6.1f %+6.2f %+4d  %5s-%-5s",
                   Who(v.move).c_str(), v.move.oddsBefore, v.move.oddsNow, v.move.changePct,
                   v.move.sharePoints, v.move.rankBefore - v.move.rankNow, Clock(*v.from).c_str(),
                   Clock(*v.to).c_str());
@@ -57,8 +57,8 @@ void Section(Out& out, const std::string& title, const std::vector<Mover>& mover
         return;
     }
     out.buf() += L10n::tr(
-                     "race                              who         from      to   chg %  share pt "
-                     "rank  times         rule") +
+                     "race                               who       from     to  chg %  share rank  "
+                     "times        rule") +
                  "\n";
     for (const Mover& v : movers) {
         TextRow(out.buf(), v, colour);

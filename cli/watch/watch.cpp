@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -208,6 +209,7 @@ private:
     std::vector<std::string> tops_;     // as given
     std::vector<std::string> topKeys_;  // the host and the real path
     long long alerts_ = 0;
+    std::map<std::string, std::optional<long long>> started_;
 };
 
 std::string Watcher::FolderKey(const std::string& top) const {
@@ -284,12 +286,11 @@ bool Watcher::Take(const Landed& file, bool live) {
     std::vector<Added> added(records.size());
     std::vector<std::string> lines, inputs;
     try {
-        std::optional<long long> seen;
-        {
-            store_->Begin();
-            seen = store_->SeenUntil(folder);
-            store_->Rollback();
-        }
+        // How far the folder was taken when this watch started: what came
+        // later came while no watch ran.
+        auto known = started_.find(folder);
+        if (known == started_.end()) known = started_.emplace(folder, store_->SeenUntil(folder)).first;
+        const std::optional<long long> seen = known->second;
         // Taken before, its alerts decided: nothing to do but when asked.
         if (!live && !r_.alertExisting && seen && changed <= *seen) return true;
         const bool alerting = live || r_.alertExisting || (seen && changed > *seen);
@@ -331,6 +332,19 @@ bool Watcher::Take(const Landed& file, bool live) {
                 file.path, Arg(L10n::tr("record %1: another record of the same race, odds kind, "
                                         "announcement time and creation date is stored already"),
                                {std::to_string(sources[k].record)})));
+    long long fresh = 0, known = 0;
+    for (Added a : added) (a == Added::New ? fresh : known) += a != Added::Conflict;
+    std::string summary;
+    JsonWriter j(summary, false);
+    j.BeginObject();
+    j.Key("event").String("file");
+    j.Key("file").String(ShownFile(file.path));
+    j.Key("snapshots").Int((long long)records.size());
+    j.Key("new").Int(fresh);
+    j.Key("stored_before").Int(known);
+    j.Key("alerts").Int((long long)inputs.size());
+    j.EndObject();
+    lines.push_back(summary + "\n");
     Give(lines, inputs);
     return true;
 }
@@ -390,6 +404,15 @@ int Watcher::Run() {
         signals();
     }
 
+    if (!stop && !r_.once) {
+        std::string ready;
+        JsonWriter j(ready, false);
+        j.BeginObject();
+        j.Key("event").String("watching");
+        j.Key("folders").Int((long long)follower_.folders());
+        j.EndObject();
+        events_.Line(ready + "\n");
+    }
     std::vector<Landed> landed;
     while (!stop && !events_.failed() && !r_.once) {
         int timeout = exec_ ? exec_->TimeoutMs() : -1;
