@@ -549,7 +549,7 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      nullptr,
      ApplyMaxDecoded},
-#include "cli/flags/watch_options.inc"
+#include "cli/flags/watch_options.h"
     {"help",
      'h',
      Value::None,

@@ -289,7 +289,8 @@ bool Watcher::Take(const Landed& file, bool live) {
         // How far the folder was taken when this watch started: what came
         // later came while no watch ran.
         auto known = started_.find(folder);
-        if (known == started_.end()) known = started_.emplace(folder, store_->SeenUntil(folder)).first;
+        if (known == started_.end())
+            known = started_.emplace(folder, store_->SeenUntil(folder)).first;
         const std::optional<long long> seen = known->second;
         // Taken before, its alerts decided: nothing to do but when asked.
         if (!live && !r_.alertExisting && seen && changed <= *seen) return true;

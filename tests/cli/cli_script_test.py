@@ -1014,12 +1014,14 @@ class HelpAndColour(unittest.TestCase):
         data = {"--format", "--encoding", "--excel", "--compact"}
         offered = {
             "list": data | {"--as-dropped"} | every,
-            "show": data | {"--as-dropped", "--color", "--race", "--all", "--kind"} | every,
-            "rank": data | {"--as-dropped", "--color", "--race", "--kind"} | every,
+            "show": data | {"--as-dropped", "--color", "--race", "--all", "--kind", "--at",
+                            "--db"} | every,
+            "rank": data | {"--as-dropped", "--color", "--race", "--kind", "--at", "--db"}
+                    | every,
             "diff": data | {"--as-dropped", "--color", "--kind", "--threshold"} | every,
             "png": {"--race", "--kind", "--output"} | every,
             "history": data | {"--color", "--race", "--kind", "--threshold", "--alert", "--png",
-                                "--db"}
+                                "--db", "--at", "--until"}
                        | every,
             "store": {"--db"} | every,
         }
@@ -1657,8 +1659,8 @@ class Completion(unittest.TestCase):
     def test_bash_offers_what_the_help_shows(self):
         import re
         self.assertEqual(self.complete("quillora-odds", ""),
-                         {"list", "show", "rank", "diff", "png", "history", "store", "help",
-                          "--help", "--version"})
+                         {"list", "show", "rank", "diff", "png", "history", "store", "watch",
+                          "movers", "help", "--help", "--version"})
         for cmd in ("list", "show", "rank", "diff", "png", "history", "store"):
             with self.subTest(cmd):
                 out = run(cmd, "--help")[1].decode()

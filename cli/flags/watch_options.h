@@ -1,5 +1,6 @@
 // The option table's entries of watch and movers, and of the alert rules and
-// times the other commands share with them; part of flags/table.cpp.
+// times the other commands share with them: not a header of its own, but
+// part of the table in flags/table.cpp, which includes it there.
     {"share-points",
      0,
      Value::Required,
