@@ -63,7 +63,8 @@ void PendingDrop::end(bool whole) {
     bool taken = false;
     // The window may start a new drop from here.
     if (whole && target) {
-        if (auto* t = dynamic_cast<FileDropTarget*>(target.data())) taken = t->takeDroppedList(list);
+        if (auto* t = dynamic_cast<FileDropTarget*>(target.data()))
+            taken = t->takeDroppedList(list);
     }
     if (wire.tell) wire.tell(taken);
 }

@@ -259,7 +259,8 @@ private:
         // The source hears that the drop was taken, or, the offer gone
         // unfinished, that it was not.
         wire.tell = [this, offer = drag.offer](bool taken) {
-            if (taken && wl_proxy_get_version(reinterpret_cast<wl_proxy*>(offer)) >= kActionsVersion)
+            if (taken &&
+                wl_proxy_get_version(reinterpret_cast<wl_proxy*>(offer)) >= kActionsVersion)
                 wl_data_offer_finish(offer);
             wl_data_offer_destroy(offer);
             wl_display_flush(display_);
