@@ -38,8 +38,9 @@ namespace winplat {
 
 namespace {
 
-// The toolkit waits as long for each piece of a drop's data.
-constexpr std::chrono::milliseconds kPieceTimeout{1000};
+// As long as the X11 reader waits: longer than the toolkit here (a second),
+// so that a source writing in bursts is not cut off.
+constexpr std::chrono::milliseconds kPieceTimeout{5000};
 // Read from the pipe at a time: a source that writes without end leaves
 // the event loop its turn between reads.
 constexpr qsizetype kReadsAtOnce = 64 * 1024;
@@ -214,7 +215,9 @@ private:
         drag_.offer = offer;
         drag_.target = windowOfSurface(surface);
         auto* target = dynamic_cast<FileDropTarget*>(drag_.target.data());
-        const bool copies = !described.actionsKnown ||
+        // A source of the protocol's versions before drag actions announces
+        // none (the compositor passes on 0): its drags are copies.
+        const bool copies = !described.actionsKnown || described.sourceActions == 0 ||
                             (described.sourceActions & WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
         // Taken as a copy only, as by the toolkit's drag handlers: a move
         // would tell the source it may delete its files.
