@@ -47,9 +47,9 @@ public:
             [](void* data, wl_registry* r, uint32_t name, const char* iface, uint32_t version) {
                 auto* self = static_cast<BareSource*>(data);
                 if (!self->manager_ && std::strcmp(iface, "wl_data_device_manager") == 0)
-                    self->manager_ = static_cast<wl_data_device_manager*>(wl_registry_bind(
-                        r, name, &wl_data_device_manager_interface,
-                        std::min(version, self->announcesActions_ ? 3u : 2u)));
+                    self->manager_ = static_cast<wl_data_device_manager*>(
+                        wl_registry_bind(r, name, &wl_data_device_manager_interface,
+                                         std::min(version, self->announcesActions_ ? 3u : 2u)));
                 if (!self->seat_ && std::strcmp(iface, "wl_seat") == 0)
                     self->seat_ =
                         static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, 1));

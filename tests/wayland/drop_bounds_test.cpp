@@ -140,20 +140,21 @@ std::string RaceList() {
 
 // Runs body with the dialog shown and the desk found, in a case's child.
 Outcome RunCase(const std::function<void(std::FILE*, CQuilloraDlg&, Desk&)>& body) {
-    return wayland_test::RunOnCompositor(
-        g_seat->dir(), g_seat->socket(), "quillora-wayland-drop-bounds-test", 90s,
-        [&](std::FILE* report) {
-            // The endless source writes on into a pipe the window closed.
-            signal(SIGPIPE, SIG_IGN);
-            CQuilloraDlg dlg;
-            QTimer::singleShot(0, [&] {
-                Desk desk(dlg, report);
-                if (desk.find()) body(report, dlg, desk);
-                g_sources.clear();
-                dlg.EndDialog(IDOK);
-            });
-            dlg.DoModal();
-        });
+    return wayland_test::RunOnCompositor(g_seat->dir(), g_seat->socket(),
+                                         "quillora-wayland-drop-bounds-test", 90s,
+                                         [&](std::FILE* report) {
+                                             // The endless source writes on into a pipe the window
+                                             // closed.
+                                             signal(SIGPIPE, SIG_IGN);
+                                             CQuilloraDlg dlg;
+                                             QTimer::singleShot(0, [&] {
+                                                 Desk desk(dlg, report);
+                                                 if (desk.find()) body(report, dlg, desk);
+                                                 g_sources.clear();
+                                                 dlg.EndDialog(IDOK);
+                                             });
+                                             dlg.DoModal();
+                                         });
 }
 
 class DropBoundsOnSeat : public ::testing::Test {
