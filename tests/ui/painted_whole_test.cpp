@@ -79,14 +79,13 @@ TEST_P(PaintedWhole, EveryPixelOfTheWindowAndItsControls) {
 INSTANTIATE_TEST_SUITE_P(
     Windows, PaintedWhole,
     ::testing::Values(
-        WindowCase{"MainWindow", [](CQuilloraDlg& main, std::unique_ptr<CAboutDlg>&) {
-                       return Widget(main);
-                   }},
+        WindowCase{"MainWindow",
+                   [](CQuilloraDlg& main, std::unique_ptr<CAboutDlg>&) { return Widget(main); }},
         WindowCase{"MainWindowWithRaces",
                    [](CQuilloraDlg& main, std::unique_ptr<CAboutDlg>&) -> QWidget* {
-                       const QString file = QDir::temp().filePath(
-                           QStringLiteral("quillora-painted-whole-%1.odds")
-                               .arg(QCoreApplication::applicationPid()));
+                       const QString file =
+                           QDir::temp().filePath(QStringLiteral("quillora-painted-whole-%1.odds")
+                                                     .arg(QCoreApplication::applicationPid()));
                        testsupport::WriteFile(file.toStdString(),
                                               testsupport::RecordBuilder().race(3).bytes());
                        const bool dropped = testdrive::DropFiles(Widget(main), {file});

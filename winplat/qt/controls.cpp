@@ -1,3 +1,5 @@
+#include <qdrawutil.h>
+
 #include <QAbstractItemView>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -5,7 +7,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
-#include <qdrawutil.h>
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
