@@ -174,10 +174,7 @@ Outcome RunOnSeat(Source kind) {
 
 class DropOnSeat : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_NE(g_seat, nullptr);
-        ASSERT_TRUE(g_seat->ready()) << "weston did not start; see " << g_seat->dir();
-    }
+    void SetUp() override { QUILLORA_REQUIRE_SEAT(g_seat); }
 };
 
 TEST_F(DropOnSeat, ASourceThatNeverWritesLeavesTheWindowAnsweringAndGivesNoNames) {

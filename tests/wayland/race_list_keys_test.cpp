@@ -154,10 +154,7 @@ void Scenario(std::FILE* report, const std::vector<std::string>& inList) {
 
 class OnSeat : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_NE(g_seat, nullptr);
-        ASSERT_TRUE(g_seat->ready()) << "weston did not start; see " << g_seat->dir();
-    }
+    void SetUp() override { QUILLORA_REQUIRE_SEAT(g_seat); }
 };
 
 struct ListKeys {
