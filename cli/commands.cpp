@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "cli/draw/png.h"
 #include "cli/intake/input.h"
@@ -10,6 +12,7 @@
 #include "cli/model/history.h"
 #include "cli/print/formats.h"
 #include "cli/store/store.h"
+#include "odds/course_table.h"
 #include "odds/race_text.h"
 #include "winplat/base/sorted_list.h"
 
@@ -64,12 +67,62 @@ bool ForEachRace(const Request& r, const std::vector<std::string>& files, Fn fn)
 }
 
 // For a --race that named none of the races read.
-int NoSuchRace(const Request& r, int count, bool failed) {
+int NoSuchRace(const Request& r, long long count, bool failed) {
     Report(count == 0
-               ? Arg(L10n::tr("--race %1: no such race: none is loaded"), {std::to_string(*r.race)})
-               : Arg(L10n::tr("--race %1: no such race: %2 loaded, store index 0 to %3"),
+               ? Arg(L10n::tr("--race %1: no such race: none is read"), {std::to_string(*r.race)})
+               : Arg(L10n::tr("--race %1: no such race: %2 read, index 0 to %3"),
                      {std::to_string(*r.race), std::to_string(count), std::to_string(count - 1)}));
     return failed ? 1 : 2;
+}
+
+// The request chooses one race: by its index or by its key.
+bool Chooses(const Request& r) { return r.race || !r.select.empty(); }
+
+// The key's options as the user gave them, the course by its name.
+std::string KeyShown(const RaceSelection& k) {
+    std::string s;
+    const auto add = [&](const char* option, const std::string& value) {
+        s += (s.empty() ? "" : " ") + std::string(option) + " " + value;
+    };
+    if (k.course)
+        add("--course", *k.course >= 0 && *k.course < odds::kCourseCount
+                            ? Utf8(odds::CourseTable[*k.course])
+                            : std::to_string(*k.course));
+    if (k.date) add("--date", IsoDate(*k.date));
+    if (k.number) add("--number", std::to_string(*k.number));
+    if (k.meeting) add("--meeting", std::to_string(*k.meeting));
+    if (k.day) add("--day", std::to_string(*k.day));
+    return s;
+}
+
+// The races a key matched, as "[index] label", so that the user can take
+// one by its index or say more of its key.
+struct Matches {
+    long long count = 0;
+    std::vector<std::string> shown;  // the first few
+    void Add(const std::string& text) {
+        if (++count <= 5) shown.push_back(text);
+    }
+};
+
+int KeyMatchedNone(const Request& r, long long read, bool failed) {
+    Report(Arg(L10n::tr("%1: no such race among the %2 read"),
+               {KeyShown(r.select), std::to_string(read)}));
+    return failed ? 1 : 2;
+}
+
+int KeyMatchedSeveral(const Request& r, const Matches& m, bool failed) {
+    std::string list;
+    for (const std::string& s : m.shown) list += (list.empty() ? "" : ", ") + s;
+    if (m.count > static_cast<long long>(m.shown.size())) list += ", ...";
+    Report(Arg(L10n::tr("%1: %2 races match: %3; say more of the race (--date, --number, "
+                        "--meeting, --day) or take one by --race N"),
+               {KeyShown(r.select), std::to_string(m.count), list}));
+    return failed ? 1 : 2;
+}
+
+std::string Shown(long long index, const std::string& label) {
+    return "[" + std::to_string(index) + "] " + Utf8(label);
 }
 
 int List(const Request& r) {
@@ -102,33 +155,56 @@ int List(const Request& r) {
     return Finish(!ok, out);
 }
 
-// show and rank: each race (or the one of --race) as it is read.
+// show and rank: each race as it is read, or the one race chosen, which
+// is written once every race has been read and no other matched.
 template <class Text, class Data>
 int EachRace(const Request& r, const std::string& csvHeader, Text text, Data data) {
     Out out(WriteOut, EncodingOf(r));
     RaceDocument doc(r, out);
-    if (r.format != Format::Text) {
-        doc.Open();
-        doc.Races("races", csvHeader);
-    }
-    int count = 0;
-    bool any = false;
-    const bool ok = ForEachRace(r, r.files, [&](const Race& race) {
-        ++count;
-        if (r.race && race.index != *r.race) return;
+    const auto write = [&](const Race& race, bool first) {
         if (r.format == Format::Text) {
-            if (any) out.buf() += "\n";
+            if (!first) out.buf() += "\n";
             out.buf() += text(race);
             out.Boundary();
         } else {
             data(doc, race);
         }
-        any = true;
+    };
+    long long count = 0;
+    bool any = false;
+    // The chosen race, kept with its record, which the reading reuses.
+    std::optional<odds::RaceRecord> record;
+    std::optional<Race> chosen;
+    Matches matches;
+    const bool ok = ForEachRace(r, r.files, [&](const Race& race) {
+        ++count;
+        if (!Chooses(r)) {
+            if (r.format != Format::Text && !any) {
+                doc.Open();
+                doc.Races("races", csvHeader);
+            }
+            write(race, !any);
+            any = true;
+            return;
+        }
+        if (r.race ? race.index != *r.race : !r.select.Matches(race.fields.key)) return;
+        matches.Add(Shown(race.index, race.label));
+        if (chosen) return;
+        record = *race.record;
+        chosen = race;
+        chosen->record = &*record;
     });
-    if (r.race && !any) {
+    if (Chooses(r)) {
         out.Finish();
-        return NoSuchRace(r, count, !ok);
+        if (r.race && !chosen) return NoSuchRace(r, count, !ok);
+        if (!chosen) return KeyMatchedNone(r, count, !ok);
+        if (matches.count > 1) return KeyMatchedSeveral(r, matches, !ok);
     }
+    if (r.format != Format::Text && !any) {
+        doc.Open();
+        doc.Races("races", csvHeader);
+    }
+    if (chosen) write(*chosen, true);
     if (r.format != Format::Text) {
         doc.EndRaces();
         doc.Close();
@@ -145,7 +221,8 @@ int Show(const Request& r) {
 
 int Rank(const Request& r) {
     return EachRace(
-        r, RankCsvHeader(), [&](const Race& race) { return RankText(race, r.table, r.colour); },
+        r, RankCsvHeader(),
+        [&](const Race& race) { return RankText(race, r.table, r.colour, r.allRows); },
         [&](RaceDocument& doc, const Race& race) { RankData(doc, race, r.table); });
 }
 
@@ -179,11 +256,36 @@ void Hold(const Request& r, const std::string& file, Held& held) {
             MakeRace(held.records[std::size_t(j)], j, held.sources[std::size_t(j)]));
 }
 
+// --since: the races whose NEW was announced then or later; --changed and
+// --falls: the horses and pairs that moved, or fell, and the races that
+// keep any.
+void Narrow(const Request& r, Comparison& c) {
+    if (!r.since && r.only == Request::Only::All) return;
+    std::vector<RaceMovement> kept;
+    for (RaceMovement& m : c.matched) {
+        const std::optional<int>& at = m.after->fields.announced;
+        if (r.since && !(at && *at >= *r.since)) continue;
+        bool any = r.only == Request::Only::All;
+        for (odds::OddsTable t : TablesOf(r.table)) {
+            std::vector<Movement>& moves = m.tables[int(t)];
+            if (r.only != Request::Only::All)
+                std::erase_if(moves, [&](const Movement& mv) {
+                    if (r.only == Request::Only::Falls) return !mv.fell;
+                    return !mv.stateChanged && !(mv.changePct && *mv.changePct != 0);
+                });
+            any = any || !moves.empty();
+        }
+        if (any) kept.push_back(std::move(m));
+    }
+    c.matched = std::move(kept);
+}
+
 int Diff(const Request& r) {
     Held before, after;
     Hold(r, r.files[0], before);
     Hold(r, r.files[1], after);
-    const Comparison c = CompareRaces(before.races, after.races, r.threshold);
+    Comparison c = CompareRaces(before.races, after.races, r.threshold);
+    Narrow(r, c);
     Out out(WriteOut, EncodingOf(r));
     if (r.format == Format::Text) {
         out.buf() += DiffText(c, r.table, r.threshold, r.colour);
@@ -214,30 +316,76 @@ int Diff(const Request& r) {
     return Finish(!before.ok || !after.ok, out);
 }
 
-// Snapshots kept in a database come first, as they were read before.
+// Snapshots kept in a database come first, in the order stored, as they
+// were read before. A race is known by the index of its first record in
+// that reading, which for FILEs is the index list gives (and for a
+// database filled from the same FILEs, the same); --race N is the race of
+// the record read at N.
 int History(const Request& r) {
     HistoryBuilder builder;
-    const auto add = [&](const odds::RaceRecord& record, const Source& source) {
+    std::map<RaceKey, long long> firstRead;
+    std::optional<RaceKey> chosen;
+    long long read = 0;
+    const auto take = [&](const odds::RaceRecord& record, const Source& source) {
+        const RaceKey key = KeyOf(record);
+        firstRead.try_emplace(key, read);
+        if (r.race && read == *r.race) chosen = key;
+        ++read;
         builder.Add(record, source);
     };
     bool ok = true;
     if (!r.db.empty()) {
-        ok = ReadStored(r.db, add,
-                        [&](const std::string& message) {
-                            Report(message);
-                            ok = false;
-                        }) &&
-             ok;
+        ok =
+            ReadStored(
+                r.db,
+                [&](const odds::RaceRecord& record, const Source& source) { take(record, source); },
+                [&](const std::string& message) {
+                    Report(message);
+                    ok = false;
+                }) &&
+            ok;
         if (!ok && builder.added() == 0) return 1;
     }
-    if (!r.files.empty()) ok = ReadFiles(r.files, add, Options(r)) && ok;
-    return EmitHistory(r, builder, !ok);
+    if (!r.files.empty()) ok = ReadFiles(r.files, take, Options(r)) && ok;
+    if (r.race && !chosen) return NoSuchRace(r, read, !ok);
+    const long long added = builder.added();
+    std::vector<HistoryRace> races;
+    Matches matches;
+    for (RaceHistory& race : builder.Finish()) {
+        const RaceKey key = race.fields().key;
+        if (chosen ? key != *chosen : !r.select.Matches(key)) continue;
+        std::optional<long long> index;
+        if (const auto at = firstRead.find(key); at != firstRead.end()) index = at->second;
+        matches.Add(index ? Shown(*index, race.fields().label) : Utf8(race.fields().label));
+        races.push_back(HistoryRace{std::move(race), index});
+    }
+    if (!r.select.empty() && races.empty()) return KeyMatchedNone(r, added, !ok);
+    if (!r.select.empty() && races.size() > 1) return KeyMatchedSeveral(r, matches, !ok);
+    return EmitHistory(r, races, !ok);
 }
 
 int Png(const Request& r) {
     const auto loaded = Load(r, r.files, true);
     if (loaded->count > 0 && r.race && *r.race >= loaded->count)
         return NoSuchRace(r, loaded->count, loaded->anyFailed);
+    if (!r.select.empty()) {
+        // The race of the drop that the key names, drawn as --race draws it.
+        Matches matches;
+        int slot = -1;
+        for (int j = 0; j < loaded->count; ++j) {
+            const RaceFields f = ReadRaceFields(loaded->store[j]);
+            if (!r.select.Matches(f.key)) continue;
+            matches.Add(Shown(j, f.label));
+            if (slot < 0) slot = j;
+        }
+        if (slot < 0) return KeyMatchedNone(r, loaded->count, loaded->anyFailed);
+        if (matches.count > 1) return KeyMatchedSeveral(r, matches, loaded->anyFailed);
+        Request one = r;
+        one.select = {};
+        one.race = slot;
+        const int code = RenderPng(one, *loaded, Report);
+        return code != 0 ? code : (loaded->anyFailed ? 1 : 0);
+    }
     const int code = RenderPng(r, *loaded, Report);
     return code != 0 ? code : (loaded->anyFailed ? 1 : 0);
 }

@@ -45,5 +45,7 @@ int main(int argc, char** argv) {
         case qodds::Parsed::Run:
             break;
     }
+    for (const std::string& warning : parsed.request.warnings)
+        std::fprintf(stderr, "quillora-odds: %s\n", warning.c_str());
     return qodds::Run(parsed.request);
 }

@@ -84,7 +84,8 @@ bool Save(const QImage& image, const std::string& path, std::string& why) {
         why = L10n::tr("the picture could not be encoded");
         return false;
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    // "-" writes standard output, as png -o - does.
+    std::FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
     if (!f) {
         why = std::strerror(errno);
         return false;
@@ -92,7 +93,7 @@ bool Save(const QImage& image, const std::string& path, std::string& why) {
     const bool written =
         std::fwrite(png.constData(), 1, std::size_t(png.size()), f) == std::size_t(png.size());
     const int err = errno;
-    if (std::fclose(f) != 0 || !written) {
+    if ((f == stdout ? std::fflush(f) : std::fclose(f)) != 0 || !written) {
         why = std::strerror(written ? errno : err);
         return false;
     }
@@ -108,9 +109,8 @@ void Title(QPainter& p, const RaceHistory& race, const QString& what) {
     p.setFont(ChartFont(12));
     p.setPen(QColor(64, 64, 64));
     p.drawText(QRectF(0, 34, kChartWidth, 18), Qt::AlignHCenter | Qt::AlignVCenter,
-               QString("%1 snapshot%2, %3 – %4")
+               Q(n == 1 ? L10n::tr("%1 snapshot, %2 – %3") : L10n::tr("%1 snapshots, %2 – %3"))
                    .arg(n)
-                   .arg(n == 1 ? "" : "s")
                    .arg(Q(SnapshotTime(race.snapshots.front())))
                    .arg(Q(SnapshotTime(race.snapshots.back()))));
 }
@@ -131,7 +131,7 @@ QImage LineChart(const RaceHistory& race, double threshold) {
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    Title(p, race, "単勝オッズ推移 (win odds)");
+    Title(p, race, Q(L10n::tr("単勝オッズ推移 (win odds)")));
 
     const QRectF plot(78, 64, kChartWidth - 78 - 96, kChartHeight - 64 - 58);
     const double decades = std::log10(kHighest / kLowest);
@@ -168,7 +168,7 @@ QImage LineChart(const RaceHistory& race, double threshold) {
     p.save();
     p.translate(18, plot.center().y());
     p.rotate(-90);
-    p.drawText(QRectF(-120, -10, 240, 20), Qt::AlignCenter, "odds (logarithmic)");
+    p.drawText(QRectF(-120, -10, 240, 20), Qt::AlignCenter, Q(L10n::tr("odds (logarithmic)")));
     p.restore();
 
     // Time axis at true intervals.
@@ -200,7 +200,7 @@ QImage LineChart(const RaceHistory& race, double threshold) {
         }
     }
     p.drawText(QRectF(plot.left(), plot.bottom() + 24, plot.width(), 16), Qt::AlignCenter,
-               "announced");
+               Q(L10n::tr("announced")));
 
     // One line a horse; each stretch in the colour class of the odds it
     // reaches, as the viewer colours a cell.
@@ -289,10 +289,10 @@ QImage LineChart(const RaceHistory& race, double threshold) {
     p.setFont(ChartFont(11));
     DownTriangle(p, QPointF(plot.left() + 10, kChartHeight - 8), 4.5);
     p.setPen(Qt::black);
-    p.drawText(QRectF(plot.left() + 20, kChartHeight - 20, 600, 16),
-               Qt::AlignLeft | Qt::AlignVCenter,
-               QString("急落: down by %1% or more since the snapshot before;  × 取消: scratched")
-                   .arg(threshold, 0, 'f', 1));
+    p.drawText(
+        QRectF(plot.left() + 20, kChartHeight - 20, 600, 16), Qt::AlignLeft | Qt::AlignVCenter,
+        Q(L10n::tr("急落: down by %1% or more since the snapshot before;  × 取消: scratched"))
+            .arg(threshold, 0, 'f', 1));
     return image;
 }
 
@@ -305,7 +305,8 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
     p.setRenderHint(QPainter::Antialiasing);
     const bool bracket = table == odds::OddsTable::BracketQuinella;
     Title(p, race,
-          QString(bracket ? "枠連" : "馬連") + " change from the first snapshot to the last");
+          Q(bracket ? L10n::tr("枠連 change from the first snapshot to the last")
+                    : L10n::tr("馬連 change from the first snapshot to the last")));
 
     const int columns = bracket ? odds::kBrackets : odds::kHorses - 1;
     const int rows = columns;
@@ -375,8 +376,8 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
     p.setPen(Qt::black);
     p.drawText(QRectF(left + 11 * 24 + 8, legendY - 2, kChartWidth - left - 11 * 24 - 8, 16),
                Qt::AlignLeft | Qt::AlignVCenter,
-               QString("−50% to +50%, the change of the odds;  framed: down by %1% or more "
-                       "between two snapshots (急落)")
+               Q(L10n::tr("−50% to +50%, the change of the odds;  framed: down by %1% or more "
+                          "between two snapshots (急落)"))
                    .arg(threshold, 0, 'f', 1));
     return image;
 }

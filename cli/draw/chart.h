@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "cli/flags/options.h"
 #include "cli/model/history.h"
+#include "cli/model/request.h"
 
 namespace qodds {
 

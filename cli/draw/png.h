@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "cli/flags/options.h"
 #include "cli/intake/input.h"
+#include "cli/model/request.h"
 
 namespace qodds {
 

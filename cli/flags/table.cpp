@@ -1,10 +1,6 @@
 #include "cli/flags/table.h"
 
-#include <cctype>
-#include <charconv>
-#include <cmath>
-#include <cstdint>
-
+#include "cli/flags/values.h"
 #include "cli/l10n/l10n.h"
 
 namespace qodds {
@@ -17,232 +13,10 @@ constexpr unsigned kWithFormat = Bit(Command::List) | Bit(Command::Show) | Bit(C
                                  Bit(Command::Diff) | Bit(Command::History);
 constexpr unsigned kWithColour =
     Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Diff) | Bit(Command::History);
+constexpr unsigned kChoosing =
+    Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Png) | Bit(Command::History);
 constexpr unsigned kUncapped =
     Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Diff);
-
-std::string Quoted(std::string_view v) { return "'" + std::string(v) + "'"; }
-
-std::string ApplyFormat(Request& r, std::string_view v) {
-    if (v == "text")
-        r.format = Format::Text;
-    else if (v == "csv")
-        r.format = Format::Csv;
-    else if (v == "json")
-        r.format = Format::Json;
-    else if (v == "jsonl")
-        r.format = Format::Jsonl;
-    else
-        return Arg(L10n::tr("--format: %1 is not a format: use text, csv, json or jsonl"),
-                   {Quoted(v)});
-    return {};
-}
-
-std::string ApplyExcel(Request& r, std::string_view) {
-    r.excel = true;
-    return {};
-}
-
-std::string ApplyCompact(Request& r, std::string_view) {
-    r.compact = true;
-    return {};
-}
-
-std::string ApplyAsDropped(Request& r, std::string_view) {
-    r.asDropped = true;
-    return {};
-}
-
-std::string ApplyAlert(Request& r, std::string_view) {
-    r.alert = true;
-    return {};
-}
-
-std::string ApplyChart(Request& r, std::string_view v) {
-    if (v.empty()) return L10n::tr("--png: the file name is empty");
-    r.output = v;
-    return {};
-}
-
-std::string ApplyHistoryRace(Request& r, std::string_view v) {
-    int n = -1;
-    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n < 0)
-        return Arg(L10n::tr("--race: %1 is no race of the history: give a number from 0, as the "
-                            "history numbers them"),
-                   {Quoted(v)});
-    r.race = n;
-    return {};
-}
-
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(a[k])) != b[k]) return false;
-    return true;
-}
-
-std::string ApplyEncoding(Request& r, std::string_view v) {
-    if (SameLetters(v, "cp932") || SameLetters(v, "shift_jis") || SameLetters(v, "sjis"))
-        r.cp932 = true;
-    else if (SameLetters(v, "utf-8") || SameLetters(v, "utf8"))
-        r.cp932 = false;
-    else
-        return Arg(L10n::tr("--encoding: %1 is not an encoding: use utf-8 or cp932"), {Quoted(v)});
-    return {};
-}
-
-std::string ApplyColour(Request& r, std::string_view v) {
-    if (v == "auto")
-        r.colourWhen = When::Auto;
-    else if (v == "always")
-        r.colourWhen = When::Always;
-    else if (v == "never")
-        r.colourWhen = When::Never;
-    else
-        return Arg(L10n::tr("--color: %1 is not a choice: use auto, always or never"), {Quoted(v)});
-    return {};
-}
-
-std::string ApplyRace(Request& r, std::string_view v) {
-    int n = -1;
-    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n < 0)
-        return Arg(L10n::tr("--race: %1 is no store index: give a number from 0, as list shows it"),
-                   {Quoted(v)});
-    r.race = n;
-    return {};
-}
-
-std::string ApplyAll(Request& r, std::string_view) {
-    r.all = true;
-    return {};
-}
-
-// The tables by the words of the JSON keys, and by their Japanese names in
-// UTF-8 or in Shift_JIS bytes.
-bool KindOf(std::string_view v, std::optional<odds::OddsTable>& table) {
-    if (v == "win" || v == "単勝" || v == "\x92\x50\x8f\x9f") {
-        table = odds::OddsTable::Win;
-    } else if (v == "bracket_quinella" || v == "bracket" || v == "枠連" ||
-               v == "\x98\x67\x98\x41") {
-        table = odds::OddsTable::BracketQuinella;
-    } else if (v == "quinella" || v == "馬連" || v == "\x94\x6e\x98\x41") {
-        table = odds::OddsTable::Quinella;
-    } else if (v == "all") {
-        table = std::nullopt;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-std::string ApplyKind(Request& r, std::string_view v) {
-    if (!KindOf(v, r.table))
-        return Arg(
-            L10n::tr("--kind: %1 is not a table: use win, bracket_quinella, quinella or all"),
-            {Quoted(v)});
-    return {};
-}
-
-std::string ApplyTriangle(Request& r, std::string_view v) {
-    if (!KindOf(v, r.table) || !r.table || *r.table == odds::OddsTable::Win)
-        return Arg(L10n::tr("--kind: %1 is not a triangle: use bracket_quinella or quinella"),
-                   {Quoted(v)});
-    return {};
-}
-
-std::string ApplyThreshold(Request& r, std::string_view v) {
-    double t = -1;
-    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), t);
-    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !std::isfinite(t) ||
-        t < 0 || t > 100)
-        return Arg(L10n::tr("--threshold: %1 is not a percentage from 0 to 100"), {Quoted(v)});
-    r.threshold = t;
-    return {};
-}
-
-std::string ApplyOutput(Request& r, std::string_view v) {
-    if (v.empty()) return L10n::tr("-o: the file name is empty");
-    r.output = v;
-    return {};
-}
-
-// A count of bytes: digits, then K, M, G or T for so many times 1024.
-std::string ApplyMaxDecoded(Request& r, std::string_view v) {
-    int shift = 0;
-    std::string_view digits = v;
-    if (!digits.empty()) {
-        const std::size_t unit = std::string_view("KMGT").find(
-            char(std::toupper(static_cast<unsigned char>(digits.back()))));
-        if (unit != std::string_view::npos) {
-            shift = 10 * int(unit + 1);
-            digits.remove_suffix(1);
-        }
-    }
-    std::uint64_t n = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || n == 0 ||
-        n > (~std::uint64_t(0) >> shift))
-        return Arg(L10n::tr("--max-decoded: %1 is not a size: give bytes, or a number with K, M, "
-                            "G or T after it, such as 512M"),
-                   {Quoted(v)});
-    r.maxDecoded = n << shift;
-    return {};
-}
-
-std::string NeedsFiles(const Request& r) {
-    return r.files.empty() ? L10n::tr("no FILE given") : std::string();
-}
-
-std::string CheckEncoding(const Request& r, const std::set<std::string>& given) {
-    if (given.count("encoding") && r.format != Format::Csv)
-        return L10n::tr("--encoding: applies to --format csv only");
-    if (r.excel && r.format != Format::Csv)
-        return L10n::tr("--excel: applies to --format csv only");
-    if (r.excel && r.cp932)
-        return L10n::tr("--excel: writes UTF-8; give it or --encoding cp932, not both");
-    if (r.compact && r.format != Format::Json)
-        return L10n::tr("--compact: applies to --format json only");
-    return {};
-}
-
-std::string CheckTables(Request& r, const std::set<std::string>& given) {
-    std::string e = CheckEncoding(r, given);
-    if (e.empty() && given.count("race") && given.count("all"))
-        e = L10n::tr("--race and --all: give one of them");
-    return e.empty() ? NeedsFiles(r) : e;
-}
-
-std::string CheckDiff(Request& r, const std::set<std::string>& given) {
-    const std::string e = CheckEncoding(r, given);
-    if (!e.empty()) return e;
-    if (r.files.size() != 2)
-        return Arg(L10n::tr("diff compares two files, OLD and NEW; %1 given"),
-                   {std::to_string(r.files.size())});
-    return {};
-}
-
-std::string CheckHistory(Request& r, const std::set<std::string>& given) {
-    const std::string e = CheckEncoding(r, given);
-    return !e.empty() ? e : r.db.empty() ? NeedsFiles(r) : std::string();
-}
-
-std::string CheckStore(Request& r, const std::set<std::string>& given) {
-    if (!given.count("db")) return L10n::tr("store needs --db DB, the database to store into");
-    return NeedsFiles(r);
-}
-
-std::string ApplyDb(Request& r, std::string_view v) {
-    if (v.empty()) return L10n::tr("--db: the name of the database is empty");
-    r.db = v;
-    return {};
-}
-
-std::string CheckPng(Request& r, const std::set<std::string>& given) {
-    if (!given.count("output"))
-        return L10n::tr("png needs -o OUT.png (or -o - for standard output)");
-    return NeedsFiles(r);
-}
 
 const std::vector<CommandSpec> kCommands = {
     {"list",
@@ -254,10 +28,7 @@ const std::vector<CommandSpec> kCommands = {
          "FILE is an odds data file or an archive (zip, lzh, tar, gzip, ...); - reads "
          "standard input."),
      {"quillora-odds list samples/tokyo-20261107.odds samples/kyoto-20261107.odds"},
-     [](Request& r, const std::set<std::string>& given) {
-         const std::string e = CheckEncoding(r, given);
-         return e.empty() ? NeedsFiles(r) : e;
-     }},
+     CheckList},
     {"show",
      Command::Show,
      "FILE...",
@@ -267,6 +38,7 @@ const std::vector<CommandSpec> kCommands = {
          "FILE is an odds data file or an archive (zip, lzh, tar, gzip, ...); - reads "
          "standard input."),
      {"quillora-odds show --race 0 --kind win samples/tokyo-20261107.odds",
+      "quillora-odds show --course 東京 --number 11 samples/tokyo-20261107.odds",
       "quillora-odds show --format json samples/kyoto-20261107.odds > kyoto.json"},
      CheckTables},
     {"rank",
@@ -288,7 +60,7 @@ const std::vector<CommandSpec> kCommands = {
      QT_TRANSLATE_NOOP("L10n",
                        "OLD and NEW are two files (or archives) of the same races, the earlier "
                        "first; - reads standard input."),
-     {"quillora-odds diff --threshold 15 morning.odds noon.odds"},
+     {"quillora-odds diff --threshold 15 --falls morning.odds noon.odds"},
      CheckDiff},
     {"png",
      Command::Png,
@@ -308,8 +80,9 @@ const std::vector<CommandSpec> kCommands = {
      QT_TRANSLATE_NOOP("L10n",
                        "FILE is a snapshot of races (an odds data file or an archive), in any "
                        "order; - reads standard input."),
-     {"quillora-odds history --kind win --race 10 samples/nakayama-*.odds",
-      "quillora-odds history --race 10 --png race11.png samples/nakayama-*.odds"},
+     {"quillora-odds history -k win --course 中山 --number 11 samples/nakayama-*.odds",
+      "quillora-odds history -r 10 -o race11.png samples/nakayama-*.odds",
+      "quillora-odds history --latest --kind win -r 10 samples/nakayama-*.odds"},
      CheckHistory},
     {"store",
      Command::Store,
@@ -322,13 +95,13 @@ const std::vector<CommandSpec> kCommands = {
                        "standard input. A snapshot stored before is not stored again."),
      {"quillora-odds store --db odds.sqlite samples/nakayama-*.odds",
       "quillora-odds store --db odds.sqlite samples/nakayama-*.odds && quillora-odds history "
-      "--db odds.sqlite --race 10 --kind win"},
+      "--db odds.sqlite --course 中山 --number 11 --kind win"},
      CheckStore},
 };
 
 const std::vector<OptionSpec> kOptions = {
     {"format",
-     0,
+     'f',
      Value::Required,
      "FORMAT",
      QT_TRANSLATE_NOOP("L10n",
@@ -401,27 +174,73 @@ const std::vector<OptionSpec> kOptions = {
      "auto",
      ApplyColour},
     {"race",
-     0,
+     'r',
      Value::Required,
      "N",
-     QT_TRANSLATE_NOOP("L10n", "only the race of store index N, as list shows it"),
-     Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Png),
+     QT_TRANSLATE_NOOP("L10n", "only the race of index N, as list shows it for the same FILEs"),
+     kChoosing,
      {},
      false,
      nullptr,
      nullptr,
      ApplyRace},
-    {"race",
+    {"course",
      0,
      Value::Required,
-     "N",
-     QT_TRANSLATE_NOOP("L10n", "only race N of the history, numbered from 0 as it shows them"),
-     Bit(Command::History),
+     "COURSE",
+     QT_TRANSLATE_NOOP("L10n",
+                       "only the races of the course: its name (東京, in UTF-8 or Shift_JIS) or "
+                       "its code, 0 to 9"),
+     kChoosing,
+     {"札幌", "函館", "福島", "新潟", "東京", "中山", "中京", "京都", "阪神", "小倉"},
+     false,
+     nullptr,
+     nullptr,
+     ApplyCourse},
+    {"date",
+     0,
+     Value::Required,
+     "DATE",
+     QT_TRANSLATE_NOOP("L10n", "only the races of the date, as 2026-11-22"),
+     kChoosing,
      {},
      false,
      nullptr,
      nullptr,
-     ApplyHistoryRace},
+     ApplyDate},
+    {"number",
+     0,
+     Value::Required,
+     "R",
+     QT_TRANSLATE_NOOP("L10n", "only the races of race number R, as 11 for the 11th race"),
+     kChoosing,
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyNumber},
+    {"meeting",
+     0,
+     Value::Required,
+     "M",
+     QT_TRANSLATE_NOOP("L10n", "only the races of meeting M (5 for 5回)"),
+     kChoosing,
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyMeeting},
+    {"day",
+     0,
+     Value::Required,
+     "D",
+     QT_TRANSLATE_NOOP("L10n", "only the races of day D of the meeting (3 for 3日)"),
+     kChoosing,
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyDay},
     {"all",
      0,
      Value::None,
@@ -434,7 +253,7 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      ApplyAll},
     {"kind",
-     0,
+     'k',
      Value::Required,
      "KIND",
      QT_TRANSLATE_NOOP("L10n",
@@ -447,7 +266,7 @@ const std::vector<OptionSpec> kOptions = {
      "all",
      ApplyKind},
     {"kind",
-     0,
+     'k',
      Value::Required,
      "KIND",
      QT_TRANSLATE_NOOP("L10n",
@@ -460,7 +279,7 @@ const std::vector<OptionSpec> kOptions = {
      "win",
      ApplyKind},
     {"kind",
-     0,
+     'k',
      Value::Required,
      "KIND",
      QT_TRANSLATE_NOOP("L10n",
@@ -477,13 +296,75 @@ const std::vector<OptionSpec> kOptions = {
      Value::Required,
      "PCT",
      QT_TRANSLATE_NOOP("L10n",
-                       "mark the odds that fell by PCT percent or more, 0 to 100 (default 20)"),
+                       "mark the odds that fell by PCT percent or more, 0 to 100, as 20 or 20% "
+                       "(default 20)"),
      Bit(Command::Diff) | Bit(Command::History),
      {},
      false,
      nullptr,
      "20",
      ApplyThreshold},
+    {"since",
+     0,
+     Value::Required,
+     "HH:MM",
+     QT_TRANSLATE_NOOP("L10n",
+                       "only the moves into snapshots announced at HH:MM or later (diff: the "
+                       "races whose NEW was); --alert looks at these alone"),
+     Bit(Command::Diff) | Bit(Command::History),
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplySince},
+    {"latest",
+     0,
+     Value::None,
+     nullptr,
+     QT_TRANSLATE_NOOP("L10n",
+                       "only the moves into each race's newest snapshot; --alert looks at these "
+                       "alone, as a loop that runs after each new snapshot wants"),
+     Bit(Command::History),
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyLatest},
+    {"changed",
+     0,
+     Value::None,
+     nullptr,
+     QT_TRANSLATE_NOOP("L10n", "only the horses and pairs whose odds or state changed"),
+     Bit(Command::Diff),
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyChanged},
+    {"falls",
+     0,
+     Value::None,
+     nullptr,
+     QT_TRANSLATE_NOOP("L10n", "only the horses and pairs that fell by the threshold or more"),
+     Bit(Command::Diff),
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyFalls},
+    {"all-rows",
+     0,
+     Value::None,
+     nullptr,
+     QT_TRANSLATE_NOOP("L10n",
+                       "text: the rows without odds too (no such runner or pair, void ***), which "
+                       "the text leaves out; the data formats always hold them"),
+     Bit(Command::Rank) | Bit(Command::History),
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyAllRows},
     {"alert",
      0,
      Value::None,
@@ -499,9 +380,7 @@ const std::vector<OptionSpec> kOptions = {
      0,
      Value::Required,
      "FILE",
-     QT_TRANSLATE_NOOP("L10n",
-                       "draw one race to FILE instead: its win odds over time, or with --kind "
-                       "bracket_quinella or quinella each pair's change"),
+     QT_TRANSLATE_NOOP("L10n", "the old spelling of -o FILE, which will go"),
      Bit(Command::History),
      {},
      true,
@@ -528,6 +407,20 @@ const std::vector<OptionSpec> kOptions = {
      "FILE",
      QT_TRANSLATE_NOOP("L10n", "the PNG file to write; - writes standard output"),
      Bit(Command::Png),
+     {},
+     true,
+     nullptr,
+     nullptr,
+     ApplyOutput},
+    {"output",
+     'o',
+     Value::Required,
+     "FILE",
+     QT_TRANSLATE_NOOP("L10n",
+                       "draw one race to the PNG file FILE instead (- writes standard output): "
+                       "its win odds over time, or with --kind bracket_quinella or quinella each "
+                       "pair's change"),
+     Bit(Command::History),
      {},
      true,
      nullptr,

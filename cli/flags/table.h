@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/flags/options.h"
+#include "cli/model/request.h"
 
 namespace qodds {
 

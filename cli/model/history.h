@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -90,6 +91,13 @@ inline std::optional<double> ChangePct(OddsPoint before, OddsPoint after) {
     const double b = after.tenths * 0.1;
     if (!(a > 0)) return std::nullopt;
     return (b - a) / a * 100.0;
+}
+
+// The change the outputs show between two snapshots: only where both hold
+// odds above 0, as diff measures; a fall to 0 is a change of state.
+inline std::optional<double> ShownChangePct(OddsPoint before, OddsPoint after) {
+    if (after.tenths <= 0) return std::nullopt;
+    return ChangePct(before, after);
 }
 
 // A sharp fall: both above 0 and down by at least the threshold.
@@ -222,24 +230,42 @@ inline bool IsSharpFall(const CellData& before, const CellData& after, double th
 }
 
 class Out;
-// A race's history as a table a person reads in 100 columns: per table, ten
-// snapshots side by side (more in further blocks, the latest last), each
-// horse or pair on two lines: its odds, then the change from the snapshot
-// before. The lines are laid out in CP932, a column a byte, and written to
-// out in UTF-8. colourOn, when given, gives a terminal's escape for a colour
-// class.
-void HistoryText(Out& out, const RaceHistory& race, int number,
+// The words of the history's table, in the user's language and laid out as
+// the table is, in CP932 (a column a byte): the title of each table, the
+// headings of the horse's and the pair's column (at most 5 columns), that
+// of the change from the first (at most 11), and the line above the tables
+// of one snapshot or many, with %1 the count and %2 and %3 the first and
+// last snapshot's times.
+struct HistoryWords {
+    std::string title[3];
+    std::string horse, pair, fromFirst;
+    std::string snapshot, snapshots;
+};
+// A race's history as a table a person reads in width columns: per table,
+// as many snapshots side by side as fit (more in further blocks, the latest
+// last), each horse or pair on two lines: its odds, then the change from
+// the snapshot before; rows of a horse or pair no snapshot has (void) only
+// when allRows is set. The lines are laid out in CP932, a column a byte,
+// and written to out in UTF-8. index, when the race has one, heads it as
+// list shows it. colourOn, when given, gives a terminal's escape for a
+// colour class.
+void HistoryText(Out& out, const RaceHistory& race, std::optional<long long> index,
                  const std::vector<odds::OddsTable>& tables, double thresholdPct,
-                 std::string (*colourOn)(COLORREF));
-// What the marks of the table mean.
-std::string HistoryLegend(double thresholdPct);
+                 std::string (*colourOn)(COLORREF), const HistoryWords& words, int width,
+                 bool allRows);
 
 struct Request;
-// Writes the races the builder holds as the request asks (text, CSV, JSON
-// or a chart) and returns the exit code: 0, 1 when inputFailed or writing
-// failed, 2 when the request names no race held, 3 for --alert and a sharp
-// fall. The history command feeds the builder from FILEs; a database of
-// snapshots feeds it the records it kept.
-int EmitHistory(const Request& request, HistoryBuilder& builder, bool inputFailed);
+// A race of the history as the user knows it: by the index list gives the
+// first record of it read from FILEs; a race only stored has none.
+struct HistoryRace {
+    RaceHistory race;
+    std::optional<long long> index;
+};
+// Writes the races (all the history's, or the one chosen) as the request
+// asks (text, CSV, JSON or a chart) and returns the exit code: 0, 1 when
+// inputFailed or writing failed, 2 when a chart is asked of other than one
+// race, 3 for --alert and a sharp fall. --since and --latest narrow each
+// race to the moves into the snapshots they name.
+int EmitHistory(const Request& request, std::vector<HistoryRace>& races, bool inputFailed);
 
 }  // namespace qodds

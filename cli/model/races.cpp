@@ -49,18 +49,6 @@ const char* ColourName(COLORREF colour) {
     }
 }
 
-const char* TableTitle(odds::OddsTable table) {
-    switch (table) {
-        case odds::OddsTable::Win:
-            return "単勝 win";
-        case odds::OddsTable::BracketQuinella:
-            return "枠連 bracket quinella";
-        case odds::OddsTable::Quinella:
-            break;
-    }
-    return "馬連 quinella";
-}
-
 const char* MarkerMeaning(odds::OddsMarker marker) {
     switch (marker) {
         case odds::OddsMarker::Capped:

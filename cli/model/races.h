@@ -40,8 +40,6 @@ std::vector<Cell> TableCells(const odds::RaceRecord& record, odds::OddsTable tab
 
 // "black", "blue", "green", "maroon" or "red".
 const char* ColourName(COLORREF colour);
-// The table's name for people, CP932: "単勝 win" and so on.
-const char* TableTitle(odds::OddsTable table);
 // What a marker stands for, in words; empty for none.
 const char* MarkerMeaning(odds::OddsMarker marker);
 

@@ -15,11 +15,11 @@
 #include <optional>
 #include <string>
 
-#include "cli/flags/options.h"
 #include "cli/intake/archive.h"
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
 #include "cli/model/history.h"
+#include "cli/model/request.h"
 #include "cli/store/database.h"
 
 namespace qodds {

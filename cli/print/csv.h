@@ -13,4 +13,10 @@ std::string CsvField(std::string_view field);
 // The same, appended to out.
 void AppendCsvField(std::string& out, std::string_view field);
 
+// For a spreadsheet (--excel): a text field that a spreadsheet would take
+// for a formula (one that begins with =, +, -, @, a tab or CR and is not a
+// number) is written after a ' from then on, which the spreadsheet shows as
+// text. Off by default: CSV for programs keeps every field as it is.
+void NeutraliseFormulas(bool on);
+
 }  // namespace qodds

@@ -1,5 +1,6 @@
 // The data formats of list, show, rank and diff: JSON, JSON Lines and long
 // CSV, one race at a time.
+#include "cli/print/csv.h"
 #include "cli/print/fields.h"
 #include "cli/print/formats.h"
 
@@ -19,18 +20,7 @@ const char* Meaning(const Cell& c) { return StateMeaning(StateOf(c)); }
 // The race key columns that diff repeats on its rows, and the columns of
 // one side's snapshot.
 void AppendKeyCsv(std::string& out, const RaceFields& f) {
-    AppendInt(out, f.key.course);
-    out += ',';
-    if (f.courseName) out += Utf8(f.courseName);
-    out += ',';
-    AppendInt(out, f.key.meeting);
-    out += ',';
-    AppendInt(out, f.key.day);
-    out += ',';
-    AppendInt(out, f.key.raceNo);
-    out += ',';
-    if (f.date) out += IsoDate(*f.date);
-    out += ',';
+    AppendRaceKeyCsv(out, f);
     AppendCsvField(out, Utf8(f.label));
     out += ',';
 }
@@ -106,6 +96,7 @@ JsonWriter& RaceDocument::Open() {
     doc_ = JsonWriter(out_.buf(), r_.format == Format::Json && !r_.compact);
     if (r_.format == Format::Json) doc_.BeginObject();
     if (r_.format == Format::Csv && r_.excel) out_.buf() += "\xEF\xBB\xBF";
+    NeutraliseFormulas(r_.format == Format::Csv && r_.excel);
     return doc_;
 }
 

@@ -85,14 +85,7 @@ void PutRaceJson(JsonWriter& json, const RaceRef& race) {
     PutSnapshotJson(json, *race.fields, *race.source);
 }
 
-const char kRaceCsvHeader[] =
-    "index,course,course_name,meeting,day,race,date,date_raw,label,odds_kind,odds_kind_text,"
-    "announced,announced_raw,entered,scratched,created,created_raw,file,member,record,";
-
-void AppendRaceCsv(std::string& out, const RaceRef& race) {
-    const RaceFields& f = *race.fields;
-    if (race.index >= 0) AppendInt(out, race.index);
-    out += ',';
+void AppendRaceKeyCsv(std::string& out, const RaceFields& f) {
     AppendInt(out, f.key.course);
     out += ',';
     if (f.courseName) out += Utf8Of(f.courseName);
@@ -105,6 +98,17 @@ void AppendRaceCsv(std::string& out, const RaceRef& race) {
     out += ',';
     AppendDate(out, f.date);
     out += ',';
+}
+
+const char kRaceCsvHeader[] =
+    "index,course,course_name,meeting,day,race,date,date_raw,label,odds_kind,odds_kind_text,"
+    "announced,announced_raw,entered,scratched,created,created_raw,file,member,record,";
+
+void AppendRaceCsv(std::string& out, const RaceRef& race) {
+    const RaceFields& f = *race.fields;
+    if (race.index >= 0) AppendInt(out, race.index);
+    out += ',';
+    AppendRaceKeyCsv(out, f);
     AppendCsvField(out, f.dateRaw);
     out += ',';
     AppendCsvField(out, Utf8(f.label));

@@ -29,6 +29,9 @@ void PutSnapshotJson(JsonWriter& json, const RaceFields& fields, const Source& s
 // them, each followed by a comma.
 extern const char kRaceCsvHeader[];
 void AppendRaceCsv(std::string& out, const RaceRef& race);
+// The race key's columns, "course" to "date", each followed by a comma:
+// every CSV that names races begins its race with them.
+void AppendRaceKeyCsv(std::string& out, const RaceFields& fields);
 
 // "horse" or "pair", "value", "text", "colour", "marker" into an open object.
 void PutCellJson(JsonWriter& json, const CellData& cell, odds::OddsTable table);

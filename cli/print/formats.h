@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/flags/options.h"
 #include "cli/model/analysis.h"
 #include "cli/model/races.h"
+#include "cli/model/request.h"
 #include "cli/print/output.h"
 #include "cli/print/stream_out.h"
 
@@ -25,11 +25,17 @@ inline std::vector<odds::OddsTable> TablesOf(std::optional<odds::OddsTable> tabl
     return {odds::OddsTable::Win, odds::OddsTable::BracketQuinella, odds::OddsTable::Quinella};
 }
 
+// The table's name for people, translated: "単勝 win" and so on.
+std::string TableTitle(odds::OddsTable table);
+
 std::string ListTextHeader();
 std::string ListTextRow(const Race& race);
 std::string ShowText(const Race& race, std::optional<odds::OddsTable> table, bool colour,
                      int width);
-std::string RankText(const Race& race, std::optional<odds::OddsTable> table, bool colour);
+// The cells without odds follow the ranked ones; those of no runner or
+// pair only with allRows.
+std::string RankText(const Race& race, std::optional<odds::OddsTable> table, bool colour,
+                     bool allRows);
 std::string DiffText(const Comparison& c, std::optional<odds::OddsTable> table, double threshold,
                      bool colour);
 

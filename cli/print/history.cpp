@@ -13,13 +13,14 @@
 #include "cli/print/fields.h"
 #include "cli/print/formats.h"
 #include "odds/colours.h"
+#include "winplat/base/codec.h"
 
 namespace qodds {
 namespace {
 
 const char kHistoryCsvHeader[] =
-    "race_index,course,course_name,meeting,day,race,date,label,snapshot,odds_kind,announced,"
-    "created,file,member,record,table,first,second,value,text,colour,marker,change_pct,"
+    "index,course,course_name,meeting,day,race,date,label,snapshot,odds_kind,announced,entered,"
+    "scratched,created,file,member,record,table,first,second,value,text,colour,marker,change_pct,"
     "change_from_first_pct,sharp_fall,scratching";
 
 inline char* Put(char* p, std::string_view text) {
@@ -143,24 +144,13 @@ TableHistory RoomForTables(const RaceHistory& race, std::optional<odds::OddsTabl
 
 // One row a cell of a snapshot, written by w: Rows or InPlace.
 template <class Writer>
-void RaceCsvRows(Writer& w, const RaceHistory& race, int number,
+void RaceCsvRows(Writer& w, const RaceHistory& race, std::optional<long long> index,
                  std::optional<odds::OddsTable> table, double threshold) {
     const RaceFields& f = race.fields();
     std::string key;
-    AppendInt(key, number);
+    if (index) AppendInt(key, *index);
     key += ',';
-    AppendInt(key, f.key.course);
-    key += ',';
-    if (f.courseName) key += Utf8(f.courseName);
-    key += ',';
-    AppendInt(key, f.key.meeting);
-    key += ',';
-    AppendInt(key, f.key.day);
-    key += ',';
-    AppendInt(key, f.key.raceNo);
-    key += ',';
-    if (f.date) key += IsoDate(*f.date);
-    key += ',';
+    AppendRaceKeyCsv(key, f);
     AppendCsvField(key, Utf8(f.label));
     key += ',';
     // Each snapshot's row starts with the race's key and the snapshot.
@@ -175,6 +165,10 @@ void RaceCsvRows(Writer& w, const RaceHistory& race, int number,
         c += OddsKindKey(s.fields.oddsKind);
         c += ',';
         if (s.fields.announced) c += ClockText(*s.fields.announced);
+        c += ',';
+        AppendInt(c, s.fields.entered);
+        c += ',';
+        AppendInt(c, s.fields.scratched);
         c += ',';
         if (s.fields.created) c += IsoDate(*s.fields.created);
         c += ',';
@@ -227,7 +221,7 @@ void RaceCsvRows(Writer& w, const RaceHistory& race, int number,
                 p += cellSize;
                 bool fell = false, scratched = false;
                 if (k > 0) {
-                    if (const std::optional<double> change = ChangePct(line[k - 1], point)) {
+                    if (const std::optional<double> change = ShownChangePct(line[k - 1], point)) {
                         p = PutFixed1(p, *change);
                         fell = fall.Fell(point, *change);
                     }
@@ -246,14 +240,14 @@ void RaceCsvRows(Writer& w, const RaceHistory& race, int number,
 // The race's rows go out a stretch at a time when rowsApart is set;
 // otherwise they go to the buffer together, and a race that has no CP932
 // form is written not at all.
-void RaceCsv(Out& out, const RaceHistory& race, int number, std::optional<odds::OddsTable> table,
-             double threshold, bool rowsApart) {
+void RaceCsv(Out& out, const RaceHistory& race, std::optional<long long> index,
+             std::optional<odds::OddsTable> table, double threshold, bool rowsApart) {
     if (rowsApart) {
         Rows w(out);
-        RaceCsvRows(w, race, number, table, threshold);
+        RaceCsvRows(w, race, index, table, threshold);
     } else {
         InPlace w(out.buf());
-        RaceCsvRows(w, race, number, table, threshold);
+        RaceCsvRows(w, race, index, table, threshold);
     }
 }
 
@@ -304,10 +298,14 @@ private:
 
 // Written out a horse or pair at a time: JSON is UTF-8 as it stands, so a
 // piece may end anywhere.
-void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, int number,
+void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional<long long> index,
               std::optional<odds::OddsTable> table, double threshold) {
     const RaceFields& f = race.fields();
-    json.Key("index").Int(number);
+    json.Key("index");
+    if (index)
+        json.Int(*index);
+    else
+        json.Null();
     PutRaceKeyJson(json, f);
     json.Key("label").String(Utf8(f.label));
     json.Key("snapshots").BeginArray();
@@ -357,7 +355,7 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, int number,
             json.Key("change_pct");
             JsonRow(json).Items(0, n, kFixedRoom, all, [&](char* p, std::size_t k) {
                 const std::optional<double> change =
-                    k > 0 ? ChangePct(line[k - 1], line[k]) : std::nullopt;
+                    k > 0 ? ShownChangePct(line[k - 1], line[k]) : std::nullopt;
                 return change ? PutFixed1(p, *change) : Put(p, "null");
             });
             json.Key("change_from_first_pct");
@@ -386,40 +384,76 @@ bool AnySharpFall(const RaceHistory& race, std::optional<odds::OddsTable> table,
     return false;
 }
 
+// The moves into the snapshots announced at or after --since, or into the
+// newest (--latest): the snapshots from the one before the first of them.
+void Narrow(const Request& r, RaceHistory& race) {
+    std::vector<Snapshot>& s = race.snapshots;
+    std::size_t from = 0;
+    if (r.latest) {
+        from = s.size() >= 2 ? s.size() - 2 : 0;
+    } else if (r.since) {
+        std::size_t k = 0;
+        while (k < s.size() && !(s[k].fields.announced && *s[k].fields.announced >= *r.since)) ++k;
+        // None announced since: the newest alone, which holds no move.
+        from = k == s.size() ? (s.empty() ? 0 : s.size() - 1) : k > 0 ? k - 1 : 0;
+    }
+    s.erase(s.begin(), s.begin() + std::ptrdiff_t(from));
+}
+
+// The history's words in the user's language, laid out in CP932 as its
+// table is.
+HistoryWords Words() {
+    const auto cp932 = [](const std::string& utf8) {
+        std::string out;
+        if (!winplat::Utf8ToCp932(utf8, out)) out = utf8;
+        return out;
+    };
+    HistoryWords w;
+    for (odds::OddsTable t : kTables) w.title[std::size_t(t)] = cp932(TableTitle(t));
+    w.horse = cp932(L10n::tr("horse"));
+    w.pair = cp932(L10n::tr("pair"));
+    w.fromFirst = cp932(L10n::tr("from first"));
+    w.snapshot = cp932(L10n::tr("%1 snapshot, %2 to %3"));
+    w.snapshots = cp932(L10n::tr("%1 snapshots, %2 to %3"));
+    return w;
+}
+
+// What the marks mean: on one line where the width takes it.
+std::string Legend(double threshold, int width) {
+    std::string pct;
+    AppendFixed(pct, threshold, 1);
+    const std::string fall =
+        Arg(L10n::tr("v: down by %1% or more since the snapshot before (急落)"), {pct});
+    const std::string scratched = L10n::tr("取消: scratched since the snapshot before");
+    const std::string joint = L10n::tr("; ");
+    if (Columns(fall) + Columns(joint) + Columns(scratched) <= std::size_t(width))
+        return "\n" + fall + joint + scratched + "\n";
+    return "\n" + fall + "\n" + scratched + "\n";
+}
+
 }  // namespace
 
-int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
-    const std::vector<RaceHistory> races = builder.Finish();
-    std::vector<int> chosen;
-    for (int k = 0; k < int(races.size()); ++k)
-        if (!r.race || k == *r.race) chosen.push_back(k);
-    if (r.race && chosen.empty()) {
-        Report(races.empty()
-                   ? Arg(L10n::tr("--race %1: no such race: the history has none"),
-                         {std::to_string(*r.race)})
-                   : Arg(L10n::tr("--race %1: no such race: the history has %2, race 0 to %3"),
-                         {std::to_string(*r.race), std::to_string(races.size()),
-                          std::to_string(races.size() - 1)}));
-        return inputFailed ? 1 : 2;
-    }
+int EmitHistory(const Request& r, std::vector<HistoryRace>& races, bool inputFailed) {
+    if (r.since || r.latest)
+        for (HistoryRace& h : races) Narrow(r, h.race);
     bool fell = false;
     if (r.alert)
-        for (int k : chosen)
-            fell = fell || AnySharpFall(races[std::size_t(k)], r.table, r.threshold);
+        for (const HistoryRace& h : races)
+            fell = fell || AnySharpFall(h.race, r.table, r.threshold);
     const auto code = [&](bool failed) { return r.alert && fell ? 3 : failed ? 1 : 0; };
 
     if (!r.output.empty()) {
-        if (chosen.size() != 1) {
+        if (races.size() != 1) {
             Report(races.empty()
-                       ? L10n::tr("--png: no race to draw")
-                       : Arg(L10n::tr("--png: one race is drawn: choose one of the %1 with --race, "
-                                      "0 to %2"),
-                             {std::to_string(races.size()), std::to_string(races.size() - 1)}));
+                       ? L10n::tr("-o: no race to draw")
+                       : Arg(L10n::tr("-o: one race is drawn, and the history has %1: choose one "
+                                      "by --race N or --course, --date and --number"),
+                             {std::to_string(races.size())}));
             return races.empty() ? 1 : 2;
         }
         std::string why;
-        if (!DrawHistoryChart(races[std::size_t(chosen[0])], r.table, r.threshold, r.output, why)) {
-            Report(DisplayName(r.output) + ": " + why);
+        if (!DrawHistoryChart(races[0].race, r.table, r.threshold, r.output, why)) {
+            Report((r.output == "-" ? std::string("-") : DisplayName(r.output)) + ": " + why);
             return 1;
         }
         return code(inputFailed);
@@ -429,25 +463,25 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
             r.format == Format::Csv && r.cp932 ? Out::Encoding::Cp932 : Out::Encoding::Utf8);
     RaceDocument doc(r, out);
     if (r.format == Format::Text) {
+        const HistoryWords words = Words();
         bool first = true;
-        for (int k : chosen) {
+        for (const HistoryRace& h : races) {
             if (!first) out.buf() += "\n";
             first = false;
-            HistoryText(out, races[std::size_t(k)], k, TablesOf(r.table), r.threshold,
-                        r.colour ? ColourOn : nullptr);
+            HistoryText(out, h.race, h.index, TablesOf(r.table), r.threshold,
+                        r.colour ? ColourOn : nullptr, words, r.width, r.allRows);
             out.Boundary();
         }
-        if (!chosen.empty()) out.buf() += Utf8(HistoryLegend(r.threshold));
+        if (!races.empty()) out.buf() += Legend(r.threshold, r.width);
     } else {
         JsonWriter& json = doc.Open();
         if (r.format == Format::Json) json.Key("threshold_pct").Fixed(r.threshold, 1);
         doc.Races("races", kHistoryCsvHeader);
-        for (int k : chosen) {
-            const RaceHistory& race = races[std::size_t(k)];
+        for (const HistoryRace& h : races) {
             if (doc.json())
-                RaceJson(out, doc.Race(), race, k, r.table, r.threshold);
+                RaceJson(out, doc.Race(), h.race, h.index, r.table, r.threshold);
             else
-                RaceCsv(out, race, k, r.table, r.threshold, !r.cp932);
+                RaceCsv(out, h.race, h.index, r.table, r.threshold, !r.cp932);
             doc.EndRace();
         }
         doc.EndRaces();

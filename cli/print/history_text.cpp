@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cli/l10n/l10n.h"
 #include "cli/model/history.h"
 #include "cli/model/races.h"
 #include "cli/print/stream_out.h"
@@ -22,8 +23,14 @@ bool IsAscii(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-constexpr std::size_t kColumn = 8;     // a snapshot: 7 for the text, 1 for the mark
-constexpr std::size_t kPerBlock = 10;  // snapshots side by side in 100 columns
+constexpr std::size_t kColumn = 8;  // a snapshot: 7 for the text, 1 for the mark
+// Snapshots side by side: as many as the width takes beside the horse or
+// pair (6) and the change from the first (11), ten in 100 columns.
+constexpr std::size_t kMostPerBlock = 32;  // the bits of a mask
+std::size_t PerBlock(int width) {
+    const int fit = (width - 6 - 11) / int(kColumn);
+    return std::size_t(std::clamp(fit, 1, int(kMostPerBlock)));
+}
 
 // Lines are laid out in CP932, a column a byte, in place at the end of the
 // output. The few that hold more than ASCII (titles, the times of forecasts,
@@ -159,7 +166,7 @@ constexpr char kReset[] = "\x1b[0m";
 // megabytes of it.
 void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::string>& headings,
                std::size_t headingRoom, bool headingsAscii, odds::OddsTable table, double threshold,
-               Colours* colours) {
+               Colours* colours, const HistoryWords& words, std::size_t perBlock, bool allRows) {
     const SharpFall fall(threshold);
     const std::size_t n = race.snapshots.size();
     // A block of snapshots at a time, with the one before it; the first, for
@@ -176,19 +183,31 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
         who[c] += w;
         who[c] += ' ';
     }
-    lines.Put(TableTitle(table));
+    // A horse or pair that no snapshot has (void in all) is a row of stars:
+    // left out unless asked for.
+    std::vector<char> shown(t.lines(), 1);
+    if (!allRows && n > 0) {
+        const TableHistory all(race, table);
+        for (std::size_t c = 0; c < all.lines(); ++c)
+            shown[c] = std::any_of(all.line(c), all.line(c) + n,
+                                   [](OddsPoint p) { return p.marker != odds::OddsMarker::Void; });
+    }
+    const std::string& whoHeading = table == odds::OddsTable::Win ? words.horse : words.pair;
+    lines.Put(words.title[std::size_t(table)]);
     lines.Put("\n");
-    for (std::size_t from = 0; from < n; from += kPerBlock) {
-        const std::size_t to = std::min(n, from + kPerBlock);
+    for (std::size_t from = 0; from < n; from += perBlock) {
+        const std::size_t to = std::min(n, from + perBlock);
         const bool last = to == n;
         const std::size_t before = from > 0 ? 1 : 0;
         t.Read(from - before, to - from + before);
         if (from > 0) lines.Put("\n");
 
         bool cp932 = false;
-        char* p = lines.Begin(6 + kPerBlock * (headingRoom + 1) + 12);
-        std::memcpy(p, table == odds::OddsTable::Win ? "horse " : " pair ", 6);
-        p += 6;
+        char* p = lines.Begin(whoHeading.size() + 6 + perBlock * (headingRoom + 1) +
+                              words.fromFirst.size() + 12);
+        p = PutRight(p, whoHeading, 5);
+        *p++ = ' ';
+        cp932 = !IsAscii(whoHeading);
         for (std::size_t k = from; k < to; ++k) {
             p = PutRight(p, headings[k], kColumn - 1);
             *p++ = ' ';
@@ -196,18 +215,19 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
         if (!headingsAscii)
             for (std::size_t k = from; k < to; ++k) cp932 = cp932 || !IsAscii(headings[k]);
         if (last && n > 1) {
-            std::memcpy(p, " from first", 11);
-            p += 11;
+            p = PutRight(p, words.fromFirst, 11);
+            cp932 = cp932 || !IsAscii(words.fromFirst);
         }
         lines.Done(p, cp932);
 
         for (std::size_t c = 0; c < t.lines(); ++c) {
+            if (!shown[c]) continue;
             // line[k - from] is snapshot k's point, line[-1] the one before
             // the block.
             const OddsPoint* line = t.line(c) + before;
             // The changes of the block and its scratchings, for the line below
             // the odds: bit k - from of each mask.
-            double change[kPerBlock];
+            double change[kMostPerBlock];
             unsigned changed = 0, scratched = 0;
 
             cp932 = false;
@@ -249,7 +269,7 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
                 if (k > 0) {
                     const OddsPoint prior = line[std::ptrdiff_t(k - from) - 1];
                     const unsigned bit = 1u << (k - from);
-                    if (const std::optional<double> pct = ChangePct(prior, point)) {
+                    if (const std::optional<double> pct = ShownChangePct(prior, point)) {
                         change[k - from] = *pct;
                         changed |= bit;
                         fell = fall.Fell(point, *pct);
@@ -297,9 +317,10 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
 
 }  // namespace
 
-void HistoryText(Out& out, const RaceHistory& race, int number,
+void HistoryText(Out& out, const RaceHistory& race, std::optional<long long> index,
                  const std::vector<odds::OddsTable>& tables, double threshold,
-                 std::string (*colourOn)(COLORREF)) {
+                 std::string (*colourOn)(COLORREF), const HistoryWords& words, int width,
+                 bool allRows) {
     const RaceFields& f = race.fields();
     const std::size_t n = race.snapshots.size();
     std::vector<std::string> headings;
@@ -312,22 +333,15 @@ void HistoryText(Out& out, const RaceHistory& race, int number,
         headingRoom = std::max(headingRoom, headings.back().size());
     }
     Lines lines(out);
-    lines.Put("[" + std::to_string(number) + "] " + f.label + "   " + std::to_string(n) +
-              (n == 1 ? " snapshot" : " snapshots") + ", " + headings.front() + " to " +
-              headings.back() + "\n");
+    lines.Put((index ? "[" + std::to_string(*index) + "] " : std::string()) + f.label + "   " +
+              Arg(n == 1 ? words.snapshot : words.snapshots,
+                  {std::to_string(n), headings.front(), headings.back()}) +
+              "\n");
     std::optional<Colours> colours;
     if (colourOn) colours.emplace(colourOn);
     for (odds::OddsTable t : tables)
         TableText(lines, race, headings, headingRoom, ascii, t, threshold,
-                  colours ? &*colours : nullptr);
-}
-
-std::string HistoryLegend(double threshold) {
-    std::string pct;
-    AppendFixed(pct, threshold, 1);
-    return "\nv: down by " + pct +
-           "% or more since the snapshot before (急落); 取消: scratched since the snapshot "
-           "before\n";
+                  colours ? &*colours : nullptr, words, PerBlock(width), allRows);
 }
 
 }  // namespace qodds

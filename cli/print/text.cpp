@@ -45,7 +45,9 @@ std::string Who(const Cell& c) {
     return PadLeft(std::to_string(c.first) + "-" + std::to_string(c.second), 5);
 }
 
-std::string Title(odds::OddsTable table) {
+}  // namespace
+
+std::string TableTitle(odds::OddsTable table) {
     switch (table) {
         case odds::OddsTable::Win:
             return L10n::tr("単勝 win");
@@ -56,6 +58,8 @@ std::string Title(odds::OddsTable table) {
     }
     return L10n::tr("馬連 quinella");
 }
+
+namespace {
 
 // Why a cell has no odds.
 std::string NoOddsText(CellState s) {
@@ -89,6 +93,12 @@ std::string ChangeText(CellState now) {
             break;
     }
     return L10n::tr("now no such runner or pair");
+}
+
+// The time of a race's odds as the data give it, HH:MM, or the viewer's
+// text where the field holds none of the clock.
+std::string Clock(const Race& r) {
+    return r.fields.announced ? ClockText(*r.fields.announced) : Utf8(r.oddsTime);
 }
 
 std::string GridLines(const std::vector<GridLine>& lines, bool colour) {
@@ -153,11 +163,12 @@ std::string ShowText(const Race& r, std::optional<odds::OddsTable> table, bool c
     return s;
 }
 
-std::string RankText(const Race& r, std::optional<odds::OddsTable> table, bool colour) {
+std::string RankText(const Race& r, std::optional<odds::OddsTable> table, bool colour,
+                     bool allRows) {
     std::string s;
     for (odds::OddsTable t : TablesOf(table)) {
         if (!s.empty()) s += "\n";
-        s += Heading(r) + Title(t) + "\n";
+        s += Heading(r) + TableTitle(t) + "\n";
         std::string head =
             PadBefore(L10n::tr("rank"), 5) + "  " +
             PadBefore(t == odds::OddsTable::Win ? L10n::tr("horse") : L10n::tr("pair"), 5) + "  " +
@@ -169,8 +180,9 @@ std::string RankText(const Race& r, std::optional<odds::OddsTable> table, bool c
             s += PadLeft(std::to_string(e.rank), 5) + "  " + Who(e.cell) + "  " +
                  CellColumn(e.cell, colour) + "  " + PadLeft(Fixed(e.share * 100.0, 1), 5) + "%\n";
         for (const Cell& c : k.unranked)
-            s += "       " + Who(c) + "  " + CellColumn(c, colour) + "  " + NoOddsText(StateOf(c)) +
-                 "\n";
+            if (allRows || StateOf(c) != CellState::Void)
+                s += "       " + Who(c) + "  " + CellColumn(c, colour) + "  " +
+                     NoOddsText(StateOf(c)) + "\n";
     }
     return s;
 }
@@ -181,10 +193,10 @@ std::string DiffText(const Comparison& c, std::optional<odds::OddsTable> table, 
     for (const RaceMovement& m : c.matched) {
         if (!s.empty()) s += "\n";
         s += "[" + std::to_string(m.before->index) + " -> " + std::to_string(m.after->index) +
-             "] " + Utf8(m.after->label) + "   " + Utf8(m.before->oddsTime) + " -> " +
-             Utf8(m.after->oddsTime) + "\n";
+             "] " + Utf8(m.after->label) + "   " + Clock(*m.before) + " -> " + Clock(*m.after) +
+             "\n";
         for (odds::OddsTable t : TablesOf(table)) {
-            s += Title(t) + "\n";
+            s += TableTitle(t) + "\n";
             std::string head =
                 PadBefore(t == odds::OddsTable::Win ? L10n::tr("horse") : L10n::tr("pair"), 5) +
                 "  " + PadBefore(L10n::tr("old"), 6) + "  " + PadBefore(L10n::tr("new"), 6) + "  " +

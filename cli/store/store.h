@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "cli/flags/options.h"
+#include "cli/model/request.h"
 #include "cli/store/database.h"
 
 namespace qodds {

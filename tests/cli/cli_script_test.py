@@ -538,8 +538,9 @@ class InputsAndExitCodes(unittest.TestCase):
             (["list", "--format", "xml", TOKYO],
              "--format: 'xml' is not a format: use text, csv, json or jsonl", "list "),
             (["show", "--race", "x", TOKYO],
-             "--race: 'x' is no store index: give a number from 0, as list shows it", "show "),
-            (["show", "--race", "1", "--all", TOKYO], "--race and --all: give one of them",
+             "--race: 'x' is no index: give a number from 0, as list shows it", "show "),
+            (["show", "--race", "1", "--all", TOKYO],
+             "--all: every race; give it or a race to choose, not both",
              "show "),
             (["diff", TOKYO], "diff compares two files, OLD and NEW; 1 given", "diff "),
             (["png", TOKYO], "png needs -o OUT.png (or -o - for standard output)", "png "),
@@ -586,8 +587,8 @@ class InputsAndExitCodes(unittest.TestCase):
                 code, out, err = run(*cmd, "--race", "12", TOKYO,
                                      env={"QT_QPA_PLATFORM": "offscreen"})
                 self.assertEqual(code, 2, err)
-                self.assertEqual(err, b"quillora-odds: --race 12: no such race: 12 loaded, "
-                                      b"store index 0 to 11\n")
+                self.assertEqual(err, b"quillora-odds: --race 12: no such race: 12 read, "
+                                      b"index 0 to 11\n")
 
     def test_files_whose_names_begin_with_a_dash(self):
         shutil.copy(TOKYO, os.path.join(self.dir, "-x.odds"))
@@ -982,12 +983,13 @@ class History(unittest.TestCase):
         self.assertTrue(all(r["table"] == "win" for r in rows))
 
     def test_race_out_of_range(self):
-        code, out, err = run("history", "--race", "12", *SNAPSHOTS)
+        # The index is list's: 72 records in the six snapshots.
+        code, out, err = run("history", "--race", "72", *SNAPSHOTS)
         self.assertEqual(code, 2)
-        self.assertIn(b"--race 12: no such race: the history has 12, race 0 to 11", err)
-        code, _, err = run("history", "--png", os.path.join(self.tmp.name, "x.png"), *SNAPSHOTS)
+        self.assertIn(b"--race 72: no such race: 72 read, index 0 to 71", err)
+        code, _, err = run("history", "-o", os.path.join(self.tmp.name, "x.png"), *SNAPSHOTS)
         self.assertEqual(code, 2)
-        self.assertIn(b"--png: one race is drawn: choose one of the 12 with --race", err)
+        self.assertIn(b"-o: one race is drawn, and the history has 12: choose one by --race N", err)
 
 
 class HelpAndColour(unittest.TestCase):
@@ -1011,15 +1013,17 @@ class HelpAndColour(unittest.TestCase):
 
     def test_each_command_offers_only_its_options(self):
         every = {"--max-decoded", "--help", "--version"}
+        choose = {"--race", "--course", "--date", "--number", "--meeting", "--day"}
         data = {"--format", "--encoding", "--excel", "--compact"}
         offered = {
             "list": data | {"--as-dropped"} | every,
-            "show": data | {"--as-dropped", "--color", "--race", "--all", "--kind"} | every,
-            "rank": data | {"--as-dropped", "--color", "--race", "--kind"} | every,
-            "diff": data | {"--as-dropped", "--color", "--kind", "--threshold"} | every,
-            "png": {"--race", "--kind", "--output"} | every,
-            "history": data | {"--color", "--race", "--kind", "--threshold", "--alert", "--png",
-                                "--db"}
+            "show": data | choose | {"--as-dropped", "--color", "--all", "--kind"} | every,
+            "rank": data | choose | {"--as-dropped", "--color", "--kind", "--all-rows"} | every,
+            "diff": data | {"--as-dropped", "--color", "--kind", "--threshold", "--since",
+                            "--changed", "--falls"} | every,
+            "png": choose | {"--kind", "--output"} | every,
+            "history": data | choose | {"--color", "--kind", "--threshold", "--alert", "--png",
+                                        "--db", "--output", "--since", "--latest", "--all-rows"}
                        | every,
             "store": {"--db"} | every,
         }
@@ -1117,6 +1121,284 @@ class TextWidth(unittest.TestCase):
                 self.assertLessEqual(self.width(run(*cmd)[1]), 100)
 
 
+def run_on_terminal_of(columns_, *args, env=None):
+    """run_on_terminal on a terminal of the given width, COLUMNS unset."""
+    import fcntl
+    import struct
+    import termios
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns_, 0, 0))
+    e = dict(os.environ)
+    e.pop("NO_COLOR", None)
+    e.pop("COLUMNS", None)
+    e["TERM"] = "xterm"
+    e.update(env or {})
+    p = subprocess.Popen([TOOL, *args], stdout=slave, stderr=subprocess.DEVNULL, env=e)
+    os.close(slave)
+    data = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        data += chunk
+    p.wait()
+    os.close(master)
+    return data.replace(b"\r\n", b"\n")
+
+
+class ChoosingRaces(unittest.TestCase):
+    """One meaning of --race in every command, and a race by its key."""
+
+    def label_at(self, index, *files):
+        _, out, _ = run("list", "--format", "json", *files)
+        return next(r["label"] for r in json.loads(out)["races"] if r["index"] == index)
+
+    def test_race_n_is_lists_index_in_every_command(self):
+        # KYOTO sorts first in the list, TOKYO is read first: index 10 is
+        # 東京's race 11 in list, show, rank and history alike.
+        for files in ([TOKYO, KYOTO], [KYOTO, TOKYO], SNAPSHOTS):
+            label = self.label_at(10, *files)
+            with self.subTest(files=[os.path.basename(f) for f in files]):
+                for cmd in ("show", "rank", "history"):
+                    code, out, err = run(cmd, "--race", "10", "--format", "json", *files)
+                    self.assertEqual(code, 0, err)
+                    races = json.loads(out)["races"]
+                    self.assertEqual([(r["index"], r["label"]) for r in races], [(10, label)], cmd)
+                code, out, err = run("history", "--race", "10", *files)
+                self.assertTrue(out.decode().startswith(f"[10] {label}   "), out[:80])
+
+    def test_a_race_by_its_key(self):
+        tokyo11 = self.label_at(10, TOKYO, KYOTO)
+        sjis = "東京".encode("cp932")
+        for key in (["--course", "東京"], [b"--course", sjis], ["--course", "4"],
+                    ["--course=東京", "--date", "2026-11-07"], ["--course", "東京", "--date",
+                                                                "20261107"]):
+            with self.subTest(key=key):
+                args = ["show", *key, "--number", "11", "--format", "json", TOKYO, KYOTO]
+                p = subprocess.run([TOOL, *args], capture_output=True)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertEqual([r["label"] for r in json.loads(p.stdout)["races"]], [tokyo11])
+        code, out, err = run("history", "--course", "中山", "--number", "11", "--kind", "win",
+                             "--format", "json", *SNAPSHOTS)
+        self.assertEqual(code, 0, err)
+        races = json.loads(out)["races"]
+        self.assertEqual([(r["course"]["name"], r["race"], len(r["snapshots"])) for r in races],
+                         [("中山", 11, 6)])
+        code, out, err = run("png", "--course", "東京", "--number", "4", "-o", "-", TOKYO, KYOTO)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(out, run("png", "--race", "3", "-o", "-", TOKYO, KYOTO)[1])
+
+    def test_a_key_that_matches_none_or_several_is_said(self):
+        cases = [
+            (["show", "--course", "京都", "--number", "11", TOKYO],
+             "quillora-odds: --course 京都 --number 11: no such race among the 12 read\n"),
+            (["rank", "--number", "11", TOKYO, KYOTO],
+             "quillora-odds: --number 11: 2 races match: [10] 東京 5回1日 11ﾚｰｽ (2026/11/ 7), "
+             "[22] 京都 5回1日 11ﾚｰｽ (2026/11/ 7); say more of the race (--date, --number, "
+             "--meeting, --day) or take one by --race N\n"),
+            (["history", "--date", "2026-11-14", *SNAPSHOTS], "--date 2026-11-14: 12 races match"),
+            (["show", "--course", "大井", TOKYO], "--course: '大井' is not a course: give its name "
+                                                 "(京都, 阪神, 中京, 小倉, 東京, 中山, 福島, 新潟, "
+                                                 "札幌, 函館) or its code, 0 to 9"),
+            (["show", "--date", "2026-13-01", TOKYO], "--date: '2026-13-01' is not a date"),
+            (["show", "--race", "1", "--number", "2", TOKYO], "give the index or the race's key"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args[:3]):
+                code, out, err = run(*args)
+                self.assertEqual(code, 2, err)
+                self.assertEqual(out, b"")
+                self.assertIn(message, err.decode())
+
+
+class Loops(unittest.TestCase):
+    """--since and --latest: what a loop run after each snapshot asks."""
+
+    def test_alert_looks_at_the_moves_it_is_asked_about(self):
+        # Horse 16 of 中山 race 11 falls by 62 % into 09:15, nothing after.
+        for extra, code_ in (([], 3), (["--latest"], 0), (["--since", "09:15"], 3),
+                             (["--since", "9:30"], 0), (["--since", "10:00"], 0)):
+            with self.subTest(extra=extra):
+                code, _, err = run("history", "--alert", "-r", "10", "-k", "win", *extra,
+                                   *SNAPSHOTS)
+                self.assertEqual(code, code_, err)
+
+    def test_the_window_of_snapshots(self):
+        def times(*extra):
+            _, out, _ = run("history", "-r", "10", "-k", "win", "-f", "json", *extra, *SNAPSHOTS)
+            return [s["announced"] for s in json.loads(out)["races"][0]["snapshots"]]
+        self.assertEqual(times("--latest"), ["09:30", "09:45"])
+        self.assertEqual(times("--since", "09:15"), ["09:00", "09:15", "09:30", "09:45"])
+        self.assertEqual(times("--since", "11:00"), ["09:45"])
+
+    def test_diff_since(self):
+        def races(*extra):
+            _, out, _ = run("diff", "-f", "json", *extra, SNAPSHOTS[0], SNAPSHOTS[-1])
+            return len(json.loads(out)["races"])
+        self.assertEqual(races(), 12)
+        self.assertEqual(races("--since", "09:45"), 12)
+        self.assertEqual(races("--since", "09:46"), 0)
+
+
+class LessNoise(unittest.TestCase):
+    def test_text_leaves_out_rows_of_no_runner_unless_asked(self):
+        # 東京 race 8 has 9 horses: nine win rows of no runner.
+        _, out, _ = run("rank", "-r", "7", TOKYO)
+        self.assertNotIn(b"no such runner or pair", out)
+        _, out, _ = run("rank", "-r", "7", "--all-rows", TOKYO)
+        self.assertEqual(out.count(b"no such runner or pair"), 9)
+        _, out, _ = run("history", "-r", "10", "-k", "win", *SNAPSHOTS)
+        self.assertNotIn(b"***", out)
+        _, out, _ = run("history", "-r", "10", "-k", "win", "--all-rows", *SNAPSHOTS)
+        self.assertIn(b"   18    ***     ***", out)
+        # The data stay whole.
+        _, out, _ = run("rank", "-r", "7", "-f", "json", TOKYO)
+        self.assertEqual(len(json.loads(out)["races"][0]["win"]["unranked"]), 9)
+        _, out, _ = run("history", "-r", "10", "-k", "win", "-f", "json", *SNAPSHOTS)
+        self.assertEqual(len(json.loads(out)["races"][0]["win"]), 18)
+
+    def test_diff_changed_and_falls(self):
+        def moves(*extra):
+            _, out, _ = run("diff", "-k", "win", "-f", "json", *extra, SNAPSHOTS[0],
+                            SNAPSHOTS[-1])
+            return [m for r in json.loads(out)["races"] for m in r["win"]]
+        every, changed, falls = moves(), moves("--changed"), moves("--falls")
+        self.assertEqual(changed, [m for m in every if m["state_change"] or
+                                   (m["change_pct"] is not None and m["change_pct"] != 0)])
+        self.assertEqual(falls, [m for m in every if m["fell"]])
+        self.assertTrue(falls and len(falls) < len(changed) < len(every))
+        _, out, _ = run("diff", "-k", "win", "--falls", SNAPSHOTS[0], SNAPSHOTS[-1])
+        rows = [l for l in out.decode().splitlines() if l[:5].strip().isdigit()]
+        self.assertEqual(len(rows), len(falls))
+        self.assertTrue(all(l.endswith("fell") for l in rows), rows)
+
+
+class OneVocabulary(unittest.TestCase):
+    def test_history_csv_names_its_columns_as_list_does(self):
+        _, out, _ = run("history", "--race", "10", "--kind", "win", "--format", "csv", *SNAPSHOTS)
+        rows = list(csv.DictReader(io.StringIO(out.decode())))
+        _, listed, _ = run("list", "--format", "csv", SNAPSHOTS[0])
+        race = list(csv.DictReader(io.StringIO(listed.decode())))[10]
+        first = rows[0]
+        for column in ("index", "course", "course_name", "meeting", "day", "race", "date",
+                       "label", "odds_kind", "announced", "entered", "scratched", "created"):
+            self.assertEqual(first[column], race[column], column)
+        self.assertNotIn("race_index", first)
+
+    def test_times_of_data_are_hh_mm(self):
+        _, out, _ = run("diff", "-k", "win", SNAPSHOTS[0], SNAPSHOTS[-1])
+        self.assertIn("(2026/11/14)   08:30 -> 09:45\n", out.decode())
+
+    def test_a_fall_to_nothing_is_no_change_in_percent(self):
+        race = races_of(SNAPSHOTS[0])[10]
+        with tempfile.TemporaryDirectory() as d:
+            before, after = bytearray(race), bytearray(race)
+            before[21:25], after[21:25] = b"0900", b"0905"
+            before[win_at(1):win_at(1) + 5], after[win_at(1):win_at(1) + 5] = b"00100", b"00000"
+            files = [write_races(os.path.join(d, "a.odds"), [before]),
+                     write_races(os.path.join(d, "b.odds"), [after])]
+            _, out, _ = run("history", "--kind", "win", "--format", "json", *files)
+            self.assertEqual(json.loads(out)["races"][0]["win"][0]["change_pct"], [None, None])
+            _, out, _ = run("diff", "-k", "win", "-f", "json", *files)
+            self.assertIsNone(json.loads(out)["races"][0]["win"][0]["change_pct"])
+
+
+class Options(unittest.TestCase):
+    def test_short_options(self):
+        long_ = run("history", "--race", "10", "--kind", "win", "--format", "csv", *SNAPSHOTS)
+        self.assertEqual(run("history", "-r", "10", "-k", "win", "-f", "csv", *SNAPSHOTS), long_)
+        self.assertEqual(run("history", "-r10", "-kwin", "-fcsv", *SNAPSHOTS), long_)
+
+    def test_threshold_in_percent(self):
+        plain = run("diff", "--threshold", "20", "-f", "json", SNAPSHOTS[0], SNAPSHOTS[-1])
+        self.assertEqual(run("diff", "--threshold", "20%", "-f", "json", SNAPSHOTS[0],
+                             SNAPSHOTS[-1]), plain)
+        code, _, err = run("diff", "--threshold", "0.2", SNAPSHOTS[0], SNAPSHOTS[-1])
+        self.assertEqual(code, 0)
+        self.assertEqual(err, b"quillora-odds: --threshold 0.2 is 0.2 %, less than one percent; "
+                              b"for 20 % give --threshold 20\n")
+        self.assertEqual(run("diff", "--threshold", "0.2%", SNAPSHOTS[0], SNAPSHOTS[-1])[2], b"")
+
+    def test_a_misspelt_command_or_option_gets_a_suggestion(self):
+        for args, message in (
+                (["shwo"], "'shwo' is not a command\nThe most similar command is\n\tshow\n"),
+                (["histroy"], "\n\thistory\n"),
+                (["history", "--thresold", "3"], "The most similar option is\n\t--threshold\n"),
+                (["xyzzy"], None)):
+            with self.subTest(args=args):
+                code, _, err = run(*args)
+                self.assertEqual(code, 2)
+                if message:
+                    self.assertIn(message, err.decode())
+                else:
+                    self.assertNotIn("most similar", err.decode())
+
+    def test_history_picture_to_o_and_standard_output(self):
+        with tempfile.TemporaryDirectory() as d:
+            code, out, err = run("history", "-r", "10", "-o", "-", *SNAPSHOTS, cwd=d)
+            self.assertEqual((code, err), (0, b""))
+            self.assertTrue(out.startswith(b"\x89PNG\r\n\x1a\n"))
+            self.assertEqual(os.listdir(d), [])
+            code, _, err = run("history", "-r", "10", "--png", "old.png", *SNAPSHOTS, cwd=d)
+            self.assertEqual(code, 0)
+            self.assertIn(b"--png FILE is now -o FILE", err)
+            with open(os.path.join(d, "old.png"), "rb") as f:
+                self.assertEqual(f.read(), out)
+
+    def test_excel_csv_neutralises_formulas(self):
+        with tempfile.TemporaryDirectory() as d:
+            shutil.copy(TOKYO, os.path.join(d, "=1+2.odds"))
+            shutil.copy(TOKYO, os.path.join(d, "@cmd.odds"))
+            for cmd in (["list"], ["show", "-k", "win"], ["rank"], ["history", "-k", "win"]):
+                with self.subTest(cmd=cmd[0]):
+                    _, plain, _ = run(*cmd, "-f", "csv", "=1+2.odds", "@cmd.odds", cwd=d)
+                    _, excel, _ = run(*cmd, "-f", "csv", "--excel", "=1+2.odds", "@cmd.odds",
+                                      cwd=d)
+                    plain_rows = list(csv.DictReader(io.StringIO(plain.decode())))
+                    excel_rows = list(csv.DictReader(io.StringIO(excel.decode("utf-8-sig"))))
+                    files = {r["file"] for r in plain_rows}
+                    self.assertTrue(files and files <= {"=1+2.odds", "@cmd.odds"}, files)
+                    self.assertEqual({r["file"] for r in excel_rows}, {"'" + f for f in files})
+                    # Everything else as it was: numbers stay numbers.
+                    for p, e in zip(plain_rows, excel_rows):
+                        self.assertEqual({k: v for k, v in p.items() if k != "file"},
+                                         {k: v for k, v in e.items() if k != "file"})
+
+
+class Width(unittest.TestCase):
+    def test_text_is_laid_out_for_the_terminal(self):
+        # Twelve snapshots: the same race twice over, an hour apart.
+        with tempfile.TemporaryDirectory() as d:
+            files = list(SNAPSHOTS)
+            for k, path in enumerate(SNAPSHOTS):
+                r = races_of(path)[10]
+                r[21:25] = b"%04d" % (1000 + 15 * k)
+                files.append(write_races(os.path.join(d, f"later{k}.odds"), [r]))
+            args = ("history", "-r", "10", "-k", "win", "--color=never", *files)
+            for width, per_block in ((80, 7), (100, 10), (72, 6)):
+                with self.subTest(width=width):
+                    out = run_on_terminal_of(width, *args).decode()
+                    self.assertLessEqual(max(columns(l) for l in out.splitlines()), width)
+                    headings = [l for l in out.splitlines() if l.startswith("horse")]
+                    self.assertEqual([len(h.split()) - 1 for h in headings][:1], [per_block])
+            # Off a terminal: 100 columns, or COLUMNS.
+            _, out, _ = run(*args)
+            self.assertEqual(len(out.decode().splitlines()[2].split()) - 1, 10)
+            _, out, _ = run(*args, env={"COLUMNS": "80"})
+            self.assertLessEqual(max(columns(l) for l in out.decode().splitlines()), 80)
+        # show folds the quinella triangle below the rest for the width, as
+        # far as its label columns allow.
+        wide = run_on_terminal_of(130, "show", "-r", "0", "-k", "quinella", "--color=never",
+                                  TOKYO).decode()
+        narrow = run_on_terminal_of(80, "show", "-r", "0", "-k", "quinella", "--color=never",
+                                    TOKYO).decode()
+        self.assertGreater(max(columns(l) for l in wide.splitlines()), 100)
+        self.assertLessEqual(max(columns(l) for l in narrow.splitlines()), 100)
+
+
 class Modules(unittest.TestCase):
     """The program alone, without the modules it loads on demand: what needs
     none works, what needs one says which and fails; and the libraries of
@@ -1140,7 +1422,7 @@ class Modules(unittest.TestCase):
             (["history", "--kind", "win", *SNAPSHOTS], 0, None),
             (["list", gz], 1, "cannot load the unpacking module"),
             (["png", "-o", out, TOKYO], 1, "cannot load the drawing module"),
-            (["history", "--race", "0", "--png", out, *SNAPSHOTS], 1,
+            (["history", "--race", "0", "-o", out, *SNAPSHOTS], 1,
              "cannot load the drawing module"),
             (["store", "--db", db, TOKYO], 1, "cannot load the database module"),
             (["history", "--db", db], 1, "cannot load the database module"),
@@ -1548,6 +1830,27 @@ class Japanese(unittest.TestCase):
                                                                    TOKYO]):
             with self.subTest(args=args):
                 self.assertEqual(self.ja(*args)[1], run(*args, env={"LANG": "C"})[1])
+
+    def test_history_speaks_japanese(self):
+        _, out, err = self.ja("history", "-r", "10", *SNAPSHOTS)
+        text = out.decode()
+        self.assertEqual(err, b"")
+        self.assertTrue(text.startswith("[10] 中山 5回3日 11ﾚｰｽ (2026/11/14)   スナップショット 6 件、"
+                                        "08:30 から 09:45\n単勝\n 馬番   08:30"), text[:200])
+        self.assertIn("  初回比\n", text)
+        self.assertIn("\n枠連\n", text)
+        self.assertIn("\n馬連\n", text)
+        self.assertIn("v: 前回から 20.0% 以上の下落 (急落)。取消: 前回から取消\n", text)
+        for english in ("snapshot", "horse", "pair", "from first", " win", "down by"):
+            self.assertNotIn(english, text)
+        # The pictures: their axes and legends are drawn in Japanese.
+        for kind in ("win", "quinella"):
+            with self.subTest(kind=kind):
+                ja = self.ja("history", "-r", "10", "-k", kind, "-o", "-", *SNAPSHOTS)[1]
+                en = run("history", "-r", "10", "-k", kind, "-o", "-", *SNAPSHOTS,
+                         env={"LANG": "C", "LC_ALL": "", "LANGUAGE": ""})[1]
+                self.assertTrue(ja.startswith(b"\x89PNG") and en.startswith(b"\x89PNG"))
+                self.assertNotEqual(ja, en)
 
     def test_english_elsewhere(self):
         for lang in ("C", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"):

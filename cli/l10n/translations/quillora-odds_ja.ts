@@ -124,10 +124,6 @@
         <translation>--color: %1 は選べません: auto、always、never のどれかです</translation>
     </message>
     <message>
-        <source>--race: %1 is no store index: give a number from 0, as list shows it</source>
-        <translation>--race: %1 は番号ではありません: list が表示する 0 からの番号を指定してください</translation>
-    </message>
-    <message>
         <source>--kind: %1 is not a table: use win, bracket_quinella, quinella or all</source>
         <translation>--kind: %1 という表はありません: win、bracket_quinella、quinella、all のどれかです</translation>
     </message>
@@ -150,10 +146,6 @@
     <message>
         <source>--encoding: applies to --format csv only</source>
         <translation>--encoding: --format csv のときだけ使えます</translation>
-    </message>
-    <message>
-        <source>--race and --all: give one of them</source>
-        <translation>--race と --all: どちらか一つを指定してください</translation>
     </message>
     <message>
         <source>diff compares two files, OLD and NEW; %1 given</source>
@@ -200,10 +192,6 @@
         <translation>オッズの色分け: auto (既定。色を表示できる端末で、NO_COLOR がないとき)、always (--color だけのとき)、never</translation>
     </message>
     <message>
-        <source>only the race of store index N, as list shows it</source>
-        <translation>list が表示する番号 N のレースだけ</translation>
-    </message>
-    <message>
         <source>every race (the default)</source>
         <translation>すべてのレース (既定)</translation>
     </message>
@@ -220,10 +208,6 @@
         <translation>単勝の横の三角表: bracket_quinella (枠連、既定) か quinella (馬連)</translation>
     </message>
     <message>
-        <source>mark the odds that fell by PCT percent or more, 0 to 100 (default 20)</source>
-        <translation>PCT パーセント以上下がったオッズに印を付けます。0 から 100 (既定 20)</translation>
-    </message>
-    <message>
         <source>the PNG file to write; - writes standard output</source>
         <translation>書き出す PNG ファイル。- は標準出力です</translation>
     </message>
@@ -238,14 +222,6 @@
     <message>
         <source>--encoding cp932: the CSV holds characters that CP932 cannot show</source>
         <translation>--encoding cp932: CSV に CP932 で表せない文字があります</translation>
-    </message>
-    <message>
-        <source>--race %1: no such race: none is loaded</source>
-        <translation>--race %1: そのレースはありません: 一つも読み込まれていません</translation>
-    </message>
-    <message>
-        <source>--race %1: no such race: %2 loaded, store index 0 to %3</source>
-        <translation>--race %1: そのレースはありません: 読み込んだのは %2 レース、番号 0 から %3 です</translation>
     </message>
     <message>
         <source>standard output</source>
@@ -432,10 +408,6 @@
         <translation>--png: ファイル名が空です</translation>
     </message>
     <message>
-        <source>--race: %1 is no race of the history: give a number from 0, as the history numbers them</source>
-        <translation>--race: %1 は推移のレースの番号ではありません: 推移の表示と同じく 0 からの番号を指定してください</translation>
-    </message>
-    <message>
         <source>--excel: applies to --format csv only</source>
         <translation>--excel: --format csv のときだけ使えます</translation>
     </message>
@@ -472,32 +444,8 @@
         <translation>ビューアーに一度ドロップしたときに読み込む分だけ: 36 レースを一覧の順に</translation>
     </message>
     <message>
-        <source>only race N of the history, numbered from 0 as it shows them</source>
-        <translation>推移のレース N だけ (表示と同じく 0 からの番号)</translation>
-    </message>
-    <message>
         <source>exit with 3 when a sharp fall was found</source>
         <translation>急落があれば終了ステータス 3 で終わる</translation>
-    </message>
-    <message>
-        <source>draw one race to FILE instead: its win odds over time, or with --kind bracket_quinella or quinella each pair&apos;s change</source>
-        <translation>代わりに 1 レースを FILE に描く: 単勝オッズの推移、または --kind bracket_quinella か quinella で各組の変化</translation>
-    </message>
-    <message>
-        <source>--race %1: no such race: the history has none</source>
-        <translation>--race %1: そのレースはありません: 推移にレースがありません</translation>
-    </message>
-    <message>
-        <source>--race %1: no such race: the history has %2, race 0 to %3</source>
-        <translation>--race %1: そのレースはありません: 推移のレースは %2 で、番号 0 から %3 です</translation>
-    </message>
-    <message>
-        <source>--png: no race to draw</source>
-        <translation>--png: 描くレースがありません</translation>
-    </message>
-    <message>
-        <source>--png: one race is drawn: choose one of the %1 with --race, 0 to %2</source>
-        <translation>--png: 描くのは 1 レースです: %1 レースのうち 1 つを --race で選んでください (0 から %2)</translation>
     </message>
     <message>
         <source>the picture could not be encoded</source>
@@ -586,6 +534,214 @@
     <message>
         <source>cannot load the unpacking module: %1</source>
         <translation>展開モジュールを読み込めません: %1</translation>
+    </message>
+    <message>
+        <source>The most similar command is</source>
+        <translation>似ているコマンド:</translation>
+    </message>
+    <message>
+        <source>The most similar commands are</source>
+        <translation>似ているコマンド:</translation>
+    </message>
+    <message>
+        <source>The most similar option is</source>
+        <translation>似ているオプション:</translation>
+    </message>
+    <message>
+        <source>The most similar options are</source>
+        <translation>似ているオプション:</translation>
+    </message>
+    <message>
+        <source>only the race of index N, as list shows it for the same FILEs</source>
+        <translation>同じ FILE に list が示す番号 N のレースだけ</translation>
+    </message>
+    <message>
+        <source>only the races of the course: its name (東京, in UTF-8 or Shift_JIS) or its code, 0 to 9</source>
+        <translation>その競馬場のレースだけ: 名前 (東京。UTF-8 かシフトJIS) かコード 0 から 9</translation>
+    </message>
+    <message>
+        <source>only the races of the date, as 2026-11-22</source>
+        <translation>その日付のレースだけ (2026-11-22 のように)</translation>
+    </message>
+    <message>
+        <source>only the races of race number R, as 11 for the 11th race</source>
+        <translation>レース番号 R のレースだけ (11 レースなら 11)</translation>
+    </message>
+    <message>
+        <source>only the races of meeting M (5 for 5回)</source>
+        <translation>M 回のレースだけ (5回なら 5)</translation>
+    </message>
+    <message>
+        <source>only the races of day D of the meeting (3 for 3日)</source>
+        <translation>D 日目のレースだけ (3日なら 3)</translation>
+    </message>
+    <message>
+        <source>mark the odds that fell by PCT percent or more, 0 to 100, as 20 or 20% (default 20)</source>
+        <translation>PCT パーセント以上下がったオッズに印を付けます。0 から 100 で、20 か 20% のように (既定 20)</translation>
+    </message>
+    <message>
+        <source>only the moves into snapshots announced at HH:MM or later (diff: the races whose NEW was); --alert looks at these alone</source>
+        <translation>HH:MM 以降に発表されたスナップショットへの動きだけ (diff では NEW がそうであるレース)。--alert もこれだけを見ます</translation>
+    </message>
+    <message>
+        <source>only the moves into each race&apos;s newest snapshot; --alert looks at these alone, as a loop that runs after each new snapshot wants</source>
+        <translation>各レースの最新のスナップショットへの動きだけ。--alert もこれだけを見るので、新しいスナップショットごとに動かすループに向きます</translation>
+    </message>
+    <message>
+        <source>only the horses and pairs whose odds or state changed</source>
+        <translation>オッズか状態が変わった馬と組だけ</translation>
+    </message>
+    <message>
+        <source>only the horses and pairs that fell by the threshold or more</source>
+        <translation>基準以上下がった馬と組だけ</translation>
+    </message>
+    <message>
+        <source>text: the rows without odds too (no such runner or pair, void ***), which the text leaves out; the data formats always hold them</source>
+        <translation>テキストでもオッズのない行 (該当なし、***) を出します。既定では省きます。データ形式には常に入ります</translation>
+    </message>
+    <message>
+        <source>the old spelling of -o FILE, which will go</source>
+        <translation>-o FILE の古い書き方 (いずれなくなります)</translation>
+    </message>
+    <message>
+        <source>draw one race to the PNG file FILE instead (- writes standard output): its win odds over time, or with --kind bracket_quinella or quinella each pair&apos;s change</source>
+        <translation>代わりに一つのレースを PNG ファイル FILE に描きます (- は標準出力): 単勝オッズの推移、--kind bracket_quinella か quinella なら各組の変化</translation>
+    </message>
+    <message>
+        <source>--png FILE is now -o FILE (--output FILE), as png takes it; --png will go in a later version</source>
+        <translation>--png FILE は png と同じ -o FILE (--output FILE) になりました。--png は今後の版でなくなります</translation>
+    </message>
+    <message>
+        <source>--race: %1 is no index: give a number from 0, as list shows it</source>
+        <translation>--race: %1 は番号ではありません: list が示す 0 からの番号を指定してください</translation>
+    </message>
+    <message>
+        <source>--course: %1 is not a course: give its name (%2) or its code, 0 to 9</source>
+        <translation>--course: %1 という競馬場はありません: 名前 (%2) かコード 0 から 9 を指定してください</translation>
+    </message>
+    <message>
+        <source>--date: %1 is not a date: give it as 2026-11-22</source>
+        <translation>--date: %1 は日付ではありません: 2026-11-22 のように指定してください</translation>
+    </message>
+    <message>
+        <source>--number: %1 is no race number: give one from 1, as 11 for the 11th race</source>
+        <translation>--number: %1 はレース番号ではありません: 1 からの番号を指定してください (11 レースなら 11)</translation>
+    </message>
+    <message>
+        <source>--meeting: %1 is no meeting: give its number, as 5 for 5回</source>
+        <translation>--meeting: %1 は開催回ではありません: 5回なら 5 のように指定してください</translation>
+    </message>
+    <message>
+        <source>--day: %1 is no day of the meeting: give its number, as 3 for 3日</source>
+        <translation>--day: %1 は開催日ではありません: 3日なら 3 のように指定してください</translation>
+    </message>
+    <message>
+        <source>--race and --course, --date, --number, --meeting or --day: give the index or the race&apos;s key, not both</source>
+        <translation>--race と --course、--date、--number、--meeting、--day: 番号かレースの指定のどちらか一方にしてください</translation>
+    </message>
+    <message>
+        <source>--all: every race; give it or a race to choose, not both</source>
+        <translation>--all: すべてのレースです。レースの指定とは一緒に使えません</translation>
+    </message>
+    <message>
+        <source>--threshold %1 is %1 %, less than one percent; for %2 % give --threshold %2</source>
+        <translation>--threshold %1 は %1 % で、1 パーセント未満です。%2 % なら --threshold %2 としてください</translation>
+    </message>
+    <message>
+        <source>--since: %1 is not a time: give it as 09:30</source>
+        <translation>--since: %1 は時刻ではありません: 09:30 のように指定してください</translation>
+    </message>
+    <message>
+        <source>--since and --latest: give one of them</source>
+        <translation>--since と --latest: どちらか一方にしてください</translation>
+    </message>
+    <message>
+        <source>--png and -o: both name the picture; give -o alone</source>
+        <translation>--png と -o: どちらも画像の名前です。-o だけにしてください</translation>
+    </message>
+    <message>
+        <source>--race %1: no such race: none is read</source>
+        <translation>--race %1: そのレースはありません: 一つも読み込んでいません</translation>
+    </message>
+    <message>
+        <source>--race %1: no such race: %2 read, index 0 to %3</source>
+        <translation>--race %1: そのレースはありません: 読み込んだのは %2 レース、番号 0 から %3 です</translation>
+    </message>
+    <message>
+        <source>%1: no such race among the %2 read</source>
+        <translation>%1: 読み込んだ %2 レースにそのレースはありません</translation>
+    </message>
+    <message>
+        <source>%1: %2 races match: %3; say more of the race (--date, --number, --meeting, --day) or take one by --race N</source>
+        <translation>%1: %2 レースが当てはまります: %3。レースをもっと詳しく指定するか (--date、--number、--meeting、--day)、--race N で一つ選んでください</translation>
+    </message>
+    <message>
+        <source>from first</source>
+        <translation>初回比</translation>
+    </message>
+    <message>
+        <source>%1 snapshot, %2 to %3</source>
+        <translation>スナップショット %1 件、%2 から %3</translation>
+    </message>
+    <message>
+        <source>%1 snapshots, %2 to %3</source>
+        <translation>スナップショット %1 件、%2 から %3</translation>
+    </message>
+    <message>
+        <source>v: down by %1% or more since the snapshot before (急落)</source>
+        <translation>v: 前回から %1% 以上の下落 (急落)</translation>
+    </message>
+    <message>
+        <source>取消: scratched since the snapshot before</source>
+        <translation>取消: 前回から取消</translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>。</translation>
+    </message>
+    <message>
+        <source>-o: no race to draw</source>
+        <translation>-o: 描くレースがありません</translation>
+    </message>
+    <message>
+        <source>-o: one race is drawn, and the history has %1: choose one by --race N or --course, --date and --number</source>
+        <translation>-o: 描くのは一つのレースで、推移には %1 レースあります: --race N か --course、--date、--number で一つ選んでください</translation>
+    </message>
+    <message>
+        <source>%1 snapshot, %2 – %3</source>
+        <translation>スナップショット %1 件、%2 – %3</translation>
+    </message>
+    <message>
+        <source>%1 snapshots, %2 – %3</source>
+        <translation>スナップショット %1 件、%2 – %3</translation>
+    </message>
+    <message>
+        <source>単勝オッズ推移 (win odds)</source>
+        <translation>単勝オッズ推移</translation>
+    </message>
+    <message>
+        <source>odds (logarithmic)</source>
+        <translation>オッズ (対数目盛)</translation>
+    </message>
+    <message>
+        <source>announced</source>
+        <translation>発表時刻</translation>
+    </message>
+    <message>
+        <source>急落: down by %1% or more since the snapshot before;  × 取消: scratched</source>
+        <translation>急落: 前回から %1% 以上の下落;  × 取消: 出走取消</translation>
+    </message>
+    <message>
+        <source>枠連 change from the first snapshot to the last</source>
+        <translation>枠連 初回から最終回までの変化</translation>
+    </message>
+    <message>
+        <source>馬連 change from the first snapshot to the last</source>
+        <translation>馬連 初回から最終回までの変化</translation>
+    </message>
+    <message>
+        <source>−50% to +50%, the change of the odds;  framed: down by %1% or more between two snapshots (急落)</source>
+        <translation>−50% から +50%: オッズの変化;  枠付き: 二つのスナップショットの間に %1% 以上の下落 (急落)</translation>
     </message>
 </context>
 </TS>

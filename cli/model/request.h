@@ -1,0 +1,48 @@
+// What the user asked for, as the parser made it of the command line: the
+// one value every command, printer and module reads its choices from.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/model/selection.h"
+#include "odds/table.h"
+
+namespace qodds {
+
+enum class Command { List, Show, Rank, Diff, Png, History, Store };
+enum class Format { Text, Csv, Json, Jsonl };
+enum class When { Auto, Always, Never };
+
+struct Request {
+    Command command = Command::List;
+    Format format = Format::Text;
+    bool cp932 = false;
+    bool excel = false;      // CSV: UTF-8 with a byte-order mark
+    bool compact = false;    // JSON on one line
+    bool asDropped = false;  // the viewer's one drop: 36 races in its list order
+    bool alert = false;      // history: exit 3 on a sharp fall
+    When colourWhen = When::Auto;
+    bool colour = false;      // decided from colourWhen and the environment
+    std::optional<int> race;  // store index; history: the race of its output
+    RaceSelection select;     // --course, --date, --number, --meeting, --day
+    bool all = false;
+    std::optional<odds::OddsTable> table;  // --kind: one table, or none for all three
+    double threshold = 20.0;
+    std::optional<int> since;  // history, diff: moves into snapshots announced at or after, minutes
+    bool latest = false;       // history, diff: only the moves into the newest snapshot
+    bool allRows = false;      // text: the rows without odds too
+    enum class Only { All, Changed, Falls } only = Only::All;  // diff's text and data
+    // Said on standard error before the command runs: a spelling that will
+    // go, a value that may not mean what it seems.
+    std::vector<std::string> warnings;
+    std::uint64_t maxDecoded = 0;    // bytes one archive may decode; 0 the default
+    std::string output;              // png, history --png: file-system bytes, "-" standard output
+    std::vector<std::string> files;  // file-system bytes, "-" standard input
+    std::string db;                  // store, history --db: an SQLite file or a postgresql:// URL
+    int width = 100;                 // columns the text may take
+};
+
+}  // namespace qodds
