@@ -11,6 +11,7 @@
 #include "cli/l10n/l10n.h"
 #include "cli/model/history.h"
 #include "cli/print/formats.h"
+#include "cli/print/market.h"
 #include "cli/store/store.h"
 #include "odds/course_table.h"
 #include "odds/race_text.h"
@@ -216,14 +217,23 @@ int Show(const Request& r) {
     return EachRace(
         r, ShowCsvHeader(),
         [&](const Race& race) { return ShowText(race, r.table, r.colour, r.width); },
-        [&](RaceDocument& doc, const Race& race) { ShowData(doc, race, r.table); });
+        [&](RaceDocument& doc, const Race& race) { ShowData(doc, race, r.table, r.rates); });
 }
 
 int Rank(const Request& r) {
     return EachRace(
         r, RankCsvHeader(),
-        [&](const Race& race) { return RankText(race, r.table, r.colour, r.allRows); },
-        [&](RaceDocument& doc, const Race& race) { RankData(doc, race, r.table); });
+        [&](const Race& race) { return RankText(race, r.table, r.rates, r.colour, r.allRows); },
+        [&](RaceDocument& doc, const Race& race) { RankData(doc, race, r.table, r.rates); });
+}
+
+int Compare(const Request& r) {
+    return EachRace(
+        r, CompareCsvHeader(),
+        [&](const Race& race) { return CompareText(race, r.table, r.pairAnomaly); },
+        [&](RaceDocument& doc, const Race& race) {
+            CompareData(doc, race, r.table, r.pairAnomaly);
+        });
 }
 
 // The races of a FILE in the viewer's list order, kept whole: diff matches
@@ -408,6 +418,8 @@ int Run(const Request& request) {
             return History(request);
         case Command::Store:
             return Store(request, Report);
+        case Command::Compare:
+            return Compare(request);
     }
     return 2;
 }
