@@ -5,7 +5,6 @@
 //
 // quillora-store-floor DB FILE...
 #include <fcntl.h>
-#include <iconv.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -49,8 +48,6 @@ std::string Date(int y, int m, int d) {
     return buf;
 }
 
-std::vector<std::string> names;
-
 // Binds one odds field as the tool stores it: the odds, or the marker.
 void BindOdds(sqlite3_stmt* s, int at, const unsigned char* f, int width) {
     const char* marker = f[0] == '*'   ? "capped"
@@ -67,23 +64,6 @@ void BindOdds(sqlite3_stmt* s, int at, const unsigned char* f, int width) {
 }
 
 }  // namespace
-
-// The floor converts the course names with iconv, once.
-const char* qodds::db::CourseNameUtf8(int code) {
-    if (names.empty()) {
-        iconv_t cd = iconv_open("UTF-8", "CP932");
-        for (const char* n : odds::CourseTable) {
-            char out[64] = {};
-            char* in = const_cast<char*>(n);
-            std::size_t inLeft = std::strlen(n), outLeft = sizeof out - 1;
-            char* o = out;
-            iconv(cd, &in, &inLeft, &o, &outLeft);
-            names.emplace_back(out);
-        }
-        iconv_close(cd);
-    }
-    return code >= 0 && code < odds::kCourseCount ? names[std::size_t(code)].c_str() : nullptr;
-}
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;

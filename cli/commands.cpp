@@ -6,13 +6,13 @@
 #include <memory>
 #include <optional>
 
-#include "cli/draw/png.h"
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
+#include "cli/history_command.h"
 #include "cli/model/history.h"
+#include "cli/modules/host.h"
 #include "cli/print/formats.h"
 #include "cli/print/market.h"
-#include "cli/store/store.h"
 #include "odds/course_table.h"
 #include "odds/race_text.h"
 #include "winplat/base/sorted_list.h"
@@ -346,7 +346,7 @@ int History(const Request& r) {
     bool ok = true;
     if (!r.db.empty()) {
         ok =
-            ReadStored(
+            CallReadStored(
                 r.db,
                 [&](const odds::RaceRecord& record, const Source& source) { take(record, source); },
                 [&](const std::string& message) {
@@ -393,10 +393,10 @@ int Png(const Request& r) {
         Request one = r;
         one.select = {};
         one.race = slot;
-        const int code = RenderPng(one, *loaded, Report);
+        const int code = CallRenderPng(one, *loaded, Report);
         return code != 0 ? code : (loaded->anyFailed ? 1 : 0);
     }
-    const int code = RenderPng(r, *loaded, Report);
+    const int code = CallRenderPng(r, *loaded, Report);
     return code != 0 ? code : (loaded->anyFailed ? 1 : 0);
 }
 
@@ -417,7 +417,7 @@ int Run(const Request& request) {
         case Command::History:
             return History(request);
         case Command::Store:
-            return Store(request, Report);
+            return CallStore(request, Report);
         case Command::Compare:
             return Compare(request);
     }

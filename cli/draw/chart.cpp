@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "cli/l10n/l10n.h"
+#include "cli/l10n/messages.h"
 #include "cli/model/races.h"
-#include "cli/print/output.h"
 #include "odds/colours.h"
 #include "res/quillora_res.h"
 #include "winplat/qt/start.h"

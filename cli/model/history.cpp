@@ -9,7 +9,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "cli/print/stream_out.h"
+#include "cli/model/digits.h"
 #include "odds/colours.h"
 #include "winplat/base/sorted_list.h"
 

@@ -1,5 +1,6 @@
-// What the user asked for, as the parser made it of the command line: the
-// one value every command, printer and module reads its choices from.
+// What one call of the tool asks for, as the parser (flags/) made it of the
+// command line: the command, its inputs and how its output is laid out. The
+// printers, the store and the drawing read it; only the parser writes it.
 #pragma once
 
 #include <cstdint>

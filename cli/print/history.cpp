@@ -1,12 +1,11 @@
 // The history command's outputs: a table for people, long CSV, JSON and
 // JSON Lines, and the charts.
-#include "cli/model/history.h"
+#include "cli/print/history.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "cli/draw/chart.h"
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
 #include "cli/model/races.h"
@@ -370,6 +369,8 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
     }
 }
 
+}  // namespace
+
 bool AnySharpFall(const RaceHistory& race, std::optional<odds::OddsTable> table, double threshold) {
     const SharpFall fall(threshold);
     TableHistory history = RoomForTables(race, table);
@@ -383,6 +384,8 @@ bool AnySharpFall(const RaceHistory& race, std::optional<odds::OddsTable> table,
     }
     return false;
 }
+
+namespace {
 
 // The moves into the snapshots announced at or after --since, or into the
 // newest (--latest): the snapshots from the one before the first of them.
@@ -433,32 +436,7 @@ std::string Legend(double threshold, int width) {
 
 }  // namespace
 
-int EmitHistory(const Request& r, std::vector<HistoryRace>& races, bool inputFailed) {
-    if (r.since || r.latest)
-        for (HistoryRace& h : races) Narrow(r, h.race);
-    bool fell = false;
-    if (r.alert)
-        for (const HistoryRace& h : races)
-            fell = fell || AnySharpFall(h.race, r.table, r.threshold);
-    const auto code = [&](bool failed) { return r.alert && fell ? 3 : failed ? 1 : 0; };
-
-    if (!r.output.empty()) {
-        if (races.size() != 1) {
-            Report(races.empty()
-                       ? L10n::tr("-o: no race to draw")
-                       : Arg(L10n::tr("-o: one race is drawn, and the history has %1: choose one "
-                                      "by --race N or --course, --date and --number"),
-                             {std::to_string(races.size())}));
-            return races.empty() ? 1 : 2;
-        }
-        std::string why;
-        if (!DrawHistoryChart(races[0].race, r.table, r.threshold, r.output, why)) {
-            Report((r.output == "-" ? std::string("-") : DisplayName(r.output)) + ": " + why);
-            return 1;
-        }
-        return code(inputFailed);
-    }
-
+bool PrintHistory(const Request& r, const std::vector<HistoryRace>& races) {
     Out out(WriteOut,
             r.format == Format::Csv && r.cp932 ? Out::Encoding::Cp932 : Out::Encoding::Utf8);
     RaceDocument doc(r, out);
@@ -490,9 +468,11 @@ int EmitHistory(const Request& r, std::vector<HistoryRace>& races, bool inputFai
     if (!out.Finish()) {
         if (out.unmappable())
             Report(L10n::tr("--encoding cp932: the CSV holds characters that CP932 cannot show"));
-        return 1;
+        return false;
     }
-    return code(inputFailed);
+    return true;
 }
+
+void NarrowHistory(const Request& r, RaceHistory& race) { Narrow(r, race); }
 
 }  // namespace qodds

@@ -4,6 +4,7 @@
 #include "cli/l10n/l10n.h"
 #include "cli/model/history.h"
 #include "cli/model/races.h"
+#include "cli/print/history.h"
 #include "cli/print/stream_out.h"
 #include "odds/colours.h"
 #include "winplat/base/codec.h"

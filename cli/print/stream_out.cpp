@@ -104,11 +104,6 @@ void AppendJsonString(std::string& out, std::string_view s) {
     out += '"';
 }
 
-constexpr char kDigitPairs[201] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 char* WriteFixed1(char* p, double value) {
     const std::optional<long long> tenths = Fixed1Tenths(value);
     if (!tenths) return nullptr;

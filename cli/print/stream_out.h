@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/model/digits.h"
 #include "cli/print/csv.h"
 
 namespace qodds {
@@ -177,23 +178,6 @@ private:
     char* at_;
     char* end_;
 };
-
-// The two digits of each number below 100.
-extern const char kDigitPairs[201];
-// The decimal digits of m, ending at end; returns where they begin.
-inline char* DigitsBefore(char* end, unsigned long long m) {
-    for (; m >= 100; m /= 100) {
-        end -= 2;
-        std::memcpy(end, kDigitPairs + 2 * (m % 100), 2);
-    }
-    if (m >= 10) {
-        end -= 2;
-        std::memcpy(end, kDigitPairs + 2 * m, 2);
-    } else {
-        *--end = char('0' + m);
-    }
-    return end;
-}
 
 // The decimal digits of n.
 inline int DigitCount(unsigned long long n) {

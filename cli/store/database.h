@@ -57,5 +57,8 @@ bool IsPostgresUrl(const std::string& target);
 
 std::unique_ptr<SnapshotDb> OpenSqliteDb(const std::string& path, DbMode mode);
 std::unique_ptr<SnapshotDb> OpenPostgresDb(const std::string& url, DbMode mode);
+// OpenPostgresDb from the PostgreSQL engine's own module, which alone links
+// libpq: a store into an SQLite file never loads it (cli/modules/load_pg.cpp).
+std::unique_ptr<SnapshotDb> LoadPostgresDb(const std::string& url, DbMode mode);
 
 }  // namespace qodds

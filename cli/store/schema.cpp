@@ -1,9 +1,10 @@
 #include "cli/store/schema.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "cli/l10n/messages.h"
 #include "odds/course_table.h"
-#include "winplat/base/codec.h"
 
 namespace qodds::db {
 namespace {
@@ -97,6 +98,15 @@ std::vector<std::string> SchemaStatements(Dialect dialect) {
     return s;
 }
 
+const char* CourseNameUtf8(int code) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (const char* n : odds::CourseTable) v.push_back(Utf8(n));
+        return v;
+    }();
+    return code >= 0 && code < odds::kCourseCount ? names[std::size_t(code)].c_str() : nullptr;
+}
+
 RaceRow RaceOf(const odds::RaceRecord& r) {
     namespace f = odds::field;
     RaceRow row;
@@ -157,10 +167,6 @@ void CellsOf(const odds::RaceRecord& record, odds::OddsTable table, CellRow* out
                     cell(odds::QuinellaFieldOffset(i, j), odds::kQuinellaWidth, i, j);
             break;
     }
-}
-
-std::string NameText(const std::string& bytes) {
-    return winplat::IsUtf8(bytes) ? bytes : winplat::Cp932ToUtf8(bytes);
 }
 
 const char* KeyColumns(odds::OddsTable table) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/intake/names.h"
 #include "cli/model/race_data.h"
 #include "odds/cell.h"
 #include "odds/record.h"
@@ -49,14 +50,15 @@ struct SnapshotRow {
 };
 
 RaceRow RaceOf(const odds::RaceRecord& record);
-// The course table's name of a code as UTF-8, null for a code without one;
-// given by the program, which holds the codec.
+// The course table's name of a code as UTF-8, null for a code without one:
+// the table converted from its CP932 once, at the first call.
 const char* CourseNameUtf8(int code);
 SnapshotRow SnapshotOf(const odds::RaceRecord& record);
 
-// A name of a file or member as the database keeps it: UTF-8 text, a name in
-// Shift_JIS converted, and no quoting; messages quote it when they print it.
-std::string NameText(const std::string& bytes);
+// A name of a file or member as the database keeps it: the intake's
+// NameText, UTF-8 text, a name in Shift_JIS converted, and no quoting;
+// messages quote it when they print it.
+using qodds::NameText;
 
 // One odds field: a number, or a marker and no number.
 struct CellRow {

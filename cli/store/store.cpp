@@ -5,9 +5,7 @@
 
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
-#include "cli/print/output.h"
 #include "cli/store/schema.h"
-#include "odds/course_table.h"
 
 namespace qodds {
 namespace {
@@ -21,22 +19,13 @@ std::string Shown(const Source& s) {
 
 }  // namespace
 
-const char* db::CourseNameUtf8(int code) {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> v;
-        for (const char* n : odds::CourseTable) v.push_back(Utf8(n));
-        return v;
-    }();
-    return code >= 0 && code < odds::kCourseCount ? names[std::size_t(code)].c_str() : nullptr;
-}
-
 bool IsPostgresUrl(const std::string& target) {
     return target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;
 }
 
 std::unique_ptr<SnapshotDb> OpenSnapshotDb(const std::string& target, DbMode mode) {
     if (target.empty()) throw DbError("--db: the name is empty");
-    return IsPostgresUrl(target) ? OpenPostgresDb(target, mode) : OpenSqliteDb(target, mode);
+    return IsPostgresUrl(target) ? LoadPostgresDb(target, mode) : OpenSqliteDb(target, mode);
 }
 
 int Store(const Request& r, const std::function<void(const std::string&)>& report) {
