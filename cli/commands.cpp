@@ -6,13 +6,15 @@
 #include <memory>
 #include <optional>
 
+#include "cli/history_command.h"
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
-#include "cli/history_command.h"
 #include "cli/model/history.h"
+#include "cli/model/movers.h"
 #include "cli/modules/host.h"
 #include "cli/print/formats.h"
 #include "cli/print/market.h"
+#include "cli/print/movers.h"
 #include "odds/course_table.h"
 #include "odds/race_text.h"
 #include "winplat/base/sorted_list.h"
@@ -48,11 +50,41 @@ int Finish(bool failed, Out& out) {
     return failed ? 1 : 0;
 }
 
+// The snapshots of the database (when one is given) and of the FILEs that
+// had been announced by the time of --at (or --until), grouped into races.
+bool GatherStood(const Request& r, HistoryBuilder& builder) {
+    const std::optional<int> by = r.at ? r.at : r.until;
+    const auto add = [&](const odds::RaceRecord& record, const Source& source) {
+        if (AnnouncedBy(record, by, r.atDate)) builder.Add(record, source);
+    };
+    bool ok = true;
+    if (!r.db.empty())
+        ok = CallReadStored(r.db, add,
+                            [&](const std::string& message) {
+                                Report(message);
+                                ok = false;
+                            }) &&
+             ok;
+    if (!r.files.empty()) ok = ReadFiles(r.files, add, Options(r)) && ok;
+    return ok;
+}
+
 // Each race of the FILEs as it is read, or with --as-dropped the races one
 // drop on the viewer loads, in its list order. Returns false when some FILE
 // failed.
 template <class Fn>
 bool ForEachRace(const Request& r, const std::vector<std::string>& files, Fn fn) {
+    // As the odds stood: each race's latest snapshot, in the list's order.
+    if (r.at || !r.db.empty()) {
+        HistoryBuilder builder;
+        const bool ok = GatherStood(r, builder);
+        int index = 0;
+        for (const RaceHistory& race : builder.Finish()) {
+            const Snapshot& last = race.snapshots.back();
+            fn(MakeRace(*last.record, index++, last.source, r.format == Format::Text));
+        }
+        return ok;
+    }
     if (r.asDropped) {
         const auto loaded = Load(r, files, false);
         for (const Race& race : ListOrder(loaded->store, loaded->sources, loaded->count)) fn(race);
@@ -336,7 +368,9 @@ int History(const Request& r) {
     std::map<RaceKey, long long> firstRead;
     std::optional<RaceKey> chosen;
     long long read = 0;
+    const std::optional<int> by = r.at ? r.at : r.until;
     const auto take = [&](const odds::RaceRecord& record, const Source& source) {
+        if (!AnnouncedBy(record, by, r.atDate)) return;
         const RaceKey key = KeyOf(record);
         firstRead.try_emplace(key, read);
         if (r.race && read == *r.race) chosen = key;
@@ -372,6 +406,33 @@ int History(const Request& r) {
     if (!r.select.empty() && races.empty()) return KeyMatchedNone(r, added, !ok);
     if (!r.select.empty() && races.size() > 1) return KeyMatchedSeveral(r, matches, !ok);
     return EmitHistory(r, races, !ok);
+}
+
+AlertRules RulesOf(const Request& r) {
+    AlertRules rules;
+    rules.thresholdPct = r.threshold;
+    rules.sharePoints = r.sharePoints;
+    rules.perMinutePct = r.perMinute;
+    rules.rankJump = r.rankJump;
+    rules.skipFavourites = r.skipFavourites;
+    rules.maxOdds = r.maxOdds;
+    if (r.table) rules.tables = {*r.table};
+    return rules;
+}
+
+int Movers(const Request& r) {
+    HistoryBuilder builder;
+    const bool ok = GatherStood(r, builder);
+    const std::vector<RaceHistory> races = builder.Finish();
+    const MoversBoard board = FindMovers(races, RulesOf(r), r.since);
+    Out out(WriteOut, EncodingOf(r));
+    if (r.format == Format::Text) {
+        MoversText(out, board, r.colour);
+    } else {
+        RaceDocument doc(r, out);
+        MoversData(doc, board);
+    }
+    return Finish(!ok, out);
 }
 
 int Png(const Request& r) {
@@ -418,6 +479,10 @@ int Run(const Request& request) {
             return History(request);
         case Command::Store:
             return CallStore(request, Report);
+        case Command::Watch:
+            return CallWatch(request, Report);
+        case Command::Movers:
+            return Movers(request);
         case Command::Compare:
             return Compare(request);
     }

@@ -1,6 +1,7 @@
 #include "cli/flags/table.h"
 
 #include "cli/flags/values.h"
+#include "cli/flags/watch_flags.h"
 #include "cli/l10n/l10n.h"
 
 namespace qodds {
@@ -8,7 +9,8 @@ namespace {
 
 constexpr unsigned kAll = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
                           Bit(Command::Diff) | Bit(Command::Png) | Bit(Command::History) |
-                          Bit(Command::Store) | Bit(Command::Compare);
+                          Bit(Command::Store) | Bit(Command::Watch) | Bit(Command::Movers) |
+                          Bit(Command::Compare);
 constexpr unsigned kWithFormat = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
                                  Bit(Command::Diff) | Bit(Command::History) | Bit(Command::Compare);
 constexpr unsigned kWithColour =
@@ -97,6 +99,8 @@ const std::vector<CommandSpec> kCommands = {
       "quillora-odds store --db odds.sqlite samples/nakayama-*.odds && quillora-odds history "
       "--db odds.sqlite --course 中山 --number 11 --kind win"},
      CheckStore},
+    WatchCommand(),
+    MoversCommand(),
     {"compare",
      Command::Compare,
      "FILE...",
@@ -491,6 +495,7 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      nullptr,
      ApplyMaxDecoded},
+#include "cli/flags/watch_options.h"
     {"help",
      'h',
      Value::None,

@@ -374,7 +374,7 @@ std::string CheckList(Request& r, const std::set<std::string>& given) {
 std::string CheckTables(Request& r, const std::set<std::string>& given) {
     std::string e = CheckEncoding(r, given);
     if (e.empty()) e = CheckChoice(r, given);
-    return e.empty() ? NeedsFiles(r) : e;
+    return !e.empty() ? e : r.db.empty() ? NeedsFiles(r) : std::string();
 }
 
 std::string CheckDiff(Request& r, const std::set<std::string>& given) {

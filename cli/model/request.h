@@ -14,7 +14,7 @@
 
 namespace qodds {
 
-enum class Command { List, Show, Rank, Diff, Png, History, Store, Compare };
+enum class Command { List, Show, Rank, Diff, Png, History, Store, Watch, Movers, Compare };
 enum class Format { Text, Csv, Json, Jsonl };
 enum class When { Auto, Always, Never };
 
@@ -47,6 +47,21 @@ struct Request {
     std::vector<std::string> files;  // file-system bytes, "-" standard input
     std::string db;                  // store, history --db: an SQLite file or a postgresql:// URL
     int width = 100;                 // columns the text may take
+    // The alert rules beside --threshold (cli/model/alerts.h).
+    std::optional<double> sharePoints;  // --share-points
+    std::optional<double> perMinute;    // --per-minute, percent a minute
+    std::optional<int> rankJump;        // --rank-jump
+    int skipFavourites = 0;             // --skip-favourites
+    std::optional<double> maxOdds;      // --max-odds
+    // --at, --until: a time of the clock in minutes after midnight, and with
+    // --at a day where one was given.
+    std::optional<int> at, until;
+    std::optional<int> atDate;  // YYYYMMDD
+    // watch: what to follow and what to do with an alert.
+    bool alertExisting = false;
+    bool once = false;              // catch up, then stop
+    std::vector<std::string> exec;  // the command's words; empty for none
+    int execSeconds = 10;
 };
 
 }  // namespace qodds

@@ -67,6 +67,12 @@ struct PgModule {
     std::unique_ptr<SnapshotDb> (*openPostgresDb)(const std::string& url, DbMode mode);
 };
 
+// watch: the folders' follower, the snapshot database and the alerts kept
+// in it.
+struct WatchModule {
+    int (*watch)(const Request& request, const ReportFn& report);
+};
+
 struct ArchiveModule {
     ArchiveEnd (*readArchive)(const ArchiveInput& in, std::uint64_t maxDecoded,
                               const MemberTaker& take);
@@ -84,4 +90,5 @@ const qodds::DrawModule* quillora_odds_draw_module(const qodds::ModuleHost* host
 const qodds::DbModule* quillora_odds_db_module(const qodds::ModuleHost* host);
 const qodds::PgModule* quillora_odds_pg_module(const qodds::ModuleHost* host);
 const qodds::ArchiveModule* quillora_odds_archive_module(const qodds::ModuleHost* host);
+const qodds::WatchModule* quillora_odds_watch_module(const qodds::ModuleHost* host);
 }

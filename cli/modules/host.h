@@ -20,6 +20,7 @@ const DrawModule* LoadDrawModule(std::string& why);
 const DbModule* LoadDbModule(std::string& why);
 const PgModule* LoadPgModule(std::string& why);
 const ArchiveModule* LoadArchiveModule(std::string& why);
+const WatchModule* LoadWatchModule(std::string& why);
 
 // png, and history --png: the drawing module's RenderPng and
 // DrawHistoryChart (cli/draw/).
@@ -32,6 +33,9 @@ bool CallDrawHistoryChart(const RaceHistory& race, std::optional<odds::OddsTable
 int CallStore(const Request& request, const ReportFn& report);
 bool CallReadStored(const std::string& target, const SnapshotVisitor& visit,
                     const ReportFn& report);
+
+// watch: the watch module's Watch (cli/watch/).
+int CallWatch(const Request& request, const ReportFn& report);
 
 // The intake's reader of archives (SetArchiveReader) where the unpacking is
 // not linked in: the unpacking module's ReadArchive (cli/intake/archive.h).

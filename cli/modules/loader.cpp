@@ -171,4 +171,9 @@ const ArchiveModule* LoadArchiveModule(std::string& why) {
                                "quillora_odds_archive_module", "libarchive", why);
 }
 
+const WatchModule* LoadWatchModule(std::string& why) {
+    return Once<WatchModule>(QODDS_BUILT_WATCH, "quillora-odds-watch.so",
+                             "quillora_odds_watch_module", "SQLite and libpq", why);
+}
+
 }  // namespace qodds

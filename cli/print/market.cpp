@@ -1,5 +1,7 @@
 #include "cli/print/market.h"
 
+#include <algorithm>
+
 #include "cli/l10n/l10n.h"
 #include "cli/print/fields.h"
 
@@ -148,12 +150,17 @@ std::string CompareText(const Race& race, std::optional<odds::OddsTable> table, 
         s += PadLeft(L10n::tr("pair"), 5) + "  " + PadLeft(L10n::tr("odds"), 6) + "  " +
              PadLeft(L10n::tr("market"), 7) + "  " + PadLeft(L10n::tr("win"), 7) + "  " +
              PadLeft(L10n::tr("ratio"), 6) + "\n";
-        for (const PairAgainstWin& p :
-             CompareQuinellaWithWin(win, Cells(race, odds::OddsTable::Quinella))) {
+        // The pairs the quinella market backs most beyond the win market first.
+        std::vector<PairAgainstWin> pairs =
+            CompareQuinellaWithWin(win, Cells(race, odds::OddsTable::Quinella));
+        std::stable_sort(
+            pairs.begin(), pairs.end(),
+            [](const PairAgainstWin& a, const PairAgainstWin& b) { return a.ratio > b.ratio; });
+        for (const PairAgainstWin& p : pairs) {
             std::string line =
                 PadLeft(Pair(p.first, p.second), 5) + "  " + PadLeft(Fixed(p.odds, 1), 6) + "  " +
-                PadLeft(Pct(p.market * 100), 7) + "  " + PadLeft(Pct(p.harville * 100), 7) + "  " +
-                PadLeft(Fixed(p.ratio, 2), 6);
+                PadLeft(Fixed(p.market * 100, 2) + "%", 7) + "  " +
+                PadLeft(Fixed(p.harville * 100, 2) + "%", 7) + "  " + PadLeft(Fixed(p.ratio, 2), 6);
             switch (BackingOf(p.ratio, anomaly)) {
                 case Backing::Over:
                     line += "  " + L10n::tr("backed beyond the win market");

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/print/csv.h"
+#include "cli/print/stream_out.h"
 #include "odds/colours.h"
 
 namespace qodds {
@@ -19,10 +20,11 @@ std::string Csv::Serialize() const {
     return s;
 }
 
+// As the data outputs write numbers: no "-0.0" for a change too small to show.
 std::string Fixed(double value, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
+    std::string text;
+    AppendFixed(text, value, decimals);
+    return text;
 }
 
 std::string ColourOn(COLORREF colour) {

@@ -1017,13 +1017,16 @@ class HelpAndColour(unittest.TestCase):
         data = {"--format", "--encoding", "--excel", "--compact"}
         offered = {
             "list": data | {"--as-dropped"} | every,
-            "show": data | choose | {"--as-dropped", "--color", "--all", "--kind"} | every,
-            "rank": data | choose | {"--as-dropped", "--color", "--kind", "--all-rows"} | every,
+            "show": data | choose | {"--as-dropped", "--color", "--all", "--kind", "--at",
+                                     "--db"} | every,
+            "rank": data | choose | {"--as-dropped", "--color", "--kind", "--all-rows", "--at",
+                                     "--db"} | every,
             "diff": data | {"--as-dropped", "--color", "--kind", "--threshold", "--since",
                             "--changed", "--falls"} | every,
             "png": choose | {"--kind", "--output"} | every,
             "history": data | choose | {"--color", "--kind", "--threshold", "--alert", "--png",
-                                        "--db", "--output", "--since", "--latest", "--all-rows"}
+                                        "--db", "--output", "--since", "--latest", "--all-rows",
+                                        "--at", "--until"}
                        | every,
             "store": {"--db"} | every,
         }
@@ -1960,8 +1963,8 @@ class Completion(unittest.TestCase):
     def test_bash_offers_what_the_help_shows(self):
         import re
         self.assertEqual(self.complete("quillora-odds", ""),
-                         {"list", "show", "rank", "diff", "png", "history", "store", "help",
-                          "--help", "--version"})
+                         {"list", "show", "rank", "diff", "png", "history", "store", "watch",
+                          "movers", "help", "--help", "--version"})
         for cmd in ("list", "show", "rank", "diff", "png", "history", "store"):
             with self.subTest(cmd):
                 out = run(cmd, "--help")[1].decode()

@@ -17,7 +17,8 @@ BELOW = {
     "print": {"model", "intake", "l10n"},
     "store": {"model", "intake", "l10n"},
     "draw": {"model", "intake", "l10n"},
-    "modules": {"store", "draw", "model", "intake", "l10n"},
+    "watch": {"store", "print", "model", "intake", "l10n"},
+    "modules": {"watch", "store", "draw", "model", "intake", "l10n"},
     "front": {"flags", "print", "store", "draw", "modules", "model", "intake", "l10n"},
 }
 # Outside the tool: the odds libraries and the toolkit-free base for all; the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -532,6 +533,120 @@ TEST(SeriesTest, FileNamesTakeTheTimeAndTheArgumentsAreChecked) {
           With({"--snapshots", "90", "--every", "20", "-o", "{time}"}),
           With({"--snapshots", "4", "--damage", "2", "-o", "{time}"})})
         EXPECT_FALSE(oddsgen::ParseArgs(args).options.has_value()) << args.back();
+}
+
+// A forecast is of the day's races as they will be run: with one seed the
+// forecast and the day's snapshots have the same fields, horse for horse.
+TEST(GeneratedDayTest, AForecastHasTheFieldsOfTheDay) {
+    for (const DayOptions& day :
+         {Day(4, {2026, 11, 8}, 5, 2, 1108, '1'), Day(5, {2026, 11, 14}, 5, 3, 9, '1'),
+          Day(0, {2027, 1, 5}, 1, 1, 77, '1')}) {
+        SCOPED_TRACE("course " + std::to_string(day.course) + " seed " + std::to_string(day.seed));
+        DayOptions forecastDay = day;
+        forecastDay.kindFlag = oddsgen::kForecastFlag;
+        const auto advance = Split(oddsgen::WriteDay(oddsgen::PlanDay(day)));
+        const auto forecast = Split(oddsgen::WriteDay(oddsgen::PlanDay(forecastDay)));
+        ASSERT_EQ(advance.size(), forecast.size());
+        bool oddsDiffer = false;
+        for (std::size_t r = 0; r < advance.size(); ++r) {
+            SCOPED_TRACE("race " + std::to_string(r + 1));
+            EXPECT_EQ(Num(forecast[r], f::kEntries, 2), Num(advance[r], f::kEntries, 2));
+            EXPECT_EQ(Num(forecast[r], f::kScratched, 2), Num(advance[r], f::kScratched, 2));
+            for (int h = 1; h <= odds::kHorses; ++h) {
+                const std::string a = Field(advance[r], odds::WinFieldOffset(h), 5);
+                const std::string b = Field(forecast[r], odds::WinFieldOffset(h), 5);
+                EXPECT_EQ(a[0] == '/' || a[0] == '-' ? a : "odds",
+                          b[0] == '/' || b[0] == '-' ? b : "odds")
+                    << "horse " << h;
+                oddsDiffer = oddsDiffer || a != b;
+            }
+        }
+        // Made the day before, it rates the horses its own way.
+        EXPECT_TRUE(oddsDiffer);
+    }
+}
+
+// Halfway through a series, snapshot N / 2 of N (0-based), the main race's
+// outsider is backed sharply and another horse is scratched; before it
+// nothing of the kind happens, and both hold to the end.
+TEST(SeriesTest, TheMainRaceTurnsHalfwayThrough) {
+    const struct {
+        int snapshots, turn;
+    } cases[] = {{2, 1}, {3, 1}, {4, 2}, {6, 3}, {7, 3}, {96, 48}};
+    const DayOptions day = Day(5, {2026, 11, 14}, 5, 3, 1114, '1');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.snapshots) + " snapshots");
+        oddsgen::SeriesOptions series;
+        series.snapshots = c.snapshots;
+        series.every = 5;
+        series.from = 800;
+        const auto snapshots = oddsgen::PlanSeries(day, series);
+        ASSERT_EQ(int(snapshots.size()), c.snapshots);
+        std::vector<int> scratched;
+        for (const auto& snapshot : snapshots) {
+            const odds::RaceRecord rec = Split(oddsgen::WriteDay(snapshot))[10];  // race 11
+            scratched.push_back(Num(rec, f::kScratched, 2));
+        }
+        const odds::RaceRecord first = Split(oddsgen::WriteDay(snapshots[0]))[10];
+        for (int k = 1; k < c.snapshots; ++k) {
+            const odds::RaceRecord a = Split(oddsgen::WriteDay(snapshots[std::size_t(k - 1)]))[10];
+            const odds::RaceRecord b = Split(oddsgen::WriteDay(snapshots[std::size_t(k)]))[10];
+            // The fall of the snapshot: the smallest ratio of a horse's new
+            // win odds to its odds before.
+            double least = 1e9;
+            for (int h = 1; h <= odds::kHorses; ++h) {
+                const std::string x = Field(a, odds::WinFieldOffset(h), 5);
+                const std::string y = Field(b, odds::WinFieldOffset(h), 5);
+                if (IsMarker(x) || IsMarker(y)) continue;
+                least = std::min(least, std::stod(y) / std::stod(x));
+            }
+            const bool sharp = least <= 0.8;
+            EXPECT_EQ(sharp, k == c.turn) << "snapshot " << k << ": odds down to " << least;
+        }
+        for (int k = 0; k < c.snapshots; ++k)
+            EXPECT_EQ(scratched[std::size_t(k)],
+                      Num(first, f::kScratched, 2) + (k >= c.turn ? 1 : 0))
+                << "snapshot " << k;
+    }
+}
+
+// A series keeps to one day: the last snapshot is announced by 23:59, or the
+// arguments are refused.
+TEST(SeriesTest, ASeriesEndsBeforeMidnight) {
+    const struct {
+        const char *snapshots, *every, *from;
+        bool accepted;
+        int last;  // HHMM of the last snapshot when accepted
+    } cases[] = {
+        {"2", "60", "2259", true, 2359},  {"2", "60", "2300", false, 0},
+        {"2", "1", "2358", true, 2359},   {"2", "1", "2359", false, 0},
+        {"96", "15", "0000", true, 2345}, {"96", "15", "0015", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.snapshots) + " every " + c.every + " from " + c.from);
+        const oddsgen::ParseResult r = oddsgen::ParseArgs(With(
+            {"--snapshots", c.snapshots, "--every", c.every, "--from", c.from, "-o", "{time}"}));
+        ASSERT_EQ(r.options.has_value(), c.accepted) << r.error;
+        if (!c.accepted) {
+            EXPECT_EQ(r.error, "--snapshots: the snapshots run past midnight");
+            continue;
+        }
+        const auto snapshots = oddsgen::PlanSeries(r.options->day, r.options->series);
+        const int last = Num(Split(oddsgen::WriteDay(snapshots.back()))[0], f::kAnnounced, 4);
+        EXPECT_EQ(last, c.last);
+    }
+}
+
+// The help names each course code with its course, so that no one has to
+// guess which code is 東京.
+TEST(ParseArgsTest, TheHelpNamesTheCourses) {
+    const std::string help = oddsgen::Usage("quillora-oddsgen");
+    const char* const courses[] = {"京都", "阪神", "中京", "小倉", "東京",
+                                   "中山", "福島", "新潟", "札幌", "函館"};
+    for (int c = 0; c < 10; ++c)
+        EXPECT_NE(help.find(std::to_string(c) + " " + courses[c]), std::string::npos)
+            << c << " " << courses[c] << " in\n"
+            << help;
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "odds/course_table.h"
+#include "winplat/base/codec.h"
+
 namespace oddsgen {
 
 double Rng::Uniform() { return double(Next() >> 11) * 0x1.0p-53; }
@@ -238,18 +241,22 @@ int Hhmm(int minutes) { return minutes / 60 * 100 + minutes % 60; }
 
 }  // namespace
 
-std::vector<Race> PlanDay(const DayOptions& options) {
-    // The course, date and kind go into the seed so that one seed gives every
-    // course and day its own odds.
+namespace {
+
+// The day's races as the advance odds of the day show them: the field of
+// each (its horses, their strengths, the scratchings) and the time each
+// snapshot was announced.
+std::vector<Race> PlanRaceDay(const DayOptions& options) {
+    // The course and date go into the seed so that one seed gives every
+    // course and day its own odds; the kind flag of the day's odds is mixed
+    // in as it always was, so that a seed keeps the bytes it gave.
     std::uint64_t mixed = SplitMix(options.seed);
     mixed = SplitMix(mixed ^ std::uint64_t(options.course));
     mixed = SplitMix(mixed ^ std::uint64_t(DateNumber(options.date)));
-    mixed = SplitMix(mixed ^ std::uint64_t(options.kindFlag));
+    mixed = SplitMix(mixed ^ std::uint64_t(kAdvanceFlag));
     Rng rng(mixed);
-
-    const bool forecast = options.kindFlag == kForecastFlag;
-    // Forecasts are made in one sitting the afternoon before.
-    const int forecastStart = 16 * 60 + rng.Below(120);
+    // Drawn and left unused: the day's later draws stay where they were.
+    (void)rng.Below(120);
 
     std::vector<Race> races;
     for (int r = 1; r <= options.races; ++r) {
@@ -259,14 +266,9 @@ std::vector<Race> PlanDay(const DayOptions& options) {
         race.day = options.day;
         race.raceNo = r;
         race.raceDate = options.date;
-        race.kindFlag = options.kindFlag;
-        if (forecast) {
-            race.created = DayBefore(options.date);
-            race.announced = Hhmm(forecastStart + (r - 1));
-        } else {
-            race.created = options.date;
-            race.announced = Hhmm(PostTime(options.course, r) - 2 - rng.Below(28));
-        }
+        race.kindFlag = kAdvanceFlag;
+        race.created = options.date;
+        race.announced = Hhmm(PostTime(options.course, r) - 2 - rng.Below(28));
 
         const int runners = DrawFieldSize(rng);
         // How far apart the horses are differs from race to race.
@@ -282,6 +284,28 @@ std::vector<Race> PlanDay(const DayOptions& options) {
             ++s;
         }
         races.push_back(std::move(race));
+    }
+    return races;
+}
+
+}  // namespace
+
+std::vector<Race> PlanDay(const DayOptions& options) {
+    std::vector<Race> races = PlanRaceDay(options);
+    if (options.kindFlag != kForecastFlag) return races;
+    // Forecasts are made in one sitting the afternoon before, of the same
+    // fields: only how the horses are rated differs a little from the day.
+    std::uint64_t mixed = SplitMix(options.seed);
+    mixed = SplitMix(mixed ^ std::uint64_t(options.course));
+    mixed = SplitMix(mixed ^ std::uint64_t(DateNumber(options.date)));
+    mixed = SplitMix(mixed ^ std::uint64_t(kForecastFlag));
+    Rng rng(mixed);
+    const int start = 16 * 60 + rng.Below(120);
+    for (Race& race : races) {
+        race.kindFlag = kForecastFlag;
+        race.created = DayBefore(options.date);
+        race.announced = Hhmm(start + (race.raceNo - 1));
+        for (double& s : race.strengths) s *= Exp(0.15 * rng.Normal());
     }
     return races;
 }
@@ -490,12 +514,18 @@ std::string Usage(std::string_view program) {
          "       [--snapshots N [--every MIN] [--from HHMM]] --output 'NAME-{time}.odds'\n"
          "\n"
          "Writes the 12 races of a meeting day at a course as odds data records.\n"
-         "  --course C         course code 0 to 9\n"
+         "  --course C         course code, 0 to 9:";
+    // The courses by the viewer's own table, five to a line.
+    for (int c = 0; c < odds::kCourseCount; ++c) {
+        u += c % 5 == 0 ? "\n                     " : "  ";
+        u += std::to_string(c) + " " + winplat::Cp932ToUtf8(odds::CourseTable[c]);
+    }
+    u += "\n"
          "  --date YYYYMMDD    race date\n"
          "  --meeting M        meeting number, 1 to 99\n"
          "  --day D            day of the meeting, 1 to 99\n"
          "  --seed S           seed; the same arguments always give the same bytes\n"
-         "  --forecast         forecast odds, made the day before\n"
+         "  --forecast         forecast odds of the day's fields, made the day before\n"
          "  --advance          advance odds on the day (the default)\n"
          "  --damage K         give record K (1 to 12) a bad terminator\n"
          "  --output FILE, -o  where to write\n"

@@ -7,7 +7,8 @@
 // data device of a client, the one made last, so the drags over the program's
 // windows come to this one (its file windows are the program's only drop
 // targets); it takes those they want, and at the drop reads the list from a
-// pipe through the event loop, as the X11 reader does. A compositor that
+// pipe through the event loop, as the X11 reader does, within the bounds of a
+// pending drop (pending_drop.h). A compositor that
 // hands the drag to every device gives the toolkit's the same drag: its drop
 // is then accepted without being read.
 #include <errno.h>
@@ -22,23 +23,27 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <utility>
 
+#include "pending_drop.h"
 #include "qt_private.h"
 
 namespace winplat {
 
 namespace {
 
-// The toolkit waits as long for each piece of a drop's data.
-constexpr int kPieceTimeoutMs = 1000;
+// As long as the X11 reader waits: longer than the toolkit here (a second),
+// so that a source writing in bursts is not cut off.
+constexpr std::chrono::milliseconds kPieceTimeout{5000};
+// Read from the pipe at a time: a source that writes without end leaves
+// the event loop its turn between reads.
+constexpr qsizetype kReadsAtOnce = 64 * 1024;
 // The protocol version that has drag actions and the finishing of a drop.
 constexpr uint32_t kActionsVersion = 3;
 constexpr const char kUriList[] = "text/uri-list";
@@ -62,17 +67,16 @@ QWidget* windowOfSurface(wl_surface* surface) {
 
 class WaylandDropReader : public QObject {
 public:
-    WaylandDropReader(wl_display* display, QObject* parent) : QObject(parent), display_(display) {
-        timer_.setSingleShot(true);
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(kPieceTimeoutMs);
-        connect(&timer_, &QTimer::timeout, this, [this] { end(false); });
-    }
+    WaylandDropReader(wl_display* display, QObject* parent)
+        : QObject(parent), display_(display), drop_({kPieceTimeout, kDropOverall, kDropMaxBytes}) {}
 
     // Gone with the application, whose connection is gone by then: only the
     // pipe of a pending drop is ours to close.
     ~WaylandDropReader() override {
-        if (fetch_) close(fetch_->fd);
+        if (fetching()) {
+            fetch_.notifier.reset();
+            close(fetch_.fd);
+        }
     }
 
     // Binds the device on a queue of its own; false when the compositor lacks
@@ -147,7 +151,7 @@ public:
     // is being read: the toolkit's drop there is then not read again.
     bool handles(const QWidget* window) {
         dispatch();
-        return (drag_.offer && drag_.target == window) || (fetch_ && fetch_->target == window);
+        return (drag_.offer && drag_.target == window) || (window && drop_.target() == window);
     }
 
 private:
@@ -166,16 +170,14 @@ private:
         bool wanted = false;
     };
 
-    // A drop whose list is on its way.
+    // The pipe the list of the pending drop comes through.
     struct Fetch {
         unsigned serial = 0;
-        wl_data_offer* offer = nullptr;
         int fd = -1;
         std::unique_ptr<QSocketNotifier> notifier;
-        QByteArray list;
-        QPointer<QWidget> target;
-        QMetaObject::Connection gone;
     };
+
+    bool fetching() const { return drop_.pending(fetch_.serial); }
 
     static void offerType(void* data, wl_data_offer* offer, const char* type) {
         auto* self = static_cast<WaylandDropReader*>(data);
@@ -213,7 +215,9 @@ private:
         drag_.offer = offer;
         drag_.target = windowOfSurface(surface);
         auto* target = dynamic_cast<FileDropTarget*>(drag_.target.data());
-        const bool copies = !described.actionsKnown ||
+        // A source of the protocol's versions before drag actions announces
+        // none (the compositor passes on 0): its drags are copies.
+        const bool copies = !described.actionsKnown || described.sourceActions == 0 ||
                             (described.sourceActions & WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
         // Taken as a copy only, as by the toolkit's drag handlers: a move
         // would tell the source it may delete its files.
@@ -245,62 +249,47 @@ private:
             return;
         }
         // One list at a time: a drop still waiting for its list is given up.
-        if (fetch_) end(false);
+        drop_.end(false);
         wl_data_offer_receive(drag.offer, kUriList, fds[1]);
         wl_display_flush(display_);
         close(fds[1]);
 
-        fetch_.emplace();
-        Fetch& f = *fetch_;
-        f.serial = ++serials_;
-        f.offer = drag.offer;
-        f.fd = fds[0];
-        f.target = drag.target;
-        f.gone = connect(drag.target.data(), &QObject::destroyed, this, [this, serial = f.serial] {
-            if (fetch_ && fetch_->serial == serial) end(false);
-        });
-        f.notifier = std::make_unique<QSocketNotifier>(f.fd, QSocketNotifier::Read);
-        connect(f.notifier.get(), &QSocketNotifier::activated, this, [this] { readable(); });
-        timer_.start();
+        DropWire wire;
+        wire.letGo = [this] {
+            fetch_.notifier.reset();
+            close(std::exchange(fetch_.fd, -1));
+        };
+        // The source hears that the drop was taken, or, the offer gone
+        // unfinished, that it was not.
+        wire.tell = [this, offer = drag.offer](bool taken) {
+            if (taken &&
+                wl_proxy_get_version(reinterpret_cast<wl_proxy*>(offer)) >= kActionsVersion)
+                wl_data_offer_finish(offer);
+            wl_data_offer_destroy(offer);
+            wl_display_flush(display_);
+        };
+        fetch_.fd = fds[0];
+        fetch_.serial = drop_.begin(drag.target.data(), std::move(wire));
+        fetch_.notifier = std::make_unique<QSocketNotifier>(fetch_.fd, QSocketNotifier::Read);
+        connect(fetch_.notifier.get(), &QSocketNotifier::activated, this, [this] { readable(); });
     }
 
+    // Reads what the pipe holds now; a source may write its list in bursts,
+    // so an empty pipe only means more is to come. Only its end ends the list.
     void readable() {
-        if (!fetch_) return;
         char buf[4096];
-        for (;;) {
-            const ssize_t n = read(fetch_->fd, buf, sizeof buf);
+        for (qsizetype got = 0; fetching() && got < kReadsAtOnce;) {
+            const ssize_t n = ::read(fetch_.fd, buf, sizeof buf);
             if (n > 0) {
-                fetch_->list.append(buf, n);
-                timer_.start();
+                got += n;
+                drop_.add(buf, n);
                 continue;
             }
-            if (n == 0) return end(true);
+            if (n == 0) return drop_.end(true);
             if (errno == EINTR) continue;
             if (errno == EAGAIN) return;
-            return end(false);
+            return drop_.end(false);
         }
-    }
-
-    // The pending drop ends, with its list or without; its source is told
-    // whether the window took it.
-    void end(bool gotList) {
-        if (!fetch_) return;
-        Fetch f = std::move(*fetch_);
-        fetch_.reset();
-        timer_.stop();
-        disconnect(f.gone);
-        f.notifier.reset();
-        close(f.fd);
-        bool taken = false;
-        // The window may start a new drop from here.
-        if (gotList && f.target) {
-            if (auto* target = dynamic_cast<FileDropTarget*>(f.target.data()))
-                taken = target->takeDroppedList(f.list);
-        }
-        if (taken && wl_proxy_get_version(reinterpret_cast<wl_proxy*>(f.offer)) >= kActionsVersion)
-            wl_data_offer_finish(f.offer);
-        wl_data_offer_destroy(f.offer);
-        wl_display_flush(display_);
     }
 
     wl_display* display_;
@@ -312,10 +301,9 @@ private:
     wl_data_offer* selection_ = nullptr;
     Offer offer_;  // the latest, until a drag or the clipboard names it
     Drag drag_;
-    std::optional<Fetch> fetch_;
-    unsigned serials_ = 0;
+    Fetch fetch_;
     bool dispatching_ = false;
-    QTimer timer_;
+    PendingDrop drop_;
 };
 
 // One for the application, which owns it.

@@ -743,5 +743,225 @@
         <source>−50% to +50%, the change of the odds;  framed: down by %1% or more between two snapshots (急落)</source>
         <translation>−50% から +50%: オッズの変化;  枠付き: 二つのスナップショットの間に %1% 以上の下落 (急落)</translation>
     </message>
+    <message>
+        <source>alert when a horse&apos;s or pair&apos;s implied share (1/odds, normalised) rose by N points or more</source>
+        <translation>馬や組の支持率 (1/オッズを正規化したもの) が N ポイント以上上がったら知らせる</translation>
+    </message>
+    <message>
+        <source>alert when the odds fell by PCT percent a minute or more, by the announcement times</source>
+        <translation>発表時刻で見て、オッズが 1 分あたり PCT パーセント以上下がったら知らせる</translation>
+    </message>
+    <message>
+        <source>alert when a horse or pair rose N places or more in popularity</source>
+        <translation>人気が N 位以上上がったら知らせる</translation>
+    </message>
+    <message>
+        <source>no alert for the N favourites of the newer snapshot</source>
+        <translation>新しいスナップショットの上位 N 番人気は知らせない</translation>
+    </message>
+    <message>
+        <source>no alert for what stands above ODDS in the newer snapshot</source>
+        <translation>新しいスナップショットで ODDS より高いオッズのものは知らせない</translation>
+    </message>
+    <message>
+        <source>alert when the odds fell by PCT percent or more, 0 to 100 (default 20)</source>
+        <translation>オッズが PCT パーセント以上下がったら知らせる。0 から 100 (既定 20)</translation>
+    </message>
+    <message>
+        <source>the database to store into: an SQLite file (made on first use), or a postgresql:// URL; it also keeps the alerts given</source>
+        <translation>保存先のデータベース: SQLite ファイル (初回に作ります) か postgresql:// の URL。知らせた警告もここに残します</translation>
+    </message>
+    <message>
+        <source>read the snapshots of this database (an SQLite file or a postgresql:// URL) before the FILEs</source>
+        <translation>FILE より先にこのデータベース (SQLite ファイルか postgresql:// の URL) のスナップショットを読む</translation>
+    </message>
+    <message>
+        <source>give the alerts of what the folders held at the start too, once</source>
+        <translation>開始時にフォルダーにあったものの警告も一度だけ知らせる</translation>
+    </message>
+    <message>
+        <source>store what the folders hold, give its alerts, and stop</source>
+        <translation>フォルダーにあるものを保存し、その警告を知らせて終わる</translation>
+    </message>
+    <message>
+        <source>run CMD for each alert with the alert&apos;s JSON on its standard input; its words are split as a shell splits them, but no shell runs unless CMD names one</source>
+        <translation>警告ごとに CMD を実行し、警告の JSON を標準入力に渡す。語はシェルと同じように区切るが、CMD がシェルを指定しない限りシェルは使わない</translation>
+    </message>
+    <message>
+        <source>how long a command of --exec may run before it is stopped (default 10)</source>
+        <translation>--exec のコマンドを止めるまでの秒数 (既定 10)</translation>
+    </message>
+    <message>
+        <source>the odds as they stood at TIME (HH:MM, or YYYY-MM-DD HH:MM): each race&apos;s latest snapshot announced then or before</source>
+        <translation>TIME (HH:MM か YYYY-MM-DD HH:MM) 時点のオッズ: 各レースでその時刻までに発表された最新のスナップショット</translation>
+    </message>
+    <message>
+        <source>only the snapshots announced at HH:MM or before</source>
+        <translation>HH:MM までに発表されたスナップショットだけ</translation>
+    </message>
+    <message>
+        <source>the moves from the last snapshot before HH:MM on, not the whole morning</source>
+        <translation>朝全体でなく、HH:MM 以前の最後のスナップショットからの動き</translation>
+    </message>
+    <message>
+        <source>the output: text (the default), csv, json or jsonl (JSON Lines: a mover a line)</source>
+        <translation>出力: text (既定)、csv、json、jsonl (JSON Lines: 1 行に 1 件)</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not a time: give HH:MM, or YYYY-MM-DD HH:MM</source>
+        <translation>%1: %2 は時刻ではありません: HH:MM か YYYY-MM-DD HH:MM を指定してください</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not a time: give HH:MM</source>
+        <translation>%1: %2 は時刻ではありません: HH:MM を指定してください</translation>
+    </message>
+    <message>
+        <source>--share-points: %1 is not a number of points above 0 and up to 100</source>
+        <translation>--share-points: %1 は 0 より大きく 100 以下のポイント数ではありません</translation>
+    </message>
+    <message>
+        <source>--per-minute: %1 is not a percentage a minute above 0 and up to 100</source>
+        <translation>--per-minute: %1 は 0 より大きく 100 以下の毎分の百分率ではありません</translation>
+    </message>
+    <message>
+        <source>--rank-jump: %1 is not a number of places from 1</source>
+        <translation>--rank-jump: %1 は 1 以上の順位の数ではありません</translation>
+    </message>
+    <message>
+        <source>--skip-favourites: %1 is not a count from 0</source>
+        <translation>--skip-favourites: %1 は 0 以上の数ではありません</translation>
+    </message>
+    <message>
+        <source>--max-odds: %1 is not odds of 1.0 or more</source>
+        <translation>--max-odds: %1 は 1.0 以上のオッズではありません</translation>
+    </message>
+    <message>
+        <source>--exec: %1 has an open quote</source>
+        <translation>--exec: %1 の引用符が閉じていません</translation>
+    </message>
+    <message>
+        <source>--exec: the command is empty</source>
+        <translation>--exec: コマンドが空です</translation>
+    </message>
+    <message>
+        <source>--exec-timeout: %1 is not a number of seconds from 1 to 3600</source>
+        <translation>--exec-timeout: %1 は 1 から 3600 までの秒数ではありません</translation>
+    </message>
+    <message>
+        <source>watch needs --db DB, the database to store into</source>
+        <translation>watch には保存先のデータベース --db DB が要ります</translation>
+    </message>
+    <message>
+        <source>watch needs a DIR to follow</source>
+        <translation>watch には見張るフォルダー DIR が要ります</translation>
+    </message>
+    <message>
+        <source>watch follows folders; - is none</source>
+        <translation>watch が見張るのはフォルダーです。- はフォルダーではありません</translation>
+    </message>
+    <message>
+        <source>--exec-timeout: applies to --exec only</source>
+        <translation>--exec-timeout: --exec のときだけ使えます</translation>
+    </message>
+    <message>
+        <source>--since: comes after --at</source>
+        <translation>--since: --at より後になっています</translation>
+    </message>
+    <message>
+        <source>no FILE given, and no --db</source>
+        <translation>FILE も --db もありません</translation>
+    </message>
+    <message>
+        <source>Each snapshot stored as it lands in the folders, each alert given once, as JSON Lines.</source>
+        <translation>フォルダーに届いたスナップショットをその場で保存し、警告を一度ずつ JSON Lines で知らせます。</translation>
+    </message>
+    <message>
+        <source>DIR is a folder a downloader writes snapshots into; folders made in it later are followed too. A file is taken once it is closed after writing or renamed into place. What the folders hold at the start is stored first, without alerts unless --alert-existing is given. Exit status 3 when an alert was given.</source>
+        <translation>DIR はダウンローダーがスナップショットを書き込むフォルダーです。後からその中に作られたフォルダーも見張ります。ファイルは書き込み後に閉じられたとき、または名前を変えて置かれたときに取り込みます。開始時にあるものは先に保存し、--alert-existing がなければ警告しません。警告を知らせたときの終了ステータスは 3 です。</translation>
+    </message>
+    <message>
+        <source>The day&apos;s steamers and drifters across all races, by the change in implied share.</source>
+        <translation>全レースを通じたその日の人気上昇馬と人気下降馬を、支持率の変化の順に。</translation>
+    </message>
+    <message>
+        <source>FILE is a snapshot of races (an odds data file or an archive), in any order; - reads standard input. With --db the stored snapshots are read first.</source>
+        <translation>FILE はレースのスナップショット (オッズデータファイルか書庫) で、順序は問いません。- は標準入力を読みます。--db があれば保存済みのスナップショットを先に読みます。</translation>
+    </message>
+    <message>
+        <source>cannot load the watch module: %1</source>
+        <translation>見張りモジュールを読み込めません: %1</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>なし</translation>
+    </message>
+    <message>
+        <source>race                               who       from     to  chg %  share rank  times        rule</source>
+        <translation>レース                             対象      前       後  変化%  支持率 人気 時刻         規則</translation>
+    </message>
+    <message>
+        <source>Steamers (backed: implied share up)</source>
+        <translation>人気上昇 (支持率が上がったもの)</translation>
+    </message>
+    <message>
+        <source>Drifters (implied share down)</source>
+        <translation>人気下降 (支持率が下がったもの)</translation>
+    </message>
+    <message>
+        <source>no record</source>
+        <translation>レコードがありません</translation>
+    </message>
+    <message>
+        <source>record %1: another record of the same race, odds kind, announcement time and creation date is stored already</source>
+        <translation>レコード %1: 同じレース、オッズの種別、発表時刻、作成日の別のレコードが保存済みです</translation>
+    </message>
+    <message>
+        <source>the database did not take it</source>
+        <translation>データベースが受け付けませんでした</translation>
+    </message>
+    <message>
+        <source>%1: not a folder</source>
+        <translation>%1: フォルダーではありません</translation>
+    </message>
+    <message>
+        <source>%1: cannot be followed: %2</source>
+        <translation>%1: 見張れません: %2</translation>
+    </message>
+    <message>
+        <source>the system&apos;s limit of inotify watches (fs.inotify.max_user_watches) is reached</source>
+        <translation>システムの inotify の上限 (fs.inotify.max_user_watches) に達しました</translation>
+    </message>
+    <message>
+        <source>the kernel&apos;s queue of folder events overflowed; the folders are read again</source>
+        <translation>カーネルのフォルダーイベントの待ち行列があふれたため、フォルダーを読み直します</translation>
+    </message>
+    <message>
+        <source>--exec: %1 alerts wait for their command already; this one is left out</source>
+        <translation>--exec: すでに %1 件の警告がコマンドを待っているため、この警告は除きます</translation>
+    </message>
+    <message>
+        <source>--exec: %1: %2</source>
+        <translation>--exec: %1: %2</translation>
+    </message>
+    <message>
+        <source>--exec: %1 ran longer than %2 s and was stopped</source>
+        <translation>--exec: %1 が %2 秒を超えて動いたため止めました</translation>
+    </message>
+    <message>
+        <source>--exec: %1 exited with status %2</source>
+        <translation>--exec: %1 が終了ステータス %2 で終わりました</translation>
+    </message>
+    <message>
+        <source>--exec: %1 was ended by signal %2</source>
+        <translation>--exec: %1 がシグナル %2 で終わりました</translation>
+    </message>
+    <message>
+        <source>%1: its watch tables were made by a newer quillora-odds (version %2; this one knows %3); left untouched</source>
+        <translation>%1: 見張りの表は新しい版の quillora-odds が作ったものです (版 %2、この版が知るのは %3)。触らずにおきます</translation>
+    </message>
+    <message>
+        <source>%1: its watch tables are of no version this quillora-odds knows; left untouched</source>
+        <translation>%1: 見張りの表はこの quillora-odds の知らない版です。触らずにおきます</translation>
+    </message>
 </context>
 </TS>
