@@ -6,13 +6,14 @@
 #include <memory>
 #include <optional>
 
+#include "cli/history_command.h"
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
-#include "cli/history_command.h"
 #include "cli/model/history.h"
 #include "cli/model/movers.h"
 #include "cli/modules/host.h"
 #include "cli/print/formats.h"
+#include "cli/print/market.h"
 #include "cli/print/movers.h"
 #include "odds/course_table.h"
 #include "odds/race_text.h"
@@ -248,14 +249,42 @@ int Show(const Request& r) {
     return EachRace(
         r, ShowCsvHeader(),
         [&](const Race& race) { return ShowText(race, r.table, r.colour, r.width); },
-        [&](RaceDocument& doc, const Race& race) { ShowData(doc, race, r.table); });
+        [&](RaceDocument& doc, const Race& race) { ShowData(doc, race, r.table, r.rates); });
 }
 
 int Rank(const Request& r) {
     return EachRace(
         r, RankCsvHeader(),
-        [&](const Race& race) { return RankText(race, r.table, r.colour, r.allRows); },
-        [&](RaceDocument& doc, const Race& race) { RankData(doc, race, r.table); });
+        [&](const Race& race) { return RankText(race, r.table, r.rates, r.colour, r.allRows); },
+        [&](RaceDocument& doc, const Race& race) { RankData(doc, race, r.table, r.rates); });
+}
+
+int Compare(const Request& r) {
+    if (!r.output.empty()) {
+        // One race, chosen as show chooses it, drawn instead of printed.
+        Request one = r;
+        one.format = Format::Text;
+        bool drawn = true;
+        const int code = EachRace(
+            one, CompareCsvHeader(),
+            [&](const Race& race) {
+                std::string why;
+                if (!CallDrawBracketComparison(race, r.output, why)) {
+                    Report((r.output == "-" ? std::string("-") : DisplayName(r.output)) + ": " +
+                           why);
+                    drawn = false;
+                }
+                return std::string();
+            },
+            [](RaceDocument&, const Race&) {});
+        return drawn ? code : 1;
+    }
+    return EachRace(
+        r, CompareCsvHeader(),
+        [&](const Race& race) { return CompareText(race, r.table, r.pairAnomaly); },
+        [&](RaceDocument& doc, const Race& race) {
+            CompareData(doc, race, r.table, r.pairAnomaly);
+        });
 }
 
 // The races of a FILE in the viewer's list order, kept whole: diff matches
@@ -473,6 +502,8 @@ int Run(const Request& request) {
             return CallWatch(request, Report);
         case Command::Movers:
             return Movers(request);
+        case Command::Compare:
+            return Compare(request);
     }
     return 2;
 }

@@ -9,13 +9,14 @@ namespace {
 
 constexpr unsigned kAll = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
                           Bit(Command::Diff) | Bit(Command::Png) | Bit(Command::History) |
-                          Bit(Command::Store) | Bit(Command::Watch) | Bit(Command::Movers);
+                          Bit(Command::Store) | Bit(Command::Watch) | Bit(Command::Movers) |
+                          Bit(Command::Compare);
 constexpr unsigned kWithFormat = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
-                                 Bit(Command::Diff) | Bit(Command::History);
+                                 Bit(Command::Diff) | Bit(Command::History) | Bit(Command::Compare);
 constexpr unsigned kWithColour =
     Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Diff) | Bit(Command::History);
-constexpr unsigned kChoosing =
-    Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Png) | Bit(Command::History);
+constexpr unsigned kChoosing = Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Png) |
+                               Bit(Command::History) | Bit(Command::Compare);
 constexpr unsigned kUncapped =
     Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Diff);
 
@@ -100,6 +101,20 @@ const std::vector<CommandSpec> kCommands = {
      CheckStore},
     WatchCommand(),
     MoversCommand(),
+    {"compare",
+     Command::Compare,
+     "FILE...",
+     QT_TRANSLATE_NOOP("L10n",
+                       "The pools against each other: each bracket pair against the quinella "
+                       "pairs it covers, and each quinella pair against the win market."),
+     QT_TRANSLATE_NOOP(
+         "L10n",
+         "FILE is an odds data file or an archive (zip, lzh, tar, gzip, ...); - reads "
+         "standard input."),
+     {"quillora-odds compare -k bracket_quinella -r 4 samples/tokyo-20261107.odds",
+      "quillora-odds compare -k quinella --pair-anomaly 2 -r 4 samples/tokyo-20261107.odds",
+      "quillora-odds compare -r 4 -o brackets.png samples/tokyo-20261107.odds"},
+     CheckCompare},
 };
 
 const std::vector<OptionSpec> kOptions = {
@@ -286,6 +301,19 @@ const std::vector<OptionSpec> kOptions = {
      Value::Required,
      "KIND",
      QT_TRANSLATE_NOOP("L10n",
+                       "the view: bracket_quinella (枠連 against the 馬連 pairs it covers), "
+                       "quinella (馬連 against the win market) or all (the default)"),
+     Bit(Command::Compare),
+     {"bracket_quinella", "quinella", "all", "枠連", "馬連"},
+     false,
+     nullptr,
+     "all",
+     ApplyCompareKind},
+    {"kind",
+     'k',
+     Value::Required,
+     "KIND",
+     QT_TRANSLATE_NOOP("L10n",
                        "the triangle beside the win column: bracket_quinella (枠連, the default) "
                        "or quinella (馬連)"),
      Bit(Command::Png),
@@ -294,6 +322,32 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      "bracket_quinella",
      ApplyTriangle},
+    {"payout-rates",
+     0,
+     Value::Required,
+     "W,B,Q",
+     QT_TRANSLATE_NOOP("L10n",
+                       "the share of each pool paid back, in percent: win, bracket quinella, "
+                       "quinella (default 80,77.5,77.5)"),
+     Bit(Command::Rank) | Bit(Command::Show) | Bit(Command::History),
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyPayoutRates},
+    {"pair-anomaly",
+     0,
+     Value::Required,
+     "RATIO",
+     QT_TRANSLATE_NOOP("L10n",
+                       "mark a quinella pair backed RATIO times beyond what the win market "
+                       "implies, or below 1/RATIO of it (default 1.5)"),
+     Bit(Command::Compare),
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyPairAnomaly},
     {"threshold",
      0,
      Value::Required,
@@ -410,6 +464,19 @@ const std::vector<OptionSpec> kOptions = {
      "FILE",
      QT_TRANSLATE_NOOP("L10n", "the PNG file to write; - writes standard output"),
      Bit(Command::Png),
+     {},
+     true,
+     nullptr,
+     nullptr,
+     ApplyOutput},
+    {"output",
+     'o',
+     Value::Required,
+     "FILE",
+     QT_TRANSLATE_NOOP("L10n",
+                       "draw one race's brackets against their quinella pairs to the PNG file "
+                       "FILE instead (- writes standard output)"),
+     Bit(Command::Compare),
      {},
      true,
      nullptr,

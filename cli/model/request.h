@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/model/market.h"
 #include "cli/model/selection.h"
 #include "odds/table.h"
 
 namespace qodds {
 
-enum class Command { List, Show, Rank, Diff, Png, History, Store, Watch, Movers };
+enum class Command { List, Show, Rank, Diff, Png, History, Store, Watch, Movers, Compare };
 enum class Format { Text, Csv, Json, Jsonl };
 enum class When { Auto, Always, Never };
 
@@ -32,6 +33,8 @@ struct Request {
     bool all = false;
     std::optional<odds::OddsTable> table;  // --kind: one table, or none for all three
     double threshold = 20.0;
+    PayoutRates rates;         // --payout-rates: each pool's share paid back
+    double pairAnomaly = 1.5;  // compare: a pair backed this many times beyond the win market
     std::optional<int> since;  // history, diff: moves into snapshots announced at or after, minutes
     bool latest = false;       // history, diff: only the moves into the newest snapshot
     bool allRows = false;      // text: the rows without odds too

@@ -3,6 +3,7 @@
 #include "cli/print/csv.h"
 #include "cli/print/fields.h"
 #include "cli/print/formats.h"
+#include "cli/print/market.h"
 
 namespace qodds {
 namespace {
@@ -154,9 +155,12 @@ void ListData(RaceDocument& doc, const Race& race) {
     doc.EndRace();
 }
 
-std::string ShowCsvHeader() { return std::string(kRaceCsvHeader) + kCellCsvHeader; }
+std::string ShowCsvHeader() {
+    return std::string(kRaceCsvHeader) + kCellCsvHeader + ",book_pct,fair_odds";
+}
 
-void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table) {
+void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table,
+              const PayoutRates& rates) {
     if (doc.json()) {
         JsonWriter& json = doc.Race();
         PutRaceJson(json, RefOf(race));
@@ -169,15 +173,32 @@ void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable
             });
             json.EndArray();
         }
+        json.Key("market").BeginObject();
+        for (odds::OddsTable t : TablesOf(table)) {
+            json.Key(TableKey(t)).BeginObject(true);
+            PutMarketJson(json, MarketOf(race, t, rates));
+            json.EndObject();
+        }
+        json.EndObject();
     } else {
         // The race's columns are the same on each of its rows: made once.
         std::string prefix;
         AppendRaceCsv(prefix, RefOf(race));
         std::string& out = doc.buf();
         for (odds::OddsTable t : TablesOf(table)) {
+            // The table's book on each of its rows, and each priced cell's
+            // odds without the takeout.
+            const PoolFigures market = MarketOf(race, t, rates);
+            std::string book = ",";
+            AppendFixed(book, market.bookPct, 2);
+            const double sum = market.bookPct / 100.0;
             ForEachCell(*race.record, t, [&](const CellData& c) {
                 out += prefix;
                 AppendCellCsv(out, c, t);
+                out += book;
+                out += ',';
+                if (c.marker == odds::OddsMarker::None && c.tenths > 0)
+                    AppendFixed(out, c.tenths / 10.0 * sum, 2);
                 out += "\r\n";
             });
         }
@@ -186,22 +207,28 @@ void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable
 }
 
 std::string RankCsvHeader() {
-    return std::string(kRaceCsvHeader) + kCellCsvHeader + ",rank,share_pct,meaning";
+    return std::string(kRaceCsvHeader) + kCellCsvHeader +
+           ",rank,share_pct,meaning,fair_odds,book_pct";
 }
 
-void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table) {
+void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table,
+              const PayoutRates& rates) {
     if (doc.json()) {
         JsonWriter& json = doc.Race();
         PutRaceJson(json, RefOf(race));
         for (odds::OddsTable t : TablesOf(table)) {
             const Ranking k = RankTable(*race.record, t);
             json.Key(TableKey(t)).BeginObject();
+            json.Key("market").BeginObject(true);
+            PutMarketJson(json, MarketOf(race, t, rates));
+            json.EndObject();
             json.Key("ranked").BeginArray();
             for (const Ranked& e : k.ranked) {
                 json.BeginObject(true);
                 PutCellJson(json, e.cell, t);
                 json.Key("rank").Int(e.rank);
                 json.Key("share_pct").Fixed(e.share * 100.0, 4);
+                json.Key("fair_odds").Fixed(1.0 / e.share, 2);
                 json.EndObject();
             }
             json.EndArray();
@@ -221,6 +248,8 @@ void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable
         std::string& out = doc.buf();
         for (odds::OddsTable t : TablesOf(table)) {
             const Ranking k = RankTable(*race.record, t);
+            std::string book = ",";
+            AppendFixed(book, MarketOf(race, t, rates).bookPct, 2);
             for (const Ranked& e : k.ranked) {
                 out += prefix;
                 AppendCellCsv(out, e.cell, t);
@@ -228,13 +257,18 @@ void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable
                 AppendInt(out, e.rank);
                 out += ',';
                 AppendFixed(out, e.share * 100.0, 4);
-                out += ",\r\n";
+                out += ",,";
+                AppendFixed(out, 1.0 / e.share, 2);
+                out += book;
+                out += "\r\n";
             }
             for (const Cell& c : k.unranked) {
                 out += prefix;
                 AppendCellCsv(out, c, t);
                 out += ",,,";
                 AppendCsvField(out, Meaning(c));
+                out += ',';
+                out += book;
                 out += "\r\n";
             }
         }

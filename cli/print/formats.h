@@ -34,8 +34,8 @@ std::string ShowText(const Race& race, std::optional<odds::OddsTable> table, boo
                      int width);
 // The cells without odds follow the ranked ones; those of no runner or
 // pair only with allRows.
-std::string RankText(const Race& race, std::optional<odds::OddsTable> table, bool colour,
-                     bool allRows);
+std::string RankText(const Race& race, std::optional<odds::OddsTable> table,
+                     const PayoutRates& rates, bool colour, bool allRows);
 std::string DiffText(const Comparison& c, std::optional<odds::OddsTable> table, double threshold,
                      bool colour);
 
@@ -69,8 +69,10 @@ private:
 };
 
 void ListData(RaceDocument& doc, const Race& race);
-void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table);
-void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table);
+void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table,
+              const PayoutRates& rates);
+void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table,
+              const PayoutRates& rates);
 void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::OddsTable> table);
 // A race of one file only (status only_old, only_new), or a copy of a race
 // that a file holds more than once and that was not compared (duplicate_old,

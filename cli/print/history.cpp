@@ -8,6 +8,7 @@
 
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
+#include "cli/model/market.h"
 #include "cli/model/races.h"
 #include "cli/print/fields.h"
 #include "cli/print/formats.h"
@@ -298,7 +299,7 @@ private:
 // Written out a horse or pair at a time: JSON is UTF-8 as it stands, so a
 // piece may end anywhere.
 void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional<long long> index,
-              std::optional<odds::OddsTable> table, double threshold) {
+              std::optional<odds::OddsTable> table, double threshold, const PayoutRates& rates) {
     const RaceFields& f = race.fields();
     json.Key("index");
     if (index)
@@ -311,6 +312,21 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
     for (const Snapshot& s : race.snapshots) {
         json.BeginObject(true);
         PutSnapshotJson(json, s.fields, s.source);
+        // Each table's book: a capped, void or damaged table stands out
+        // against the others of the race.
+        std::vector<PoolFigures> pools;
+        for (odds::OddsTable t : TablesOf(table)) {
+            std::vector<CellData> cells;
+            ForEachCell(*s.record, t, [&](const CellData& c) { cells.push_back(c); });
+            pools.push_back(PoolOf(cells, t, rates));
+        }
+        json.Key("book_pct").BeginObject(true);
+        for (const PoolFigures& f : pools) json.Key(TableKey(f.table)).Fixed(f.bookPct, 1);
+        json.EndObject();
+        json.Key("book_suspect").BeginArray(true);
+        for (const PoolFigures& f : pools)
+            if (f.suspect) json.String(TableKey(f.table));
+        json.EndArray();
         json.EndObject();
     }
     json.EndArray();
@@ -457,7 +473,7 @@ bool PrintHistory(const Request& r, const std::vector<HistoryRace>& races) {
         doc.Races("races", kHistoryCsvHeader);
         for (const HistoryRace& h : races) {
             if (doc.json())
-                RaceJson(out, doc.Race(), h.race, h.index, r.table, r.threshold);
+                RaceJson(out, doc.Race(), h.race, h.index, r.table, r.threshold, r.rates);
             else
                 RaceCsv(out, h.race, h.index, r.table, r.threshold, !r.cp932);
             doc.EndRace();
