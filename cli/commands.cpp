@@ -217,6 +217,8 @@ int Diff(const Request& r) {
 // Snapshots kept in a database come first, as they were read before.
 int History(const Request& r) {
     HistoryBuilder builder;
+    // One race of a season is held, not the season.
+    if (r.race) builder.KeepOnly(*r.race);
     const auto add = [&](const odds::RaceRecord& record, const Source& source) {
         builder.Add(record, source);
     };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,17 +17,20 @@
 
 namespace qodds {
 
-// The records of snapshots, kept apart from them in blocks that never move:
-// a race's list of snapshots then grows and is ordered by moving a few
-// hundred bytes a snapshot rather than the record's 1,227 as well.
+// The records of a race's snapshots, kept apart from them in blocks that
+// never move: the race's list of snapshots then grows and is ordered by
+// moving a few hundred bytes a snapshot rather than the record's 1,227 as
+// well. The blocks grow from one record, as most races of a season have a
+// few snapshots and a race watched through its day has hundreds.
 class RecordBlocks {
 public:
     const odds::RaceRecord* Add(const odds::RaceRecord& record);
 
 private:
-    static constexpr std::size_t kPerBlock = 64;
+    static constexpr std::size_t kMostPerBlock = 64;
     std::vector<std::unique_ptr<odds::RaceRecord[]>> blocks_;
-    std::size_t used_ = kPerBlock;  // in the last block
+    std::size_t size_ = 0;  // of the last block
+    std::size_t used_ = 0;  // in the last block
 };
 
 struct Snapshot {
@@ -182,17 +186,33 @@ struct RaceHistory {
     std::vector<Line> Lines(odds::OddsTable table, double thresholdPct) const;
 };
 
-// Takes records one by one and groups them. A record whose bytes equal a
-// snapshot already held for its race (the same file given twice, a database
-// read back) is the same snapshot and is held once.
+// The races a builder gives when it is finished: those it kept, in the
+// viewer's list order of their labels, each with its snapshots ordered.
+struct HistoryRaces {
+    std::vector<RaceHistory> races;
+    std::vector<int> numbers;  // each race's index in the list of all the races read
+    std::size_t count = 0;     // the races read, kept or not
+};
+
+// Takes records one by one and groups them by their race's key. A record
+// whose bytes equal a snapshot already held for its race (the same file
+// given twice, a database read back) is the same snapshot and is held once.
+// Time grows with the records, and memory with the records of the races
+// kept: all of them, or with KeepOnly those that may still turn out to be
+// the one asked for.
 class HistoryBuilder {
 public:
+    // Keeps only the race that will stand at index in the list order, and
+    // of the others their keys alone. A race's index only grows as races
+    // that sort before it come in, so the races held are at most the
+    // index + 1 that sort first so far (one for index 0). Before the first
+    // Add.
+    void KeepOnly(int index) { keep_ = index; }
     void Add(const odds::RaceRecord& record, const Source& source);
     // How many records were added, duplicates included.
     long long added() const { return arrival_; }
-    // The races in the viewer's list order of their labels, each with its
-    // snapshots ordered; the builder is empty afterwards.
-    std::vector<RaceHistory> Finish();
+    // The races kept; the builder is empty afterwards.
+    HistoryRaces Finish();
 
 private:
     // A snapshot by a hash of its bytes; place 0 for none, else its index
@@ -201,15 +221,30 @@ private:
         std::size_t hash;
         std::size_t place;
     };
-    struct Entry {
-        RaceKey key;
+    struct Held {
         RaceHistory race;
         // Snapshots by a hash of their bytes, to find an equal one at once:
         // an open table, never more than half full, of a power of two.
         std::vector<Seen> seen;
     };
-    std::vector<Entry> races_;  // in arrival order of each race's first record
-    std::shared_ptr<RecordBlocks> records_ = std::make_shared<RecordBlocks>();
+    struct Known {
+        RaceKey key;
+        std::unique_ptr<Held> held;  // none for a race not kept
+    };
+    // The race of the key, as an index in known_, made when it is new.
+    std::size_t Find(const RaceKey& key, bool& made);
+    // Whether race a sorts before race b in the list, both held: by label,
+    // then by arrival.
+    bool Before(std::size_t a, std::size_t b) const;
+    void Take(Held& held, const odds::RaceRecord& record, RaceFields fields, const Source& source,
+              long long arrival);
+
+    std::vector<Known> known_;             // in arrival order of each race's first record
+    std::vector<std::uint32_t> by_;        // known_'s index + 1 by a hash of the key, 0 for none:
+                                           // an open table, never more than half full
+    std::vector<std::size_t> candidates_;  // with KeepOnly: the races held, as a heap whose
+                                           // top sorts last
+    int keep_ = -1;
     long long arrival_ = 0;
 };
 

@@ -389,17 +389,20 @@ bool AnySharpFall(const RaceHistory& race, std::optional<odds::OddsTable> table,
 }  // namespace
 
 int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
-    const std::vector<RaceHistory> races = builder.Finish();
+    const HistoryRaces held = builder.Finish();
+    const std::vector<RaceHistory>& races = held.races;
+    const std::size_t count = held.count;
+    // Places in races; the number of each is held.numbers[k].
     std::vector<int> chosen;
     for (int k = 0; k < int(races.size()); ++k)
-        if (!r.race || k == *r.race) chosen.push_back(k);
+        if (!r.race || held.numbers[std::size_t(k)] == *r.race) chosen.push_back(k);
     if (r.race && chosen.empty()) {
-        Report(races.empty()
-                   ? Arg(L10n::tr("--race %1: no such race: the history has none"),
-                         {std::to_string(*r.race)})
-                   : Arg(L10n::tr("--race %1: no such race: the history has %2, race 0 to %3"),
-                         {std::to_string(*r.race), std::to_string(races.size()),
-                          std::to_string(races.size() - 1)}));
+        Report(
+            count == 0
+                ? Arg(L10n::tr("--race %1: no such race: the history has none"),
+                      {std::to_string(*r.race)})
+                : Arg(L10n::tr("--race %1: no such race: the history has %2, race 0 to %3"),
+                      {std::to_string(*r.race), std::to_string(count), std::to_string(count - 1)}));
         return inputFailed ? 1 : 2;
     }
     bool fell = false;
@@ -410,12 +413,12 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
 
     if (!r.output.empty()) {
         if (chosen.size() != 1) {
-            Report(races.empty()
+            Report(count == 0
                        ? L10n::tr("--png: no race to draw")
                        : Arg(L10n::tr("--png: one race is drawn: choose one of the %1 with --race, "
                                       "0 to %2"),
-                             {std::to_string(races.size()), std::to_string(races.size() - 1)}));
-            return races.empty() ? 1 : 2;
+                             {std::to_string(count), std::to_string(count - 1)}));
+            return count == 0 ? 1 : 2;
         }
         std::string why;
         if (!DrawHistoryChart(races[std::size_t(chosen[0])], r.table, r.threshold, r.output, why)) {
@@ -433,8 +436,8 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
         for (int k : chosen) {
             if (!first) out.buf() += "\n";
             first = false;
-            HistoryText(out, races[std::size_t(k)], k, TablesOf(r.table), r.threshold,
-                        r.colour ? ColourOn : nullptr);
+            HistoryText(out, races[std::size_t(k)], held.numbers[std::size_t(k)], TablesOf(r.table),
+                        r.threshold, r.colour ? ColourOn : nullptr);
             out.Boundary();
         }
         if (!chosen.empty()) out.buf() += Utf8(HistoryLegend(r.threshold));
@@ -444,10 +447,11 @@ int EmitHistory(const Request& r, HistoryBuilder& builder, bool inputFailed) {
         doc.Races("races", kHistoryCsvHeader);
         for (int k : chosen) {
             const RaceHistory& race = races[std::size_t(k)];
+            const int number = held.numbers[std::size_t(k)];
             if (doc.json())
-                RaceJson(out, doc.Race(), race, k, r.table, r.threshold);
+                RaceJson(out, doc.Race(), race, number, r.table, r.threshold);
             else
-                RaceCsv(out, race, k, r.table, r.threshold, !r.cp932);
+                RaceCsv(out, race, number, r.table, r.threshold, !r.cp932);
             doc.EndRace();
         }
         doc.EndRaces();
