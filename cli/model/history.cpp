@@ -43,19 +43,6 @@ std::size_t HashOf(const odds::RaceRecord& record) {
     return std::size_t((a ^ (b >> 1)) * kOdd);
 }
 
-// Eight decimal digits, the first the most significant: each byte's high
-// half is 3 and its low half below 10.
-bool EightDigits(std::uint64_t v) {
-    return ((v & 0xF0F0F0F0F0F0F0F0ull) |
-            (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) == 0x3333333333333333ull;
-}
-
-std::uint32_t EightDigitsValue(std::uint64_t v) {
-    v = (v & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
-    v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
-    return std::uint32_t((v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
-}
-
 std::array<std::array<MarkCell, 4>, 3> MakeMarkCells() {
     std::array<std::array<MarkCell, 4>, 3> cells{};
     for (odds::OddsTable t : kTables) {
@@ -80,24 +67,6 @@ const std::array<std::array<MarkCell, 4>, 3> kMarkCells = MakeMarkCells();
 
 namespace {
 
-template <int kWidth>
-[[gnu::always_inline]] inline OddsPoint ReadPointOf(const unsigned char* field) {
-    const odds::OddsMarker marker = odds::OddsFieldMarker(field);
-    if (marker != odds::OddsMarker::None) return OddsPoint{0, marker};
-    static_assert(kWidth >= 1 && kWidth <= 7);
-    if constexpr (std::endian::native == std::endian::little) {
-        // A field of digits only, the common one, read at once: its bytes
-        // moved to the top of a word, the first the most significant digit,
-        // below them '0's.
-        std::uint64_t v;
-        std::memcpy(&v, field, 8);
-        constexpr int kBelow = 8 * (8 - kWidth);
-        v = (v << kBelow) | (0x3030303030303030ull >> (64 - kBelow));
-        if (EightDigits(v)) return OddsPoint{int(EightDigitsValue(v)), odds::OddsMarker::None};
-    }
-    return OddsPoint{odds::ReadNumField(field, kWidth), odds::OddsMarker::None};
-}
-
 // Some records at a time, each field of a record read as it lies in
 // memory, so that both the records and the lines stay at hand.
 template <int kWidth>
@@ -118,13 +87,6 @@ void ReadTable(const RaceHistory& race, std::span<const odds::TablePlace> places
 }
 
 }  // namespace
-
-// The tables' fields are 5 or 6 bytes wide.
-static_assert(odds::kWinWidth == 5 && odds::kBracketWidth == 5 && odds::kQuinellaWidth == 6);
-
-OddsPoint ReadPoint(const unsigned char* field, odds::OddsTable table) {
-    return odds::FieldWidth(table) == 5 ? ReadPointOf<5>(field) : ReadPointOf<6>(field);
-}
 
 PointText NumberText(int tenths, odds::OddsTable table) {
     // Built from the end, as odds::OddsCellFromNumber builds it: n tenths

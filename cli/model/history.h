@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -50,9 +52,46 @@ struct OddsPoint {
 };
 inline OddsPoint PointOf(const CellData& c) { return OddsPoint{c.tenths, c.marker}; }
 
-// The field's point, as ReadCellAt reads it. The field lies in a record,
-// with at least 8 bytes of the record from its first (every odds field has).
-OddsPoint ReadPoint(const unsigned char* field, odds::OddsTable table);
+// Eight decimal digits, the first the most significant: each byte's high
+// half is 3 and its low half below 10.
+inline bool EightDigits(std::uint64_t v) {
+    return ((v & 0xF0F0F0F0F0F0F0F0ull) |
+            (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) == 0x3333333333333333ull;
+}
+
+inline std::uint32_t EightDigitsValue(std::uint64_t v) {
+    v = (v & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+    v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+    return std::uint32_t((v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
+}
+
+// The point of a field kWidth bytes wide, as ReadCellAt reads it. The field
+// lies in a record, with at least 8 bytes of the record from its first
+// (every odds field has).
+template <int kWidth>
+[[gnu::always_inline]] inline OddsPoint ReadPointOf(const unsigned char* field) {
+    const odds::OddsMarker marker = odds::OddsFieldMarker(field);
+    if (marker != odds::OddsMarker::None) return OddsPoint{0, marker};
+    static_assert(kWidth >= 1 && kWidth <= 7);
+    if constexpr (std::endian::native == std::endian::little) {
+        // A field of digits only, the common one, read at once: its bytes
+        // moved to the top of a word, the first the most significant digit,
+        // below them '0's.
+        std::uint64_t v;
+        std::memcpy(&v, field, 8);
+        constexpr int kBelow = 8 * (8 - kWidth);
+        v = (v << kBelow) | (0x3030303030303030ull >> (64 - kBelow));
+        if (EightDigits(v)) return OddsPoint{int(EightDigitsValue(v)), odds::OddsMarker::None};
+    }
+    return OddsPoint{odds::ReadNumField(field, kWidth), odds::OddsMarker::None};
+}
+
+// The tables' fields are 5 or 6 bytes wide.
+static_assert(odds::kWinWidth == 5 && odds::kBracketWidth == 5 && odds::kQuinellaWidth == 6);
+
+inline OddsPoint ReadPoint(const unsigned char* field, odds::OddsTable table) {
+    return odds::FieldWidth(table) == 5 ? ReadPointOf<5>(field) : ReadPointOf<6>(field);
+}
 
 // A point as the grid shows it: the text of odds::DecodeOddsCell for its
 // field, 5 to 7 characters, right-aligned in 8 blanks.

@@ -171,25 +171,15 @@ void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable
         PutRaceJson(json, RefOf(race));
         for (odds::OddsTable t : TablesOf(table)) {
             json.Key(TableKey(t)).BeginArray();
-            ForEachCell(*race.record, t, [&](const CellData& c) {
-                json.BeginObject(true);
-                PutCellJson(json, c, t);
-                json.EndObject();
-            });
+            PutCellsJson(json, *race.record, t);
             json.EndArray();
         }
     } else {
         // The race's columns are the same on each of its rows: made once.
         std::string prefix;
         AppendRaceCsv(prefix, RefOf(race));
-        std::string& out = doc.buf();
-        for (odds::OddsTable t : TablesOf(table)) {
-            ForEachCell(*race.record, t, [&](const CellData& c) {
-                out += prefix;
-                AppendCellCsv(out, c, t);
-                out += "\r\n";
-            });
-        }
+        for (odds::OddsTable t : TablesOf(table))
+            AppendCellRowsCsv(doc.buf(), prefix, *race.record, t);
     }
     doc.EndRace();
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/print/csv.h"
@@ -85,6 +86,12 @@ public:
         return *out_;
     }
     bool pretty() const { return pretty_; }
+    // n values of the array or object opened last, written in place: each
+    // after what leads to it, by item(p, k), which writes at most room bytes
+    // at p and returns their end. For many values of one shape (a table's
+    // cells), whose fixed parts the item puts in whole.
+    template <class Item>
+    void Items(std::size_t n, std::size_t room, Item item);
 
 private:
     struct Level {
@@ -141,6 +148,36 @@ private:
     char* at_ = nullptr;
     char* end_ = nullptr;
 };
+
+template <class Item>
+void JsonWriter::Items(std::size_t n, std::size_t room, Item item) {
+    if (n == 0) return;
+    // What leads to the first and to each after it, worked out once.
+    char first[kLeadRoom], next[kLeadRoom];
+    const std::size_t firstSize = Lead(first, !std::exchange(afterKey_, false));
+    if (firstSize > kLeadRoom) {
+        // Deeper than a lead holds: each value on its own.
+        InPlace w(*out_);
+        w.Advance(item(w.Room(room), 0));
+        for (std::size_t k = 1; k < n; ++k) {
+            w.Close();
+            Separate();
+            w.Advance(item(w.Room(room), k));
+        }
+        return;
+    }
+    const std::size_t nextSize = Lead(next, true);
+    stack_.back().count += int(n) - 2;
+    InPlace w(*out_);
+    char* p = w.Room(firstSize + room);
+    std::memcpy(p, first, firstSize);
+    w.Advance(item(p + firstSize, 0));
+    for (std::size_t k = 1; k < n; ++k) {
+        p = w.Room(nextSize + room);
+        std::memcpy(p, next, nextSize);
+        w.Advance(item(p + nextSize, k));
+    }
+}
 
 // A JSON string of UTF-8 text: quotes, backslashes and control characters
 // escaped.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/model/history.h"
+#include "cli/print/fields.h"
 #include "cli/print/stream_out.h"
 
 namespace qodds {
@@ -370,6 +371,65 @@ TEST(Builder, HoldsARecordOnceByItsBytesAndLinesUpTheCells) {
     EXPECT_FALSE(lines[0].changePct[0]);
     EXPECT_EQ(Fixed1(*lines[0].changePct[1]), "-16.7");
     EXPECT_EQ(Fixed1(*lines[0].changePct[2]), "0.0");
+}
+
+// show's cells written whole (PutCellsJson, AppendCellRowsCsv) against the
+// cell writers one key and one column at a time, in pretty JSON, compact
+// JSON and CSV, for records whose fields hold any bytes: digits of every
+// length, blanks, signs, markers, large and negative numbers.
+TEST(CellShapes, WrittenWholeAsTheCellWritersWriteThem) {
+    const unsigned char alphabet[] = " -*/0123456789a\xFF";
+    const char* const fields[] = {"00000",  "00100",  "00101",  "00999", "01000",  "09999",
+                                  "10000",  "99999",  "12345",  "  -12", "-1234",  "     ",
+                                  "*0000",  "/////",  "-----",  "0001 ", "000000", "099999",
+                                  "100000", "999999", "  -123", "    00"};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
+    for (int round = 0; round < 300; ++round) {
+        odds::RaceRecord record = ZeroRecord();
+        for (odds::OddsTable table : kTables)
+            for (const odds::TablePlace& place : odds::TablePlaces(table)) {
+                unsigned char* field = record.at(place.offset);
+                const std::size_t width = std::size_t(odds::FieldWidth(table));
+                if (random() % 2) {
+                    const char* f = fields[random() % std::size(fields)];
+                    std::memcpy(field, f, std::min(width, std::strlen(f)));
+                } else {
+                    for (std::size_t k = 0; k < width; ++k) field[k] = alphabet[pick(random)];
+                }
+            }
+        for (odds::OddsTable table : kTables) {
+            for (bool pretty : {true, false}) {
+                std::string want, got;
+                JsonWriter generic(want, pretty);
+                generic.BeginObject();
+                generic.Key(TableKey(table)).BeginArray();
+                ForEachCell(record, table, [&](const CellData& c) {
+                    generic.BeginObject(true);
+                    PutCellJson(generic, c, table);
+                    generic.EndObject();
+                });
+                generic.EndArray();
+                generic.EndObject();
+                JsonWriter whole(got, pretty);
+                whole.BeginObject();
+                whole.Key(TableKey(table)).BeginArray();
+                PutCellsJson(whole, record, table);
+                whole.EndArray();
+                whole.EndObject();
+                ASSERT_EQ(got, want) << round << (pretty ? " pretty" : " compact");
+            }
+            const std::string prefix = "7,0,\xE4\xBA\xAC\xE9\x83\xBD,1,1,1,";
+            std::string want, got = "kept,";
+            ForEachCell(record, table, [&](const CellData& c) {
+                want += prefix;
+                AppendCellCsv(want, c, table);
+                want += "\r\n";
+            });
+            AppendCellRowsCsv(got, prefix, record, table);
+            ASSERT_EQ(got, "kept," + want) << round;
+        }
+    }
 }
 
 // Races of several courses, days and numbers, their snapshots (forecasts,
