@@ -4,7 +4,8 @@
 // the tool and its floor as processes in turns, after an unmeasured round,
 // and gives the medians and their ratio.
 //
-// quillora_clibench [--reps N] [--rows csv,rss,history,startup,store,season,raceday,scale]
+// quillora_clibench [--reps N]
+//                   [--rows csv,jsonl,rss,history,startup,store,season,raceday,scale]
 //                   [--out FILE] [--keep DIR]
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -302,11 +303,39 @@ void HistoryRows(const std::vector<HistoryCase>& cases, const std::string& floor
         if (cases[k].rss) table.push_back(memory[k]);
     }
 }
+
+// show's JSON Lines of the season beside the lean floor's, byte-equal
+// first.
+Row JsonlRow(const std::string& tool, const std::string& floor,
+             const std::vector<std::string>& season, int rounds, int& failures) {
+    const std::vector<std::string> show = Cat({tool, "show", "--format", "jsonl"}, season);
+    const std::vector<std::string> lean = Cat({floor, "--jsonl"}, season);
+    const Result a = Spawn(show, true);
+    const Result b = Spawn(lean, true);
+    const bool equal = a.hash == b.hash && a.bytes == b.bytes;
+    std::fprintf(stderr, "JSON Lines of 100,000 records: %llu bytes, the floor's %llu, %s\n",
+                 a.bytes, b.bytes, equal ? "equal" : "DIFFERENT");
+    if (!equal) ++failures;
+    Row row{"show --format jsonl, the same season → JSON Lines",
+            "plain C++, no Qt, the same bytes",
+            "s",
+            "≤ 1.25",
+            {},
+            {}};
+    for (int k = 0; k < rounds; ++k) {
+        const Result t = Spawn(show);
+        const Result f = Spawn(lean);
+        if (t.status != 0 || f.status != 0) ++failures;
+        row.thing.push_back(t.seconds);
+        row.base.push_back(f.seconds);
+    }
+    return row;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     int reps = 5;
-    std::string rows = "csv,rss,history,startup,store,season,raceday,scale";
+    std::string rows = "csv,jsonl,rss,history,startup,store,season,raceday,scale";
     std::string outPath, keepPath;
     for (int k = 1; k + 1 < argc; k += 2) {
         if (!std::strcmp(argv[k], "--reps")) reps = std::max(1, std::atoi(argv[k + 1]));
@@ -331,7 +360,7 @@ int main(int argc, char** argv) {
     };
 
     std::vector<std::string> season;
-    if (wanted("csv") || wanted("rss") || wanted("store") || wanted("season")) {
+    if (wanted("csv") || wanted("jsonl") || wanted("rss") || wanted("store") || wanted("season")) {
         std::fprintf(stderr, "writing a season of 100,000 records in 1,000 files...\n");
         season = Season(dir / "season", 1000);
     }
@@ -348,7 +377,7 @@ int main(int argc, char** argv) {
         Row csv{"show --format csv, 100,000 records (123 MB) in 1,000 files → CSV",
                 "plain C++, no Qt, the same bytes",
                 "s",
-                "≤ 1.5",
+                "≤ 1.25",
                 {},
                 {}};
         Row rss{"peak RSS of that show, 100,000 records",
@@ -370,6 +399,8 @@ int main(int argc, char** argv) {
         if (wanted("csv")) table.push_back(csv);
         if (wanted("rss")) table.push_back(rss);
     }
+
+    if (wanted("jsonl")) table.push_back(JsonlRow(tool, csvFloor, season, reps, failures));
 
     if (wanted("store")) {
         // Into a new file each round; the second run finds every snapshot

@@ -1,6 +1,8 @@
 #include "cli/print/fields.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -35,7 +37,7 @@ void AppendDate(std::string& out, const std::optional<CalendarDate>& date) {
 
 }  // namespace
 
-std::string ShownFile(const std::string& bytes) {
+const std::string& ShownFile(const std::string& bytes) {
     static thread_local std::string lastBytes, lastShown;
     if (bytes != lastBytes || lastShown.empty()) {
         lastBytes = bytes;
@@ -215,6 +217,9 @@ void AppendCellCsv(std::string& out, const CellData& c, odds::OddsTable table) {
 
 namespace {
 
+// The writer of a cell inside the loop over the cells.
+#define CELL_INLINE __attribute__((always_inline))
+
 // A fixed part of a cell's shape, copied whole in kSize bytes, of which the
 // first size count.
 template <std::size_t kSize>
@@ -261,17 +266,57 @@ private:
 
 std::size_t TableIndex(odds::OddsTable table) { return std::size_t(table); }
 
-// A cell's text after its value, which stands at value and is length bytes
-// long: the same characters right-aligned in five, as odds::OddsCellFromNumber
-// makes them, but in the pair tables from 1000.0 on. Written at p.
-[[gnu::always_inline]] inline bool TextOfValue(char*& p, const char* value, std::size_t length,
-                                               int tenths, odds::OddsTable table) {
-    if (length > 8 || (table != odds::OddsTable::Win && tenths >= 10000)) return false;
-    const std::size_t pad = length < 5 ? 5 - length : 0;
-    std::memcpy(p, "        ", 8);
-    std::memmove(p + pad, value, 8);
-    p += pad + length;
-    return true;
+// The value of a number of tenths as the bytes of a word, the first in the
+// lowest, built in registers so that it is stored once: "%d.%d", 3 to 7
+// characters, for 0 <= tenths < 10,000,000; and its cell's text, the same
+// right-aligned in five, or in the pair tables from 1000.0 on the whole
+// number rounded, as odds::OddsCellFromNumber makes it.
+struct ValueWord {
+    std::uint64_t value;
+    std::uint64_t text;
+    std::size_t length;      // of the value
+    std::size_t textLength;  // at least 5
+};
+[[gnu::always_inline]] inline bool ValueWordOf(int tenths, odds::OddsTable table, ValueWord& w) {
+    if (tenths < 0 || tenths >= 10000000) return false;
+    unsigned m = unsigned(tenths);
+    std::uint64_t v = std::uint64_t('0' + m % 10);
+    v = (v << 8) | '.';
+    m /= 10;
+    std::size_t n = 2;
+    do {
+        v = (v << 8) | std::uint64_t('0' + m % 10);
+        m /= 10;
+        ++n;
+    } while (m);
+    w.value = v;
+    w.length = n;
+    if (table != odds::OddsTable::Win && tenths >= 10000) {
+        // The whole number, rounded: 4 or 5 digits below 999,995 tenths.
+        unsigned whole = (unsigned(tenths) + 5) / 10;
+        if (whole >= 100000) return false;
+        std::uint64_t t = 0;
+        std::size_t digits = 0;
+        do {
+            t = (t << 8) | std::uint64_t('0' + whole % 10);
+            whole /= 10;
+            ++digits;
+        } while (whole);
+        w.text = digits == 5 ? t : (t << 8) | ' ';
+        w.textLength = 5;
+    } else if (n >= 5) {
+        w.text = v;
+        w.textLength = n;
+    } else {
+        const std::size_t pad = 5 - n;
+        w.text = (v << (8 * pad)) | (0x2020202020202020ull >> (64 - 8 * pad));
+        w.textLength = 5;
+    }
+    return std::endian::native == std::endian::little;
+}
+[[gnu::always_inline]] inline char* PutWord(char* p, std::uint64_t word, std::size_t length) {
+    std::memcpy(p, &word, 8);
+    return p + length;
 }
 
 // A cell's text of a number, quoted when a blank stands at either end: only
@@ -389,18 +434,19 @@ void PutCellsJson(JsonWriter& json, const odds::RaceRecord& record, odds::OddsTa
     const std::span<const odds::TablePlace> places = odds::TablePlaces(table);
     const std::vector<Piece<32>>& head = shapes.head[TableIndex(table)];
     const std::array<Piece<80>, 4>& markTail = shapes.markTail[TableIndex(table)];
-    json.Items(places.size(), CellShapes::kRoom, [&](char* p, std::size_t k) {
+    json.Items(places.size(), CellShapes::kRoom, [&](char* p, std::size_t k) CELL_INLINE {
         const OddsPoint point = ReadPoint(record.bytes + places[k].offset, table);
         p = Put(p, head[k]);
         if (point.marker != odds::OddsMarker::None)
             return Put(p, markTail[std::size_t(point.marker)]);
-        char* const value = p;
-        p = WriteTenths(p, point.tenths);
-        const std::size_t length = std::size_t(p - value);
-        char value8[8];
-        std::memcpy(value8, value, 8);
-        p = Put(p, shapes.text);
-        if (!TextOfValue(p, value8, length, point.tenths, table)) {
+        ValueWord w;
+        if (ValueWordOf(point.tenths, table, w)) {
+            p = PutWord(p, w.value, w.length);
+            p = Put(p, shapes.text);
+            p = PutWord(p, w.text, w.textLength);
+        } else {
+            p = WriteTenths(p, point.tenths);
+            p = Put(p, shapes.text);
             const PointText text = NumberText(point.tenths, table);
             std::memcpy(p, text.text().data(), text.text().size());
             p += text.text().size();
@@ -427,20 +473,23 @@ void AppendCellRowsCsv(std::string& out, std::string_view prefix, const odds::Ra
             w.Advance(Put(p, markTail[std::size_t(point.marker)]));
             continue;
         }
-        char* const value = p;
-        p = WriteTenths(p, point.tenths);
-        const std::size_t length = std::size_t(p - value);
-        *p++ = ',';
-        // Right-aligned in five: a blank before it, and then quotes, for a
-        // value of fewer characters.
-        char value8[8];
-        std::memcpy(value8, value, 8);
-        if (length < 5) *p++ = '"';
-        if (!TextOfValue(p, value8, length, point.tenths, table)) {
-            if (length < 5) --p;
+        ValueWord v;
+        if (ValueWordOf(point.tenths, table, v)) {
+            p = PutWord(p, v.value, v.length);
+            *p++ = ',';
+            // Right-aligned in five: blanks before a shorter text, and so
+            // quotes.
+            if ((v.text & 0xFF) == ' ') {
+                *p++ = '"';
+                p = PutWord(p, v.text, v.textLength);
+                *p++ = '"';
+            } else {
+                p = PutWord(p, v.text, v.textLength);
+            }
+        } else {
+            p = WriteTenths(p, point.tenths);
+            *p++ = ',';
             p = CsvTextOf(p, point.tenths, table);
-        } else if (length < 5) {
-            *p++ = '"';
         }
         w.Advance(Put(p, shapes.colourTail[colours(point.tenths)]));
     }

@@ -52,7 +52,8 @@ void AppendCellRowsCsv(std::string& out, std::string_view prefix, const odds::Ra
                        odds::OddsTable table);
 
 // A FILE's name as the data outputs hold it: UTF-8 (Shift_JIS names
-// converted, nothing escaped) with "-" standing for standard input.
-std::string ShownFile(const std::string& bytes);
+// converted, nothing escaped) with "-" standing for standard input; kept
+// until the next call, as the rows of one FILE follow one another.
+const std::string& ShownFile(const std::string& bytes);
 
 }  // namespace qodds

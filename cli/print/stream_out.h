@@ -3,6 +3,7 @@
 // the pieces of JSON and CSV the writers put into it.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -167,14 +168,20 @@ void JsonWriter::Items(std::size_t n, std::size_t room, Item item) {
         return;
     }
     const std::size_t nextSize = Lead(next, true);
+    constexpr std::size_t kLeadCopy = 32;
     stack_.back().count += int(n) - 2;
     InPlace w(*out_);
     char* p = w.Room(firstSize + room);
     std::memcpy(p, first, firstSize);
     w.Advance(item(p + firstSize, 0));
     for (std::size_t k = 1; k < n; ++k) {
-        p = w.Room(nextSize + room);
-        std::memcpy(p, next, nextSize);
+        p = w.Room(std::max(kLeadCopy, nextSize) + room);
+        // The lead in a copy of a known size, mostly: a comma, or a line and
+        // its blanks.
+        if (nextSize <= kLeadCopy)
+            std::memcpy(p, next, kLeadCopy);
+        else
+            std::memcpy(p, next, nextSize);
         w.Advance(item(p + nextSize, k));
     }
 }
