@@ -1,6 +1,7 @@
-// quillora-odds beside its floors: a season of records through show's CSV,
-// its memory for a little and for much, the history of one race over a
-// thousand snapshots, and the start-up a loop of calls pays. Each row runs
+// quillora-odds beside its floors: a season of records through show's CSV
+// and JSON Lines, its memory for a little and for much, the history of one
+// race over a thousand snapshots, of one race of a season, of a race day
+// and of ever more races, and the start-up a loop of calls pays. Each row runs
 // the tool and its floor as processes in turns, after an unmeasured round,
 // and gives the medians and their ratio.
 //

@@ -277,31 +277,30 @@ struct ValueWord {
     std::size_t length;      // of the value
     std::size_t textLength;  // at least 5
 };
+// The decimal digits of m put before the characters of word, count of
+// them, which grows by the digits.
+[[gnu::always_inline]] inline std::uint64_t DigitsBefore(std::uint64_t word, unsigned m,
+                                                         std::size_t& count) {
+    do {
+        word = (word << 8) | std::uint64_t('0' + m % 10);
+        m /= 10;
+        ++count;
+    } while (m);
+    return word;
+}
 [[gnu::always_inline]] inline bool ValueWordOf(int tenths, odds::OddsTable table, ValueWord& w) {
     if (tenths < 0 || tenths >= 10000000) return false;
-    unsigned m = unsigned(tenths);
-    std::uint64_t v = std::uint64_t('0' + m % 10);
-    v = (v << 8) | '.';
-    m /= 10;
+    const unsigned m = unsigned(tenths);
     std::size_t n = 2;
-    do {
-        v = (v << 8) | std::uint64_t('0' + m % 10);
-        m /= 10;
-        ++n;
-    } while (m);
+    const std::uint64_t v = DigitsBefore((std::uint64_t('0' + m % 10) << 8) | '.', m / 10, n);
     w.value = v;
     w.length = n;
     if (table != odds::OddsTable::Win && tenths >= 10000) {
         // The whole number, rounded: 4 or 5 digits below 999,995 tenths.
-        unsigned whole = (unsigned(tenths) + 5) / 10;
+        const unsigned whole = (m + 5) / 10;
         if (whole >= 100000) return false;
-        std::uint64_t t = 0;
         std::size_t digits = 0;
-        do {
-            t = (t << 8) | std::uint64_t('0' + whole % 10);
-            whole /= 10;
-            ++digits;
-        } while (whole);
+        const std::uint64_t t = DigitsBefore(0, whole, digits);
         w.text = digits == 5 ? t : (t << 8) | ' ';
         w.textLength = 5;
     } else if (n >= 5) {
