@@ -79,7 +79,7 @@ bool ForEachRace(const Request& r, const std::vector<std::string>& files, Fn fn)
         HistoryBuilder builder;
         const bool ok = GatherStood(r, builder);
         int index = 0;
-        for (const RaceHistory& race : builder.Finish()) {
+        for (const RaceHistory& race : builder.Finish().races) {
             const Snapshot& last = race.snapshots.back();
             fn(MakeRace(*last.record, index++, last.source, r.format == Format::Text));
         }
@@ -394,6 +394,8 @@ int History(const Request& r) {
         firstRead.try_emplace(key, read);
         if (r.race && read == *r.race) chosen = key;
         ++read;
+        // A race chosen by its key: the others' records are not held.
+        if (!r.select.empty() && !r.select.Matches(key)) return;
         builder.Add(record, source);
     };
     bool ok = true;
@@ -411,10 +413,9 @@ int History(const Request& r) {
     }
     if (!r.files.empty()) ok = ReadFiles(r.files, take, Options(r)) && ok;
     if (r.race && !chosen) return NoSuchRace(r, read, !ok);
-    const long long added = builder.added();
     std::vector<HistoryRace> races;
     Matches matches;
-    for (RaceHistory& race : builder.Finish()) {
+    for (RaceHistory& race : builder.Finish().races) {
         const RaceKey key = race.fields().key;
         if (chosen ? key != *chosen : !r.select.Matches(key)) continue;
         std::optional<long long> index;
@@ -422,7 +423,7 @@ int History(const Request& r) {
         matches.Add(index ? Shown(*index, race.fields().label) : Utf8(race.fields().label));
         races.push_back(HistoryRace{std::move(race), index});
     }
-    if (!r.select.empty() && races.empty()) return KeyMatchedNone(r, added, !ok);
+    if (!r.select.empty() && races.empty()) return KeyMatchedNone(r, read, !ok);
     if (!r.select.empty() && races.size() > 1) return KeyMatchedSeveral(r, matches, !ok);
     return EmitHistory(r, races, !ok);
 }
@@ -442,7 +443,7 @@ AlertRules RulesOf(const Request& r) {
 int Movers(const Request& r) {
     HistoryBuilder builder;
     const bool ok = GatherStood(r, builder);
-    const std::vector<RaceHistory> races = builder.Finish();
+    const std::vector<RaceHistory> races = builder.Finish().races;
     const MoversBoard board = FindMovers(races, RulesOf(r), r.since);
     Out out(WriteOut, EncodingOf(r));
     if (r.format == Format::Text) {

@@ -166,11 +166,7 @@ void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable
         PutRaceJson(json, RefOf(race));
         for (odds::OddsTable t : TablesOf(table)) {
             json.Key(TableKey(t)).BeginArray();
-            ForEachCell(*race.record, t, [&](const CellData& c) {
-                json.BeginObject(true);
-                PutCellJson(json, c, t);
-                json.EndObject();
-            });
+            PutCellsJson(json, *race.record, t);
             json.EndArray();
         }
         json.Key("market").BeginObject();
@@ -184,24 +180,10 @@ void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable
         // The race's columns are the same on each of its rows: made once.
         std::string prefix;
         AppendRaceCsv(prefix, RefOf(race));
-        std::string& out = doc.buf();
-        for (odds::OddsTable t : TablesOf(table)) {
-            // The table's book on each of its rows, and each priced cell's
-            // odds without the takeout.
-            const PoolFigures market = MarketOf(race, t, rates);
-            std::string book = ",";
-            AppendFixed(book, market.bookPct, 2);
-            const double sum = market.bookPct / 100.0;
-            ForEachCell(*race.record, t, [&](const CellData& c) {
-                out += prefix;
-                AppendCellCsv(out, c, t);
-                out += book;
-                out += ',';
-                if (c.marker == odds::OddsMarker::None && c.tenths > 0)
-                    AppendFixed(out, c.tenths / 10.0 * sum, 2);
-                out += "\r\n";
-            });
-        }
+        // Each row also holds its table's book and the cell's odds without
+        // the takeout.
+        for (odds::OddsTable t : TablesOf(table))
+            AppendCellRowsCsv(doc.buf(), prefix, *race.record, t, MarketOf(race, t, rates).bookPct);
     }
     doc.EndRace();
 }

@@ -60,9 +60,9 @@ bool Out::Finish() {
 }
 
 void InPlace::Grow(std::size_t n) {
-    // A small stretch at a time: the string fills what it grows by, and a
-    // small fill is quick.
-    constexpr std::size_t kStretch = 2048;
+    // A stretch at a time: the string fills what it grows by, and a fill
+    // that stays in the cache is quick; growing every few rows is not.
+    constexpr std::size_t kStretch = 16 << 10;
     const std::size_t at = size();
     s_->resize(at + std::max(n, kStretch));
     at_ = s_->data() + at;
