@@ -222,7 +222,10 @@ int History(const Request& r) {
     };
     bool ok = true;
     if (!r.db.empty()) {
-        ok = ReadStored(r.db, add,
+        // The races the user chose, read by the database's indexes; none
+        // chosen by their key reads every snapshot.
+        const RaceSelection selection;
+        ok = ReadStored(r.db, selection, add,
                         [&](const std::string& message) {
                             Report(message);
                             ok = false;

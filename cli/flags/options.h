@@ -34,6 +34,7 @@ struct Request {
     std::string output;              // png, history --png: file-system bytes, "-" standard output
     std::vector<std::string> files;  // file-system bytes, "-" standard input
     std::string db;                  // store, history --db: an SQLite file or a postgresql:// URL
+    std::optional<double> waitSeconds;  // store: the longest wait for another writer
     int width = 100;                 // columns the text may take
 };
 

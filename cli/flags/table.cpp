@@ -533,6 +533,27 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      nullptr,
      ApplyOutput},
+    {"wait",
+     0,
+     Value::Required,
+     "SECONDS",
+     QT_TRANSLATE_NOOP("L10n",
+                       "the longest to wait for another program writing to the database "
+                       "(default: as long as it is making progress)"),
+     Bit(Command::Store),
+     {},
+     false,
+     nullptr,
+     nullptr,
+     [](Request& r, std::string_view v) -> std::string {
+         double s = 0;
+         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
+         if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !(s >= 0) ||
+             s > 1e7)
+             return Arg(L10n::tr("--wait: %1 is not a number of seconds"), {Quoted(v)});
+         r.waitSeconds = s;
+         return {};
+     }},
     {"max-decoded",
      0,
      Value::Required,

@@ -43,8 +43,8 @@ struct DrawModule {
 
 struct DbModule {
     int (*store)(const Request& request, const ReportFn& report);
-    bool (*readStored)(const std::string& target, const SnapshotVisitor& visit,
-                       const ReportFn& report);
+    bool (*readStored)(const std::string& target, const RaceSelection& selection,
+                       const SnapshotVisitor& visit, const ReportFn& report);
 };
 
 struct ArchiveModule {

@@ -353,7 +353,7 @@ class SqliteStore(Tmp):
         missing = os.path.join(self.path("no-such-folder"), "odds.sqlite")
         code, out, err = run("store", "--db", missing, write(self.path("a.odds"), [record()]))
         self.assertEqual((code, out), (1, ""))
-        self.assertIn("quillora-odds: %s: unable to open database file" % missing, err)
+        self.assertIn("quillora-odds: %s: No such file or directory" % missing, err)
         self.assertFalse(os.path.exists(os.path.dirname(missing)))
 
 
