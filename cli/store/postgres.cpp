@@ -47,50 +47,69 @@ constexpr std::size_t kBatch = 1000;
 
 bool IsSecret(const PQconninfoOption& o) { return o.dispchar && o.dispchar[0] == '*'; }
 
-// The database as messages show it: the target as given when it holds no
-// secret; otherwise made again of its fields, a secret's value as "***".
-// What libpq cannot read is not repeated: a password may be in it.
-std::string ShownTarget(const std::string& target) {
-    const bool url = target.rfind("postgres", 0) == 0 && target.find("://") != std::string::npos;
+// Whether libpq takes a keyword=value pair of a URL's query, or of a
+// string of keywords, for a secret: its own parser decides, with its
+// decoding ("%70assword" is a password too).
+bool IsSecretPair(const std::string& pair, bool url) {
     char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(target.c_str(), &error);
+    PQconninfoOption* options =
+        PQconninfoParse((url ? "postgresql:///?" + pair : pair).c_str(), &error);
     PQfreemem(error);
-    if (!options) return url ? target.substr(0, target.find("://") + 3) + "..." : "...";
+    if (!options) return true;  // not readable: shown as a secret, to be safe
     bool secret = false;
     for (const PQconninfoOption* o = options; o->keyword; ++o)
         if (o->val && IsSecret(*o)) secret = true;
-    if (!secret) {
-        PQconninfoFree(options);
-        return DisplayName(target);
-    }
-    const auto value = [&](const char* key) -> std::string {
-        for (const PQconninfoOption* o = options; o->keyword; ++o)
-            if (std::strcmp(o->keyword, key) == 0 && o->val) return o->val;
-        return {};
-    };
+    PQconninfoFree(options);
+    return secret;
+}
+
+// The database as messages show it, without a secret: in a URL the part
+// between :// and the last @ is a user and a password, however the password
+// is written (it may hold / ? or @ that a parser takes for the end of it);
+// a query's or a string's keyword that libpq takes for a secret keeps its
+// name only.
+std::string ShownTarget(const std::string& target) {
+    const std::size_t scheme = target.find("://");
     std::string shown;
-    if (url) {
-        const std::string host = value("host"), port = value("port"), user = value("user");
-        const bool socket = !host.empty() && host[0] == '/';
-        shown = target.substr(0, target.find("://") + 3) + user + ":***@" + (socket ? "" : host) +
-                (port.empty() || socket ? "" : ":" + port) + "/" + value("dbname");
-        char sep = '?';
-        for (const PQconninfoOption* o = options; o->keyword; ++o) {
-            const std::string key = o->keyword;
-            if (!o->val || IsSecret(*o) || key == "user" || key == "dbname" ||
-                (!socket && (key == "host" || key == "port")))
-                continue;
-            shown += sep + key + "=" + o->val;
-            sep = '&';
+    if (target.rfind("postgres", 0) == 0 && scheme != std::string::npos) {
+        const std::string rest = target.substr(scheme + 3);
+        const std::size_t at = rest.rfind('@');
+        std::string tail = rest;
+        shown = target.substr(0, scheme + 3);
+        if (at != std::string::npos) {
+            const std::string head = rest.substr(0, at);
+            const std::size_t colon = head.find(':');
+            shown += colon == std::string::npos ? head : head.substr(0, colon) + ":***";
+            shown += '@';
+            tail = rest.substr(at + 1);
+        }
+        const std::size_t query = tail.find('?');
+        shown += tail.substr(0, query);
+        if (query != std::string::npos) {
+            shown += '?';
+            std::size_t start = query + 1;
+            for (bool firstPair = true;; firstPair = false) {
+                const std::size_t end = std::min(tail.find('&', start), tail.size());
+                const std::string pair = tail.substr(start, end - start);
+                if (!firstPair) shown += '&';
+                shown += IsSecretPair(pair, true) ? pair.substr(0, pair.find('=')) + "=***" : pair;
+                if (end == tail.size()) break;
+                start = end + 1;
+            }
         }
     } else {
+        // keyword = value pairs, a value perhaps quoted; libpq reads them.
+        char* error = nullptr;
+        PQconninfoOption* options = PQconninfoParse(target.c_str(), &error);
+        PQfreemem(error);
+        if (!options) return "...";
         for (const PQconninfoOption* o = options; o->keyword; ++o) {
             if (!o->val) continue;
             if (!shown.empty()) shown += ' ';
             shown += std::string(o->keyword) + "=" + (IsSecret(*o) ? "***" : o->val);
         }
+        PQconninfoFree(options);
     }
-    PQconninfoFree(options);
     return DisplayName(shown);
 }
 
@@ -271,6 +290,20 @@ public:
 
 private:
     void Connect(const std::string& target) {
+        // A password written in a URL as it is, with a character that ends
+        // it early for libpq's parser, would be read as a host, a port or a
+        // database and come back in libpq's messages.
+        const std::size_t scheme = target.find("://");
+        if (target.rfind("postgres", 0) == 0 && scheme != std::string::npos) {
+            const std::string rest = target.substr(scheme + 3);
+            const std::size_t at = rest.rfind('@'), colon = rest.find(':');
+            if (at != std::string::npos && colon < at &&
+                rest.substr(colon + 1, at - colon - 1).find_first_of("/?#@[]") != std::string::npos)
+                throw DbError(Arg(L10n::tr("%1: the password in the URL holds a character that "
+                                           "must be percent-encoded (/ ? # @ [ ]); better, give "
+                                           "it in PGPASSWORD or a password file (~/.pgpass)"),
+                                  {shown_}));
+        }
         char* error = nullptr;
         PQconninfoOption* parsed = PQconninfoParse(target.c_str(), &error);
         if (!parsed) {

@@ -227,16 +227,22 @@ private:
         }
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_handler(db_, &SqliteDb::Busy, this);
+        // What a run that removed the file left in it (pages of a commit
+        // that failed) is no concern of this one.
+        const auto moved = [&] {
+            int m = 0;
+            sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &m);
+            return m != 0;
+        };
         try {
             Begin(mode == DbMode::Write ? "BEGIN IMMEDIATE" : "BEGIN");
         } catch (...) {
+            const bool again = moved();
             Close();
+            if (again) return false;
             throw;
         }
-        int moved = 0;
-        sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved);
-        if (moved) {
-            made_ = false;
+        if (moved()) {
             Close();
             return false;
         }
