@@ -148,26 +148,27 @@ SnapshotQuery SelectSnapshots(const RaceSelection& sel) {
             "snapshot_id";
         return q;
     }
-    std::string where;
+    // The races first, then their snapshots by the index by race: CROSS JOIN
+    // keeps that order in SQLite, whatever it guesses of the tables' sizes.
+    std::string where = " WHERE s.race_id = r.race_id";
     const auto number = [&](const char* column, const std::optional<int>& v) {
         if (!v) return;
         q.params.push_back(Param{false, *v, {}});
-        where += std::string(where.empty() ? " WHERE r." : " AND r.") + column + " = $" +
-                 std::to_string(q.params.size());
+        where += std::string(" AND r.") + column + " = $" + std::to_string(q.params.size());
     };
     // In the order of the races' unique key (course, meeting, day, race,
     // race_date) and of races_by_date (race_date, course).
     if (sel.date) {
         q.params.push_back(Param{true, 0, *sel.date});
-        where = " WHERE r.race_date = $1";
+        where += " AND r.race_date = $1";
     }
     number("course", sel.course);
     number("meeting", sel.meeting);
     number("day", sel.day);
     number("race", sel.race);
     q.sql =
-        "SELECT s.snapshot_id, s.raw, s.file, s.member, s.record_no FROM races r JOIN snapshots "
-        "s ON s.race_id = r.race_id" +
+        "SELECT s.snapshot_id, s.raw, s.file, s.member, s.record_no FROM races r CROSS JOIN "
+        "snapshots s" +
         where + " ORDER BY s.snapshot_id";
     return q;
 }

@@ -5,7 +5,7 @@ PostgreSQL server that this test starts for itself in a temporary folder
 when run as root). The PostgreSQL tests are skipped, saying why, only where
 the server's programs are not installed.
 
-Usage: store_test.py TOOL SOURCE_DIR"""
+Usage: store_test.py TOOL SOURCE_DIR READ_CHECK"""
 
 import glob
 import json
@@ -24,7 +24,7 @@ import time
 import unittest
 import zipfile
 
-TOOL, SRC = (os.path.abspath(a) for a in sys.argv[1:3])
+TOOL, SRC, READ_CHECK = (os.path.abspath(a) for a in sys.argv[1:4])
 NOBODY = 65534
 # Folders with short names that the server's user can reach, for the Unix
 # sockets in them (at most 107 bytes a name) whatever TMPDIR says.
@@ -425,6 +425,11 @@ class SqliteStore(Tmp):
 
     def test_conflicts_anywhere_in_the_record(self):
         check_conflicts(self, self.path("odds.sqlite"))
+
+    def test_chosen_races_are_read_by_the_indexes(self):
+        p = subprocess.run([READ_CHECK, self.path("odds.sqlite"), nakayama()[0]],
+                           capture_output=True, timeout=120)
+        self.assertEqual((p.returncode, p.stderr.decode()), (0, ""))
 
     def test_a_new_file_of_a_failed_run_is_not_left_behind(self):
         db = self.path("odds.sqlite")
@@ -922,6 +927,11 @@ class Postgres(Tmp):
                     self.assertNotIn(secret, err)
         self.assertEqual(os.listdir(self.dir), ["a.odds"])
 
+    def test_chosen_races_are_read(self):
+        p = subprocess.run([READ_CHECK, self.url, nakayama()[0]], capture_output=True,
+                           timeout=120)
+        self.assertEqual((p.returncode, p.stderr.decode()), (0, ""))
+
     def test_races_of_two_years_are_kept_apart(self):
         check_two_years(self, self.url, lambda sql: [tuple(l.split("|"))
                                                      for l in self.q(sql).splitlines()])
@@ -1032,4 +1042,4 @@ class ReadmeQueries(Tmp):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)
