@@ -258,6 +258,7 @@ int main(int argc, char** argv) {
                   {},
                   {}};
         Row again{"  the same store again (nothing new)", "the first store", "s", "≤ 0.5", {}, {}};
+        std::vector<double> seasonRss;
         // Some 40 seconds a round: half the rounds of the other rows.
         for (int k = 0; k < std::max(1, (reps + 1) / 2); ++k) {
             fresh(db);
@@ -270,13 +271,52 @@ int main(int argc, char** argv) {
             check(f, "store floor");
             first.thing.push_back(t.seconds);
             first.base.push_back(f.seconds);
+            seasonRss.push_back(t.maxRssMiB);
             again.thing.push_back(t2.seconds);
             again.base.push_back(t.seconds);
         }
-        fresh(db);
-        fresh(floorDb);
         table.push_back(first);
         table.push_back(again);
+
+        // One new file into the season's database, which the last round
+        // left: a file of a day not stored yet each time, for either side.
+        const int rounds = std::max(1, reps);
+        const std::vector<std::string> more = Season(dir / "more", 1000 + 2 * rounds);
+        Row one{"store of one new file (100 records) into the season's SQLite database",
+                "the same rows appended by the sqlite3 C API, one transaction",
+                "s",
+                "≤ 1.5",
+                {},
+                {}};
+        for (int k = 0; k < rounds; ++k) {
+            const Result t = Spawn({tool, "store", "--db", db, more[std::size_t(1000 + 2 * k)]});
+            const Result f =
+                Spawn({storeFloor, "--append", floorDb, more[std::size_t(1001 + 2 * k)]});
+            check(t, "store of one file");
+            check(f, "store floor of one file");
+            one.thing.push_back(t.seconds);
+            one.base.push_back(f.seconds);
+        }
+        fs::remove_all(dir / "more");
+        table.push_back(one);
+
+        // Memory flat in the input: the race cache is bounded.
+        Row rss{"peak RSS of store, a season (100,000 records) into a new SQLite file",
+                "the same for a tenth of it (10,000 records)",
+                "MiB",
+                "1.00 ± 0.10",
+                seasonRss,
+                {}};
+        const std::vector<std::string> tenth(season.begin(), season.begin() + 100);
+        for (int k = 0; k < std::max(1, (reps + 1) / 2); ++k) {
+            fresh(db);
+            const Result t = Spawn(Cat({tool, "store", "--db", db}, tenth));
+            check(t, "store of a tenth");
+            rss.base.push_back(t.maxRssMiB);
+        }
+        fresh(db);
+        fresh(floorDb);
+        table.push_back(rss);
     }
 
     if (wanted("history")) {
