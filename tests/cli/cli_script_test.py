@@ -1021,7 +1021,7 @@ class HelpAndColour(unittest.TestCase):
             "history": data | {"--color", "--race", "--kind", "--threshold", "--alert", "--png",
                                 "--db"}
                        | every,
-            "store": {"--db"} | every,
+            "store": {"--db", "--wait"} | every,
         }
         import re
         for cmd, options in offered.items():
