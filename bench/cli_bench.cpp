@@ -4,7 +4,8 @@
 // the tool and its floor as processes in turns, after an unmeasured round,
 // and gives the medians and their ratio.
 //
-// quillora_clibench [--reps N] [--rows csv,rss,history,startup,store] [--out FILE] [--keep DIR]
+// quillora_clibench [--reps N] [--rows csv,rss,history,startup,store,pg] [--out FILE]
+//                   [--keep DIR]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -167,6 +168,20 @@ std::vector<std::string> Snapshots(const fs::path& dir, int count) {
     return names;
 }
 
+// The newest PostgreSQL server's programs, or empty.
+std::string PgBin() {
+    std::string best;
+    std::error_code e;
+    for (const auto& d : fs::directory_iterator("/usr/lib/postgresql", e)) {
+        const fs::path bin = d.path() / "bin";
+        if (fs::exists(bin / "initdb") &&
+            (best.empty() || std::stoi(d.path().filename().string()) >
+                                 std::stoi(fs::path(best).parent_path().filename().string())))
+            best = bin.string();
+    }
+    return best;
+}
+
 std::vector<std::string> Cat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -176,7 +191,7 @@ std::vector<std::string> Cat(std::vector<std::string> a, const std::vector<std::
 
 int main(int argc, char** argv) {
     int reps = 5;
-    std::string rows = "csv,rss,history,startup,store";
+    std::string rows = "csv,rss,history,startup,store,pg";
     std::string outPath, keepPath;
     for (int k = 1; k + 1 < argc; k += 2) {
         if (!std::strcmp(argv[k], "--reps")) reps = std::max(1, std::atoi(argv[k + 1]));
@@ -186,7 +201,7 @@ int main(int argc, char** argv) {
     }
     const auto wanted = [&](const char* row) { return rows.find(row) != std::string::npos; };
     const std::string tool = QUILLORA_ODDS, csvFloor = CSV_FLOOR, readFloor = READ_FLOOR,
-                      storeFloor = STORE_FLOOR;
+                      storeFloor = STORE_FLOOR, storeFloorPg = STORE_FLOOR_PG;
 
     char tmpl[] = "/tmp/quillora-clibench-XXXXXX";
     if (!::mkdtemp(tmpl)) return 1;
@@ -201,7 +216,7 @@ int main(int argc, char** argv) {
     };
 
     std::vector<std::string> season;
-    if (wanted("csv") || wanted("rss") || wanted("store")) {
+    if (wanted("csv") || wanted("rss") || wanted("store") || wanted("pg")) {
         std::fprintf(stderr, "writing a season of 100,000 records in 1,000 files...\n");
         season = Season(dir / "season", 1000);
     }
@@ -317,6 +332,60 @@ int main(int argc, char** argv) {
         fresh(db);
         fresh(floorDb);
         table.push_back(rss);
+    }
+
+    const std::string pgBin = wanted("pg") ? PgBin() : std::string();
+    if (wanted("pg") && pgBin.empty())
+        std::fprintf(stderr, "no PostgreSQL server programs: the PostgreSQL rows left out\n");
+    if (!pgBin.empty()) {
+        // A server of its own on a Unix socket in the folder, run by an
+        // unprivileged user when the bench runs as root; fsync off for both
+        // sides alike.
+        const fs::path pg = dir / "pg";
+        fs::create_directories(pg);
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        const bool root = ::geteuid() == 0;
+        if (root && ::chown(pg.c_str(), 65534, 65534) != 0) return 1;
+        const std::string as = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+        const std::string data = (pg / "data").string();
+        const bool up = std::system((as + pgBin + "/initdb -D " + data +
+                                     " -U postgres -A trust -E UTF8 --no-locale -N >/dev/null")
+                                        .c_str()) == 0 &&
+                        std::system((as + pgBin + "/pg_ctl -D " + data + " -w -l " +
+                                     (pg / "log").string() + " -o \"-k " + pg.string() +
+                                     " -c listen_addresses='' -c fsync=off\" start >/dev/null")
+                                        .c_str()) == 0 &&
+                        std::system((pgBin + "/psql -X -q -h " + pg.string() +
+                                     " -U postgres -d postgres -c 'CREATE DATABASE bench'")
+                                        .c_str()) == 0;
+        if (!up) {
+            std::fprintf(stderr, "the PostgreSQL server did not start\n");
+            ++failures;
+        } else {
+            const std::string url = "postgresql:///bench?host=" + pg.string() + "&user=postgres";
+            const std::vector<std::string> store = Cat({tool, "store", "--db", url}, season);
+            const Result first = Spawn(store);
+            check(first, "store into PostgreSQL");
+            std::fprintf(stderr, "first store of the season into PostgreSQL: %.2f s, %.1f MiB\n",
+                         first.seconds, first.maxRssMiB);
+            Row again{"store again of the season (100,000 records) into PostgreSQL (nothing new)",
+                      "read() of the files + one key query by libpq, the stored records compared",
+                      "s",
+                      "≤ 1.5",
+                      {},
+                      {}};
+            for (int k = 0; k < reps; ++k) {
+                const Result t = Spawn(store);
+                const Result f = Spawn(Cat({storeFloorPg, url}, season));
+                check(t, "store again into PostgreSQL");
+                check(f, "PostgreSQL store floor");
+                again.thing.push_back(t.seconds);
+                again.base.push_back(f.seconds);
+            }
+            table.push_back(again);
+        }
+        std::system(
+            (as + pgBin + "/pg_ctl -D " + data + " -m immediate stop >/dev/null 2>&1").c_str());
     }
 
     if (wanted("history")) {

@@ -220,7 +220,17 @@ public:
             inTransaction_ = true;
             // Server messages at warning level and below are not ours to print.
             Command("SET LOCAL client_min_messages = error");
-            if (mode == DbMode::Write) Lock();
+            if (mode == DbMode::Write) {
+                Lock();
+                // A run's questions are its keys against the unique indexes.
+                // Tables made or filled in this transaction have no
+                // statistics, with which the planner takes them for small
+                // and reads them whole for every batch: a store of a season
+                // into a new database then grows with the square of it.
+                Command("SET LOCAL enable_seqscan = off");
+                Command("SET LOCAL enable_hashjoin = off");
+                Command("SET LOCAL enable_mergejoin = off");
+            }
             CheckOrCreate(mode);
         } catch (...) {
             Close();
