@@ -827,6 +827,28 @@ class Postgres(Tmp):
                          "%d|%d\n" % (news, news))
         self.assertEqual(self.q("SELECT count(*) FROM races"), "%d\n" % (12 + 8 * 3))
 
+    def test_a_store_behind_another_waits_or_gives_up_as_told(self):
+        run("store", "--db", self.url, write(self.path("a.odds"), [record(race=1)]))
+        h = holder(self.url)
+        wait_until(lambda: self.q("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
+                                  "AND granted") == "1\n", "the holder to take the lock")
+        b = write(self.path("b.odds"), series(races=2))
+        given_up = start("store", "--db", self.url, "--wait", "0.2", b)
+        out, err = given_up.communicate(timeout=120)
+        self.assertEqual((given_up.returncode, out), (1, b""))
+        self.assertRegex(err.decode(), r"another program kept storing into it; gave up waiting "
+                                       r"after \d+ s \(see --wait\)")
+        waiting = start("store", "--db", self.url, b)
+        wait_for_line(waiting, "waiting for another program that is storing into it")
+        h.stdin.write(record(race=3))
+        h.stdin.close()
+        self.assertEqual(h.wait(120), 0)
+        out, err = waiting.communicate(timeout=120)
+        self.assertEqual((waiting.returncode, out.decode(), err),
+                         (0, self.url + ": 8 snapshots read, 8 new, 0 stored before\n", b""))
+        h.stdout.close()
+        h.stderr.close()
+
     def test_identity_values_are_drawn_for_stored_rows_only(self):
         a = write(self.path("a.odds"), series(races=3))
         b = write(self.path("b.odds"), series(races=4, date=(2026, 11, 8)))
