@@ -383,6 +383,27 @@ int main(int argc, char** argv) {
                 again.base.push_back(f.seconds);
             }
             table.push_back(again);
+
+            const std::vector<std::string> more = Season(dir / "more-pg", 1000 + 2 * reps);
+            Row one{"store of one new file (100 records) into the season's PostgreSQL database",
+                    "the same rows by libpq: one transaction, races and ids in a statement "
+                    "each, COPY",
+                    "s",
+                    "≤ 1.5",
+                    {},
+                    {}};
+            for (int k = 0; k < reps; ++k) {
+                const Result t =
+                    Spawn({tool, "store", "--db", url, more[std::size_t(1000 + 2 * k)]});
+                const Result f =
+                    Spawn({storeFloorPg, "--append", url, more[std::size_t(1001 + 2 * k)]});
+                check(t, "store of one file into PostgreSQL");
+                check(f, "PostgreSQL floor of one file");
+                one.thing.push_back(t.seconds);
+                one.base.push_back(f.seconds);
+            }
+            fs::remove_all(dir / "more-pg");
+            table.push_back(one);
         }
         std::system(
             (as + pgBin + "/pg_ctl -D " + data + " -m immediate stop >/dev/null 2>&1").c_str());
