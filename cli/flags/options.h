@@ -34,8 +34,9 @@ struct Request {
     std::string output;              // png, history --png: file-system bytes, "-" standard output
     std::vector<std::string> files;  // file-system bytes, "-" standard input
     std::string db;                  // store, history --db: an SQLite file or a postgresql:// URL
-    std::optional<double> waitSeconds;  // store: the longest wait for another writer
     int width = 100;                 // columns the text may take
+    // store: the longest wait for another program writing to the database
+    std::optional<double> waitSeconds;
 };
 
 // What the parser needs to know of the world around it.

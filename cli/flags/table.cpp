@@ -548,8 +548,7 @@ const std::vector<OptionSpec> kOptions = {
      [](Request& r, std::string_view v) -> std::string {
          double s = 0;
          const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
-         if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !(s >= 0) ||
-             s > 1e7)
+         if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !(s >= 0) || s > 1e7)
              return Arg(L10n::tr("--wait: %1 is not a number of seconds"), {Quoted(v)});
          r.waitSeconds = s;
          return {};
