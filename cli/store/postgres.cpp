@@ -469,7 +469,7 @@ private:
             "SELECT pg_try_advisory_xact_lock(" + std::to_string(kWriteLock) + ")";
         const Clock::time_point start = Clock::now();
         for (bool told = false;; told = true) {
-            if (Value(ask, "waiting for another program storing into it") == "t") return;
+            if (Value(ask, "taking the write lock") == "t") return;
             const double waited = std::chrono::duration<double>(Clock::now() - start).count();
             if (settings_.waitSeconds && waited >= *settings_.waitSeconds)
                 throw DbError(Arg(L10n::tr("%1: another program kept storing into it; gave up "
