@@ -121,11 +121,14 @@ std::string Trim(const char* text) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
     static const char kHex[] = "0123456789abcdef";
     std::string out;
-    for (const char c : s) {
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        const char c = s[k];
         const auto b = static_cast<unsigned char>(c);
-        if (c == '\n')
+        // A line break and the indent of libpq's next line are its layout.
+        if (c == '\n') {
             out += ' ';
-        else if (c == '\t')
+            while (k + 1 < s.size() && (s[k + 1] == '\t' || s[k + 1] == ' ')) ++k;
+        } else if (c == '\t')
             out += "\\t";
         else if (b < 0x20 || b == 0x7F)
             out += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
