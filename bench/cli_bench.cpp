@@ -6,7 +6,7 @@
 // and gives the medians and their ratio.
 //
 // quillora_clibench [--reps N]
-//                   [--rows csv,jsonl,rss,history,startup,store,season,raceday,scale]
+//                   [--rows csv,jsonl,rss,history,startup,store,pg,season,raceday,scale]
 //                   [--out FILE] [--keep DIR]
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -168,6 +168,20 @@ std::vector<std::string> Snapshots(const fs::path& dir, int count) {
         names.push_back((dir / name).string());
     }
     return names;
+}
+
+// The newest PostgreSQL server's programs, or empty.
+std::string PgBin() {
+    std::string best;
+    std::error_code e;
+    for (const auto& d : fs::directory_iterator("/usr/lib/postgresql", e)) {
+        const fs::path bin = d.path() / "bin";
+        if (fs::exists(bin / "initdb") &&
+            (best.empty() || std::stoi(d.path().filename().string()) >
+                                 std::stoi(fs::path(best).parent_path().filename().string())))
+            best = bin.string();
+    }
+    return best;
 }
 
 std::vector<std::string> Cat(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -336,7 +350,7 @@ Row JsonlRow(const std::string& tool, const std::string& floor,
 
 int main(int argc, char** argv) {
     int reps = 5;
-    std::string rows = "csv,jsonl,rss,history,startup,store,season,raceday,scale";
+    std::string rows = "csv,jsonl,rss,history,startup,store,pg,season,raceday,scale";
     std::string outPath, keepPath;
     for (int k = 1; k + 1 < argc; k += 2) {
         if (!std::strcmp(argv[k], "--reps")) reps = std::max(1, std::atoi(argv[k + 1]));
@@ -346,7 +360,8 @@ int main(int argc, char** argv) {
     }
     const auto wanted = [&](const char* row) { return rows.find(row) != std::string::npos; };
     const std::string tool = QUILLORA_ODDS, csvFloor = CSV_FLOOR, readFloor = READ_FLOOR,
-                      storeFloor = STORE_FLOOR, historyFloor = HISTORY_FLOOR;
+                      storeFloor = STORE_FLOOR, historyFloor = HISTORY_FLOOR,
+                      storeFloorPg = STORE_FLOOR_PG;
 
     char tmpl[] = "/tmp/quillora-clibench-XXXXXX";
     if (!::mkdtemp(tmpl)) return 1;
@@ -361,7 +376,8 @@ int main(int argc, char** argv) {
     };
 
     std::vector<std::string> season;
-    if (wanted("csv") || wanted("jsonl") || wanted("rss") || wanted("store") || wanted("season")) {
+    if (wanted("csv") || wanted("jsonl") || wanted("rss") || wanted("store") || wanted("pg") ||
+        wanted("season")) {
         std::fprintf(stderr, "writing a season of 100,000 records in 1,000 files...\n");
         season = Season(dir / "season", 1000);
     }
@@ -420,6 +436,7 @@ int main(int argc, char** argv) {
                   {},
                   {}};
         Row again{"  the same store again (nothing new)", "the first store", "s", "≤ 0.5", {}, {}};
+        std::vector<double> seasonRss;
         // Some 40 seconds a round: half the rounds of the other rows.
         for (int k = 0; k < std::max(1, (reps + 1) / 2); ++k) {
             fresh(db);
@@ -432,13 +449,127 @@ int main(int argc, char** argv) {
             check(f, "store floor");
             first.thing.push_back(t.seconds);
             first.base.push_back(f.seconds);
+            seasonRss.push_back(t.maxRssMiB);
             again.thing.push_back(t2.seconds);
             again.base.push_back(t.seconds);
         }
-        fresh(db);
-        fresh(floorDb);
         table.push_back(first);
         table.push_back(again);
+
+        // One new file into the season's database, which the last round
+        // left: a file of a day not stored yet each time, for either side.
+        const int rounds = std::max(1, reps);
+        const std::vector<std::string> more = Season(dir / "more", 1000 + 2 * rounds);
+        Row one{"store of one new file (100 records) into the season's SQLite database",
+                "the same rows appended by the sqlite3 C API, one transaction",
+                "s",
+                "≤ 1.5",
+                {},
+                {}};
+        for (int k = 0; k < rounds; ++k) {
+            const Result t = Spawn({tool, "store", "--db", db, more[std::size_t(1000 + 2 * k)]});
+            const Result f =
+                Spawn({storeFloor, "--append", floorDb, more[std::size_t(1001 + 2 * k)]});
+            check(t, "store of one file");
+            check(f, "store floor of one file");
+            one.thing.push_back(t.seconds);
+            one.base.push_back(f.seconds);
+        }
+        fs::remove_all(dir / "more");
+        table.push_back(one);
+
+        // Memory flat in the input: the race cache is bounded.
+        Row rss{"peak RSS of store, a season (100,000 records) into a new SQLite file",
+                "the same for a tenth of it (10,000 records)",
+                "MiB",
+                "1.00 ± 0.10",
+                seasonRss,
+                {}};
+        const std::vector<std::string> tenth(season.begin(), season.begin() + 100);
+        for (int k = 0; k < std::max(1, (reps + 1) / 2); ++k) {
+            fresh(db);
+            const Result t = Spawn(Cat({tool, "store", "--db", db}, tenth));
+            check(t, "store of a tenth");
+            rss.base.push_back(t.maxRssMiB);
+        }
+        fresh(db);
+        fresh(floorDb);
+        table.push_back(rss);
+    }
+
+    const std::string pgBin = wanted("pg") ? PgBin() : std::string();
+    if (wanted("pg") && pgBin.empty())
+        std::fprintf(stderr, "no PostgreSQL server programs: the PostgreSQL rows left out\n");
+    if (!pgBin.empty()) {
+        // A server of its own on a Unix socket in the folder, run by an
+        // unprivileged user when the bench runs as root; fsync off for both
+        // sides alike.
+        const fs::path pg = dir / "pg";
+        fs::create_directories(pg);
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        const bool root = ::geteuid() == 0;
+        if (root && ::chown(pg.c_str(), 65534, 65534) != 0) return 1;
+        const std::string as = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+        const std::string data = (pg / "data").string();
+        const bool up = std::system((as + pgBin + "/initdb -D " + data +
+                                     " -U postgres -A trust -E UTF8 --no-locale -N >/dev/null")
+                                        .c_str()) == 0 &&
+                        std::system((as + pgBin + "/pg_ctl -D " + data + " -w -l " +
+                                     (pg / "log").string() + " -o \"-k " + pg.string() +
+                                     " -c listen_addresses='' -c fsync=off\" start >/dev/null")
+                                        .c_str()) == 0 &&
+                        std::system((pgBin + "/psql -X -q -h " + pg.string() +
+                                     " -U postgres -d postgres -c 'CREATE DATABASE bench'")
+                                        .c_str()) == 0;
+        if (!up) {
+            std::fprintf(stderr, "the PostgreSQL server did not start\n");
+            ++failures;
+        } else {
+            const std::string url = "postgresql:///bench?host=" + pg.string() + "&user=postgres";
+            const std::vector<std::string> store = Cat({tool, "store", "--db", url}, season);
+            const Result first = Spawn(store);
+            check(first, "store into PostgreSQL");
+            std::fprintf(stderr, "first store of the season into PostgreSQL: %.2f s, %.1f MiB\n",
+                         first.seconds, first.maxRssMiB);
+            Row again{"store again of the season (100,000 records) into PostgreSQL (nothing new)",
+                      "read() of the files + one key query by libpq, the stored records compared",
+                      "s",
+                      "≤ 1.5",
+                      {},
+                      {}};
+            for (int k = 0; k < reps; ++k) {
+                const Result t = Spawn(store);
+                const Result f = Spawn(Cat({storeFloorPg, url}, season));
+                check(t, "store again into PostgreSQL");
+                check(f, "PostgreSQL store floor");
+                again.thing.push_back(t.seconds);
+                again.base.push_back(f.seconds);
+            }
+            table.push_back(again);
+
+            const std::vector<std::string> more = Season(dir / "more-pg", 1000 + 2 * reps);
+            Row one{"store of one new file (100 records) into the season's PostgreSQL database",
+                    "the same rows by libpq: one transaction, races and ids in a statement "
+                    "each, COPY",
+                    "s",
+                    "≤ 1.5",
+                    {},
+                    {}};
+            for (int k = 0; k < reps; ++k) {
+                const Result t =
+                    Spawn({tool, "store", "--db", url, more[std::size_t(1000 + 2 * k)]});
+                const Result f =
+                    Spawn({storeFloorPg, "--append", url, more[std::size_t(1001 + 2 * k)]});
+                check(t, "store of one file into PostgreSQL");
+                check(f, "PostgreSQL floor of one file");
+                one.thing.push_back(t.seconds);
+                one.base.push_back(f.seconds);
+            }
+            fs::remove_all(dir / "more-pg");
+            table.push_back(one);
+        }
+        std::system(
+            (as + pgBin + "/pg_ctl -D " + data + " -m immediate stop >/dev/null 2>&1").c_str());
     }
 
     if (wanted("history")) {

@@ -3,7 +3,10 @@
 // plain program would: read() of each file, prepared statements, one
 // transaction, no look-up of what is stored already.
 //
-// quillora-store-floor DB FILE...
+// quillora-store-floor [--append] DB FILE...
+//
+// With --append the rows go into a database of those tables that exists
+// already (the floor of storing one new file into a season's database).
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -66,16 +69,25 @@ void BindOdds(sqlite3_stmt* s, int at, const unsigned char* f, int width) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool append = argc > 1 && std::strcmp(argv[1], "--append") == 0;
+    if (append) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) return 2;
-    ::unlink(argv[1]);
+    if (!append) ::unlink(argv[1]);
     if (sqlite3_open(argv[1], &db) != SQLITE_OK) Die("open");
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) Die("begin");
-    for (const std::string& sql : qodds::db::SchemaStatements(qodds::db::Dialect::Sqlite))
-        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Die("schema");
-    const std::string pragmas =
-        "PRAGMA application_id = " + std::to_string(qodds::db::kSqliteApplicationId) +
-        "; PRAGMA user_version = " + std::to_string(qodds::db::kSchemaVersion);
-    if (sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Die("pragma");
+    if (!append) {
+        for (const std::string& sql : qodds::db::SchemaStatements(qodds::db::Dialect::Sqlite))
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                Die("schema");
+        const std::string pragmas =
+            "PRAGMA application_id = " + std::to_string(qodds::db::kSqliteApplicationId) +
+            "; PRAGMA user_version = " + std::to_string(qodds::db::kSchemaVersion);
+        if (sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            Die("pragma");
+    }
     sqlite3_stmt* race = Prepare(
         "INSERT INTO races (course, course_name, meeting, day, race, race_date) "
         "VALUES (?, ?, ?, ?, ?, ?)");

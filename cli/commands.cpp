@@ -59,7 +59,7 @@ bool GatherStood(const Request& r, HistoryBuilder& builder) {
     };
     bool ok = true;
     if (!r.db.empty())
-        ok = CallReadStored(r.db, add,
+        ok = CallReadStored(r.db, RaceSelection{}, add,
                             [&](const std::string& message) {
                                 Report(message);
                                 ok = false;
@@ -387,6 +387,7 @@ int History(const Request& r) {
     std::map<RaceKey, long long> firstRead;
     std::optional<RaceKey> chosen;
     long long read = 0;
+    bool indexShown = true;
     const std::optional<int> by = r.at ? r.at : r.until;
     const auto take = [&](const odds::RaceRecord& record, const Source& source) {
         if (!AnnouncedBy(record, by, r.atDate)) return;
@@ -400,15 +401,15 @@ int History(const Request& r) {
     };
     bool ok = true;
     if (!r.db.empty()) {
-        ok =
-            CallReadStored(
-                r.db,
-                [&](const odds::RaceRecord& record, const Source& source) { take(record, source); },
-                [&](const std::string& message) {
-                    Report(message);
-                    ok = false;
-                }) &&
-            ok;
+        // The races chosen by their key are read by the database's indexes,
+        // and a race's index is then that among them only: none is shown.
+        if (!r.select.empty()) indexShown = false;
+        ok = CallReadStored(r.db, r.select, take,
+                            [&](const std::string& message) {
+                                Report(message);
+                                ok = false;
+                            }) &&
+             ok;
         if (!ok && builder.added() == 0) return 1;
     }
     if (!r.files.empty()) ok = ReadFiles(r.files, take, Options(r)) && ok;
@@ -419,7 +420,8 @@ int History(const Request& r) {
         const RaceKey key = race.fields().key;
         if (chosen ? key != *chosen : !r.select.Matches(key)) continue;
         std::optional<long long> index;
-        if (const auto at = firstRead.find(key); at != firstRead.end()) index = at->second;
+        if (const auto at = firstRead.find(key); indexShown && at != firstRead.end())
+            index = at->second;
         matches.Add(index ? Shown(*index, race.fields().label) : Utf8(race.fields().label));
         races.push_back(HistoryRace{std::move(race), index});
     }

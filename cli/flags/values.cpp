@@ -258,6 +258,14 @@ std::string ApplyPayoutRates(Request& r, std::string_view v) {
     return {};
 }
 
+std::string ApplyWait(Request& r, std::string_view v) {
+    const auto s = Decimal(v);
+    if (!s || !(*s >= 0) || *s > 1e7)
+        return Arg(L10n::tr("--wait: %1 is not a number of seconds"), {Quoted(v)});
+    r.waitSeconds = *s;
+    return {};
+}
+
 std::string ApplyPairAnomaly(Request& r, std::string_view v) {
     const auto d = Decimal(v);
     if (!d || *d <= 1)

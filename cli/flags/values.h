@@ -31,6 +31,7 @@ std::string ApplyTriangle(Request& r, std::string_view v);
 std::string ApplyCompareKind(Request& r, std::string_view v);
 std::string ApplyPayoutRates(Request& r, std::string_view v);
 std::string ApplyPairAnomaly(Request& r, std::string_view v);
+std::string ApplyWait(Request& r, std::string_view v);
 std::string ApplyThreshold(Request& r, std::string_view v);
 std::string ApplySince(Request& r, std::string_view v);
 std::string ApplyLatest(Request& r, std::string_view);

@@ -62,6 +62,8 @@ struct Request {
     bool once = false;              // catch up, then stop
     std::vector<std::string> exec;  // the command's words; empty for none
     int execSeconds = 10;
+    // store: the longest wait for another program writing to the database
+    std::optional<double> waitSeconds;
 };
 
 }  // namespace qodds

@@ -59,14 +59,15 @@ struct DrawModule {
 
 struct DbModule {
     int (*store)(const Request& request, const ReportFn& report);
-    bool (*readStored)(const std::string& target, const SnapshotVisitor& visit,
-                       const ReportFn& report);
+    bool (*readStored)(const std::string& target, const RaceSelection& selection,
+                       const SnapshotVisitor& visit, const ReportFn& report);
 };
 
 // The PostgreSQL engine, which the database module loads for a
 // postgresql:// target. Throws DbError.
 struct PgModule {
-    std::unique_ptr<SnapshotDb> (*openPostgresDb)(const std::string& url, DbMode mode);
+    std::unique_ptr<SnapshotDb> (*openPostgresDb)(const std::string& url, DbMode mode,
+                                                  const DbSettings& settings);
 };
 
 // watch: the folders' follower, the snapshot database and the alerts kept

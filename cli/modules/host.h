@@ -33,8 +33,8 @@ bool CallDrawBracketComparison(const Race& race, const std::string& path, std::s
 // store, and history --db: the database module's Store and ReadStored
 // (cli/store/).
 int CallStore(const Request& request, const ReportFn& report);
-bool CallReadStored(const std::string& target, const SnapshotVisitor& visit,
-                    const ReportFn& report);
+bool CallReadStored(const std::string& target, const RaceSelection& selection,
+                    const SnapshotVisitor& visit, const ReportFn& report);
 
 // watch: the watch module's Watch (cli/watch/).
 int CallWatch(const Request& request, const ReportFn& report);

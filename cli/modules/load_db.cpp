@@ -20,15 +20,15 @@ int CallStore(const Request& request, const ReportFn& report) {
     return m->store(request, report);
 }
 
-bool CallReadStored(const std::string& target, const SnapshotVisitor& visit,
-                    const ReportFn& report) {
+bool CallReadStored(const std::string& target, const RaceSelection& selection,
+                    const SnapshotVisitor& visit, const ReportFn& report) {
     std::string why;
     const DbModule* m = LoadDbModule(why);
     if (!m) {
         report(CannotStore(why));
         return false;
     }
-    return m->readStored(target, visit, report);
+    return m->readStored(target, selection, visit, report);
 }
 
 }  // namespace qodds

@@ -4,11 +4,12 @@
 
 namespace qodds {
 
-std::unique_ptr<SnapshotDb> LoadPostgresDb(const std::string& url, DbMode mode) {
+std::unique_ptr<SnapshotDb> LoadPostgresDb(const std::string& url, DbMode mode,
+                                           const DbSettings& settings) {
     std::string why;
     const PgModule* m = LoadPgModule(why);
     if (!m) throw DbError(Arg(L10n::tr("cannot load the database module: %1"), {why}));
-    return m->openPostgresDb(url, mode);
+    return m->openPostgresDb(url, mode, settings);
 }
 
 }  // namespace qodds

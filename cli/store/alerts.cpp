@@ -8,7 +8,7 @@
 namespace qodds {
 
 std::unique_ptr<WatchStore> OpenWatchStore(const std::string& target) {
-    return IsPostgresUrl(target) ? OpenPostgresWatchStore(target) : OpenSqliteWatchStore(target);
+    return IsPostgresTarget(target) ? OpenPostgresWatchStore(target) : OpenSqliteWatchStore(target);
 }
 
 namespace {

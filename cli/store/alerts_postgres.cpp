@@ -110,7 +110,7 @@ public:
     }
 
     std::optional<StoredSnapshot> Find(const odds::RaceRecord& record) override {
-        const db::RaceRow r = db::RaceOf(record);
+        const db::RaceRow r = db::RaceOf(KeyOf(record));
         const std::string course = std::to_string(r.course), meeting = std::to_string(r.meeting),
                           day = std::to_string(r.day), race = std::to_string(r.race);
         const char* v[] = {course.c_str(), meeting.c_str(), day.c_str(), race.c_str(),

@@ -76,7 +76,7 @@ public:
     }
 
     std::optional<StoredSnapshot> Find(const odds::RaceRecord& record) override {
-        const db::RaceRow r = db::RaceOf(record);
+        const db::RaceRow r = db::RaceOf(KeyOf(record));
         sqlite3_stmt* q = snapshots_;
         sqlite3_bind_int(q, 1, r.course);
         sqlite3_bind_int(q, 2, r.meeting);

@@ -296,8 +296,16 @@ bool Watcher::Take(const Landed& file, bool live) {
         if (!live && !r_.alertExisting && seen && changed <= *seen) return true;
         const bool alerting = live || r_.alertExisting || (seen && changed > *seen);
 
-        auto db = OpenSnapshotDb(r_.db, DbMode::Write);
-        for (std::size_t k = 0; k < records.size(); ++k) added[k] = db->Add(records[k], sources[k]);
+        // The outcomes come in the order added, by the commit at the latest.
+        std::size_t told = 0;
+        DbSettings settings;
+        settings.waitSeconds = r_.waitSeconds;
+        settings.notice = report_;
+        settings.added = [&](Added what, const Source&) {
+            if (told < added.size()) added[told++] = what;
+        };
+        auto db = OpenSnapshotDb(r_.db, DbMode::Write, settings);
+        for (std::size_t k = 0; k < records.size(); ++k) db->Add(records[k], sources[k]);
         db->Commit();
         db.reset();
 

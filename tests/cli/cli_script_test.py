@@ -1042,7 +1042,7 @@ class HelpAndColour(unittest.TestCase):
                                         "--db", "--output", "--since", "--latest", "--all-rows",
                                         "--at", "--until", "--payout-rates"}
                        | every,
-            "store": {"--db"} | every,
+            "store": {"--db", "--wait"} | every,
             "compare": data | choose | {"--kind", "--pair-anomaly", "--output"} | every,
         }
         import re

@@ -476,6 +476,50 @@
         <translation>%1: レコード %2: 同じレース、オッズの種別、発表時刻、作成日の別のレコードが保存済みのため、除きます</translation>
     </message>
     <message>
+        <source>%1: not a regular file; left untouched</source>
+        <translation>%1: 通常のファイルではないため、触らずに残します</translation>
+    </message>
+    <message>
+        <source>%1: waiting for another program that is writing to it</source>
+        <translation>%1: 書き込み中のほかのプログラムを待っています</translation>
+    </message>
+    <message>
+        <source>%1: another program kept writing to it; gave up waiting after %2 s (see --wait)</source>
+        <translation>%1: ほかのプログラムが書き込みを続けたため、%2 秒待ってあきらめました (--wait を参照)</translation>
+    </message>
+    <message>
+        <source>standard output: write failed; the snapshots were stored: %1</source>
+        <translation>標準出力: 書き込みに失敗しました。スナップショットは保存済みです: %1</translation>
+    </message>
+    <message>
+        <source>%1: not a connection URL or string that libpq can read</source>
+        <translation>%1: libpq が読める接続 URL や接続文字列ではありません</translation>
+    </message>
+    <message>
+        <source>%1: the password in the URL holds a character that must be percent-encoded (/ ? # @ [ ]); better, give it in PGPASSWORD or a password file (~/.pgpass)</source>
+        <translation>%1: URL のパスワードにパーセント符号化が必要な文字 (/ ? # @ [ ]) があります。パスワードは PGPASSWORD かパスワードファイル (~/.pgpass) で渡してください</translation>
+    </message>
+    <message>
+        <source>%1: the server has not answered for %2 s; the run is given up</source>
+        <translation>%1: サーバーが %2 秒応答しないため、この実行をあきらめます</translation>
+    </message>
+    <message>
+        <source>%1: another program kept storing into it; gave up waiting after %2 s (see --wait)</source>
+        <translation>%1: ほかのプログラムが保存を続けたため、%2 秒待ってあきらめました (--wait を参照)</translation>
+    </message>
+    <message>
+        <source>%1: waiting for another program that is storing into it</source>
+        <translation>%1: 保存中のほかのプログラムを待っています</translation>
+    </message>
+    <message>
+        <source>the longest to wait for another program writing to the database (default: as long as it is making progress)</source>
+        <translation>データベースに書き込み中のほかのプログラムを待つ最長の秒数 (既定: 相手が進んでいる間)</translation>
+    </message>
+    <message>
+        <source>--wait: %1 is not a number of seconds</source>
+        <translation>--wait: %1 は秒数ではありません</translation>
+    </message>
+    <message>
         <source>%1; nothing of this run was stored</source>
         <translation>%1。この実行では何も保存していません</translation>
     </message>
