@@ -1,7 +1,9 @@
 #include "cli/store/alerts.h"
 
+#include <cstring>
 #include <tuple>
 
+#include "cli/l10n/l10n.h"
 #include "cli/store/alerts_schema.h"
 #include "odds/record.h"
 
@@ -63,6 +65,42 @@ std::vector<std::string> WatchSchemaStatements(Dialect d) {
                     "    seen_until BIGINT NOT NULL\n") +
             end,
     };
+}
+
+void CheckWatchSchemaVersion(const std::string& shown, const std::string& v) {
+    if (v == std::to_string(kWatchSchemaVersion)) return;
+    const bool newer = !v.empty() && v.find_first_not_of("0123456789") == std::string::npos &&
+                       std::stol(v) > kWatchSchemaVersion;
+    throw DbError(newer ? Arg(L10n::tr("%1: its watch tables were made by a newer "
+                                       "quillora-odds (version %2; this one knows %3); "
+                                       "left untouched"),
+                              {shown, v, std::to_string(kWatchSchemaVersion)})
+                        : Arg(L10n::tr("%1: its watch tables are of no version this "
+                                       "quillora-odds knows; left untouched"),
+                              {shown}));
+}
+
+std::string RulesText(const Alert& a) {
+    std::string rules;
+    for (AlertRule rule : a.rules) rules += std::string(rules.empty() ? "" : ",") + RuleKey(rule);
+    return rules;
+}
+
+std::optional<StoredSnapshot> FindAmong(const std::vector<StoredRow>& rows,
+                                        const odds::RaceRecord& record) {
+    const StoredRow* self = nullptr;
+    for (const StoredRow& row : rows)
+        if (std::memcmp(row.raw.bytes, record.bytes, odds::kRecordSize) == 0) self = &row;
+    if (!self) return std::nullopt;
+    StoredSnapshot s;
+    s.id = self->id;
+    for (const StoredRow& row : rows)
+        if (&row != self && SnapshotBefore(row.raw, row.id, self->raw, self->id) &&
+            (!s.beforeId || SnapshotBefore(s.before, s.beforeId, row.raw, row.id))) {
+            s.beforeId = row.id;
+            s.before = row.raw;
+        }
+    return s;
 }
 
 }  // namespace db

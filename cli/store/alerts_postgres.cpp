@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/l10n/l10n.h"
 #include "cli/store/alerts.h"
 #include "cli/store/alerts_schema.h"
 
@@ -117,38 +116,20 @@ public:
                            r.date.c_str()};
         Result q(PQexecPrepared(conn_, "snapshots", 5, v, nullptr, nullptr, 1));
         Expect(q, PGRES_TUPLES_OK, "reading the race's snapshots");
-        struct Row {
-            long long id;
-            odds::RaceRecord raw;
-        };
-        std::vector<Row> rows;
+        std::vector<db::StoredRow> rows;
         for (int k = 0; k < PQntuples(q.get()); ++k) {
             if (PQgetlength(q.get(), k, 1) != int(odds::kRecordSize)) continue;
-            Row row{0, {}};
+            db::StoredRow row{0, {}};
             const auto* id = reinterpret_cast<const unsigned char*>(PQgetvalue(q.get(), k, 0));
             for (int b = 0; b < 8; ++b) row.id = row.id << 8 | id[b];
             std::memcpy(row.raw.bytes, PQgetvalue(q.get(), k, 1), odds::kRecordSize);
             rows.push_back(row);
         }
-        const Row* self = nullptr;
-        for (const Row& row : rows)
-            if (std::memcmp(row.raw.bytes, record.bytes, odds::kRecordSize) == 0) self = &row;
-        if (!self) return std::nullopt;
-        StoredSnapshot s;
-        s.id = self->id;
-        for (const Row& row : rows)
-            if (&row != self && SnapshotBefore(row.raw, row.id, self->raw, self->id) &&
-                (!s.beforeId || SnapshotBefore(s.before, s.beforeId, row.raw, row.id))) {
-                s.beforeId = row.id;
-                s.before = row.raw;
-            }
-        return s;
+        return db::FindAmong(rows, record);
     }
 
     bool Claim(const StoredSnapshot& at, const Alert& a, const std::string& givenAt) override {
-        std::string rules;
-        for (AlertRule rule : a.rules)
-            rules += std::string(rules.empty() ? "" : ",") + RuleKey(rule);
+        const std::string rules = db::RulesText(a);
         const auto num = [](double d) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.17g", d);
@@ -208,18 +189,7 @@ private:
             }
         }
         const std::string v = Value("SELECT value FROM watch_meta WHERE name = 'schema_version'");
-        if (v != std::to_string(kWatchSchemaVersion)) {
-            const bool newer = !v.empty() &&
-                               v.find_first_not_of("0123456789") == std::string::npos &&
-                               std::stol(v) > kWatchSchemaVersion;
-            throw DbError(newer ? Arg(L10n::tr("%1: its watch tables were made by a newer "
-                                               "quillora-odds (version %2; this one knows %3); "
-                                               "left untouched"),
-                                      {shown_, v, std::to_string(kWatchSchemaVersion)})
-                                : Arg(L10n::tr("%1: its watch tables are of no version this "
-                                               "quillora-odds knows; left untouched"),
-                                      {shown_}));
-        }
+        db::CheckWatchSchemaVersion(shown_, v);
     }
 
     void PrepareOne(const char* name, const char* sql) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "cli/intake/input.h"
-#include "cli/l10n/l10n.h"
 #include "cli/store/alerts.h"
 #include "cli/store/alerts_schema.h"
 
@@ -83,40 +82,22 @@ public:
         sqlite3_bind_int(q, 3, r.day);
         sqlite3_bind_int(q, 4, r.race);
         sqlite3_bind_text(q, 5, r.date.c_str(), int(r.date.size()), SQLITE_STATIC);
-        struct Row {
-            long long id;
-            odds::RaceRecord raw;
-        };
-        std::vector<Row> rows;
+        std::vector<db::StoredRow> rows;
         int rc;
         while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
             if (sqlite3_column_bytes(q, 1) != int(odds::kRecordSize)) continue;
-            Row row{sqlite3_column_int64(q, 0), {}};
+            db::StoredRow row{sqlite3_column_int64(q, 0), {}};
             std::memcpy(row.raw.bytes, sqlite3_column_blob(q, 1), odds::kRecordSize);
             rows.push_back(row);
         }
         sqlite3_reset(q);
         if (rc != SQLITE_DONE) Fail("reading the race's snapshots");
-        const Row* self = nullptr;
-        for (const Row& row : rows)
-            if (std::memcmp(row.raw.bytes, record.bytes, odds::kRecordSize) == 0) self = &row;
-        if (!self) return std::nullopt;
-        StoredSnapshot s;
-        s.id = self->id;
-        for (const Row& row : rows)
-            if (&row != self && SnapshotBefore(row.raw, row.id, self->raw, self->id) &&
-                (!s.beforeId || SnapshotBefore(s.before, s.beforeId, row.raw, row.id))) {
-                s.beforeId = row.id;
-                s.before = row.raw;
-            }
-        return s;
+        return db::FindAmong(rows, record);
     }
 
     bool Claim(const StoredSnapshot& at, const Alert& a, const std::string& givenAt) override {
         sqlite3_stmt* s = claim_;
-        std::string rules;
-        for (AlertRule rule : a.rules)
-            rules += std::string(rules.empty() ? "" : ",") + RuleKey(rule);
+        const std::string rules = db::RulesText(a);
         int p = 1;
         sqlite3_bind_int64(s, p++, at.id);
         sqlite3_bind_int64(s, p++, at.beforeId);
@@ -177,18 +158,7 @@ private:
         if (sqlite3_step(q) == SQLITE_ROW)
             if (const auto* t = sqlite3_column_text(q, 0)) v = reinterpret_cast<const char*>(t);
         sqlite3_finalize(q);
-        if (v != std::to_string(kWatchSchemaVersion)) {
-            const bool newer = !v.empty() &&
-                               v.find_first_not_of("0123456789") == std::string::npos &&
-                               std::stol(v) > kWatchSchemaVersion;
-            throw DbError(newer ? Arg(L10n::tr("%1: its watch tables were made by a newer "
-                                               "quillora-odds (version %2; this one knows %3); "
-                                               "left untouched"),
-                                      {shown_, v, std::to_string(kWatchSchemaVersion)})
-                                : Arg(L10n::tr("%1: its watch tables are of no version this "
-                                               "quillora-odds knows; left untouched"),
-                                      {shown_}));
-        }
+        db::CheckWatchSchemaVersion(shown_, v);
     }
 
     void Prepare() {

@@ -22,6 +22,26 @@ bool EndsWith(const std::string& s, const char* end) {
     return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
 }
 
+// Reads a folder: its own folders (hidden ones left out) into `subdirs`, and
+// where `files` is given, its files that are whole, as landed under `top`.
+void ReadFolder(const std::string& dir, const std::string& top, std::vector<std::string>& subdirs,
+                std::vector<Landed>* files) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = dir + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode) && name[0] != '.')
+            subdirs.push_back(path);
+        else if (files && S_ISREG(st.st_mode) && !IsPartName(name))
+            files->push_back(Landed{path, top});
+    }
+    ::closedir(d);
+}
+
 }  // namespace
 
 bool IsPartName(const std::string& name) {
@@ -68,42 +88,16 @@ bool Follower::Follow(const std::string& dir, const std::string& top, std::vecto
     dirs_[wd] = Dir{dir, top};
     // The folder's own folders, followed before they are read, so that
     // nothing lands unseen between the two.
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return true;
     std::vector<std::string> subdirs;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = dir + "/" + name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode) && name[0] != '.')
-            subdirs.push_back(path);
-        else if (found && S_ISREG(st.st_mode) && !IsPartName(name))
-            found->push_back(Landed{path, top});
-    }
-    ::closedir(d);
+    ReadFolder(dir, top, subdirs, found);
     bool ok = true;
     for (const std::string& s : subdirs) ok = Follow(s, top, found) && ok;
     return ok;
 }
 
 void Follower::Scan(const std::string& dir, const std::string& top, std::vector<Landed>& out) {
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
     std::vector<std::string> subdirs;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = dir + "/" + name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode) && name[0] != '.')
-            subdirs.push_back(path);
-        else if (S_ISREG(st.st_mode) && !IsPartName(name))
-            out.push_back(Landed{path, top});
-    }
-    ::closedir(d);
+    ReadFolder(dir, top, subdirs, &out);
     for (const std::string& s : subdirs) Scan(s, top, out);
 }
 

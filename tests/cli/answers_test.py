@@ -11,37 +11,25 @@ ARCHIVER is quillora-test-archive, which writes any archive libarchive writes.""
 import json
 import os
 import resource
+import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import unittest
+
+from tool_runs import RECORD, ScratchCase, records, run_tool, runtime_folder
 
 TOOL, ARCHIVER, SRC = (os.path.abspath(a) for a in sys.argv[1:4])
 SAMPLES = os.path.join(SRC, "samples")
 TOKYO = os.path.join(SAMPLES, "tokyo-20261107.odds")
 SNAPSHOTS = [os.path.join(SAMPLES, f"nakayama-20261114-{t}.odds")
              for t in ("0830", "0845", "0900", "0915", "0930", "0945")]
-RECORD = 1227
-
-# Qt warns on standard error where a user's session would have set it.
-RUNTIME_DIR = tempfile.mkdtemp(prefix="quillora-odds-runtime-")
-os.chmod(RUNTIME_DIR, 0o700)
-os.environ.setdefault("XDG_RUNTIME_DIR", RUNTIME_DIR)
+RUNTIME_DIR = runtime_folder()
 
 
 def run(*args, stdin=None, preexec_fn=None):
-    env = dict(os.environ, LC_ALL="C.UTF-8", LANGUAGE="")
-    env.pop("NO_COLOR", None)
-    p = subprocess.run([TOOL, *args], input=stdin, capture_output=True, env=env, timeout=120,
-                       preexec_fn=preexec_fn)
-    return p.returncode, p.stdout, p.stderr
-
-
-def records(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    return [bytearray(data[k:k + RECORD]) for k in range(0, len(data) - RECORD + 1, RECORD)]
+    return run_tool(TOOL, *args, stdin=stdin, env={"LC_ALL": "C.UTF-8", "LANGUAGE": ""},
+                    preexec_fn=preexec_fn)
 
 
 def write(path, data):
@@ -60,16 +48,7 @@ def horse(line):
     return line["horse"] if "horse" in line else line["first"]
 
 
-class Answers(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
+class Answers(ScratchCase):
 
     def test_a_sharp_fall_gives_3_even_when_a_file_failed(self):
         missing = self.path("missing.odds")
@@ -300,4 +279,7 @@ class Answers(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], *sys.argv[4:]])
+    try:
+        unittest.main(argv=[sys.argv[0], *sys.argv[4:]])
+    finally:
+        shutil.rmtree(RUNTIME_DIR, ignore_errors=True)

@@ -12,13 +12,14 @@ import gzip
 import io
 import json
 import os
-import pty
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+
+from tool_runs import ScratchCase, records, run_tool, run_tool_on_terminal, runtime_folder
 
 TOOL, ODDSGEN, ARCHIVER, SRC = (os.path.abspath(a) for a in sys.argv[1:5])
 SAMPLES = os.path.join(SRC, "samples")
@@ -85,20 +86,11 @@ def rename_first_lzh0_member(path, old, new):
         f.write(data)
 
 
-# Qt warns on standard error where a user's session would have set it.
-RUNTIME_DIR = tempfile.mkdtemp(prefix="quillora-odds-runtime-")
-os.chmod(RUNTIME_DIR, 0o700)
-os.environ.setdefault("XDG_RUNTIME_DIR", RUNTIME_DIR)
+RUNTIME_DIR = runtime_folder()
 
 
-def run(*args, stdin=None, env=None, cwd=None, preexec_fn=None):
-    e = dict(os.environ)
-    e.pop("NO_COLOR", None)
-    if env:
-        e.update(env)
-    p = subprocess.run([TOOL, *args], input=stdin, capture_output=True, env=e, cwd=cwd,
-                       timeout=120, preexec_fn=preexec_fn)
-    return p.returncode, p.stdout, p.stderr
+def run(*args, **how):
+    return run_tool(TOOL, *args, **how)
 
 
 def archive(out, fmt, filt, members, options=""):
@@ -116,10 +108,7 @@ def win_at(h):
     return 29 + 5 * (h - 1)
 
 
-def races_of(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    return [bytearray(data[k:k + 1227]) for k in range(0, len(data) - 1226, 1227)]
+races_of = records
 
 
 def write_races(path, races):
@@ -295,17 +284,13 @@ class CsvAndEncoding(unittest.TestCase):
         self.assertIn(b"--encoding", err)
 
 
-class Archives(unittest.TestCase):
+class Archives(ScratchCase):
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
+        super().setUp()
         for f in (TOKYO, KYOTO, DAMAGED):
             shutil.copy(f, self.dir)
         self.names = ["tokyo-20261107.odds", "kyoto-20261107.odds",
                       "kyoto-20261108-damaged.odds"]
-
-    def tearDown(self):
-        self.tmp.cleanup()
 
     def pack(self, kind):
         out = os.path.join(self.dir, "samples." + kind)
@@ -409,16 +394,9 @@ class Archives(unittest.TestCase):
         self.assertEqual(run("list", gz)[1], run("list", TOKYO)[1])
 
 
-class InputsAndExitCodes(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
+class InputsAndExitCodes(ScratchCase):
     def write(self, name, data):
-        p = os.path.join(self.dir, name)
+        p = self.path(name)
         with open(p, "wb") as f:
             f.write(data)
         return p
@@ -677,43 +655,11 @@ class InputsAndExitCodes(unittest.TestCase):
 def run_on_terminal(*args, env=None):
     """Runs the tool with standard output on a terminal, TERM=xterm unless env
     says otherwise (None removes a variable); returns what it wrote there."""
-    master, slave = pty.openpty()
-    e = dict(os.environ)
-    e.pop("NO_COLOR", None)
-    e["TERM"] = "xterm"
-    for k, v in (env or {}).items():
-        if v is None:
-            e.pop(k, None)
-        else:
-            e[k] = v
-    p = subprocess.Popen([TOOL, *args], stdout=slave, stderr=subprocess.DEVNULL, env=e)
-    os.close(slave)
-    data = b""
-    while True:
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:
-            break
-        if not chunk:
-            break
-        data += chunk
-    p.wait()
-    os.close(master)
-    return data.replace(b"\r\n", b"\n")
+    return run_tool_on_terminal(TOOL, *args, env=env)
 
 
-class HostileInputs(unittest.TestCase):
+class HostileInputs(ScratchCase):
     """What a file's content or a closed descriptor can do to the tool."""
-
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
 
     def test_a_closed_standard_input_is_an_error_for_dash(self):
         # Two halves of a day split by a damaged record: a FILE given the
@@ -1141,30 +1087,8 @@ class TextWidth(unittest.TestCase):
 
 def run_on_terminal_of(columns_, *args, env=None):
     """run_on_terminal on a terminal of the given width, COLUMNS unset."""
-    import fcntl
-    import struct
-    import termios
-    master, slave = pty.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns_, 0, 0))
-    e = dict(os.environ)
-    e.pop("NO_COLOR", None)
-    e.pop("COLUMNS", None)
-    e["TERM"] = "xterm"
-    e.update(env or {})
-    p = subprocess.Popen([TOOL, *args], stdout=slave, stderr=subprocess.DEVNULL, env=e)
-    os.close(slave)
-    data = b""
-    while True:
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:
-            break
-        if not chunk:
-            break
-        data += chunk
-    p.wait()
-    os.close(master)
-    return data.replace(b"\r\n", b"\n")
+    return run_tool_on_terminal(TOOL, *args, env={"COLUMNS": None, **(env or {})},
+                                columns=columns_)
 
 
 class ChoosingRaces(unittest.TestCase):
@@ -1539,15 +1463,8 @@ class PngCommand(unittest.TestCase):
         self.assertIn(b"/nonexistent-dir/x.png: No such file or directory", err)
 
 
-class RankAndDiff(unittest.TestCase):
+class RankAndDiff(ScratchCase):
     """Markers, empty fields and duplicate races, on records changed by hand."""
-
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
 
     def diff(self, old, new, *args):
         code, out, err = run("diff", "--kind", "win", "--format", "json", *args, old, new)
