@@ -1015,16 +1015,18 @@ class HelpAndColour(unittest.TestCase):
         every = {"--max-decoded", "--help", "--version"}
         choose = {"--race", "--course", "--date", "--number", "--meeting", "--day"}
         data = {"--format", "--encoding", "--excel", "--compact"}
+        rules = {"--share-points", "--per-minute", "--rank-jump", "--skip-favourites",
+                 "--max-odds"}
         offered = {
             "list": data | {"--as-dropped"} | every,
             "show": data | choose | {"--as-dropped", "--color", "--all", "--kind", "--at",
                                      "--db"} | every,
             "rank": data | choose | {"--as-dropped", "--color", "--kind", "--all-rows", "--at",
                                      "--db"} | every,
-            "diff": data | {"--as-dropped", "--color", "--kind", "--threshold", "--since",
-                            "--changed", "--falls"} | every,
+            "diff": data | rules | {"--as-dropped", "--color", "--kind", "--threshold",
+                                    "--since", "--changed", "--falls", "--alert"} | every,
             "png": choose | {"--kind", "--output"} | every,
-            "history": data | choose | {"--color", "--kind", "--threshold", "--alert", "--png",
+            "history": data | choose | rules | {"--color", "--kind", "--threshold", "--alert", "--png",
                                         "--db", "--output", "--since", "--latest", "--all-rows",
                                         "--at", "--until"}
                        | every,
