@@ -4,7 +4,7 @@ SQLite file and a PostgreSQL server this test starts for itself (initdb and
 pg_ctl in a temporary folder, a Unix socket and no TCP, as an unprivileged
 user when run as root); the alert rules at their boundaries; movers; --at.
 
-Usage: watch_test.py TOOL SOURCE_DIR"""
+Usage: watch_test.py TOOL SOURCE_DIR GENERATOR"""
 
 import csv
 import glob
@@ -21,7 +21,7 @@ import threading
 import time
 import unittest
 
-TOOL, SRC = sys.argv[1:3]
+TOOL, SRC, GEN = sys.argv[1:4]
 NOBODY = 65534
 SHORT = "/tmp" if os.access("/tmp", os.W_OK) else None
 # Conditions are waited on, not times; this only bounds a test gone wrong.
@@ -439,6 +439,33 @@ class Exec(Tmp):
                              "/nonexistent/notify", self.dir)
         self.assertEqual(code, 0)
         self.assertEqual(run("watch", "--exec", "'open", "--db", self.db, self.dir)[0], 2)
+
+
+class LiveDay(Tmp):
+    def test_the_generators_live_day_through_a_watch(self):
+        w = self.watch("--kind", "all").ready()
+        gen = subprocess.run([GEN, "--course", "5", "--date", "20261114", "--meeting", "5",
+                              "--day", "3", "--seed", "7", "--live", self.dir, "--every", "0.1",
+                              "--snapshots", "12"], capture_output=True, timeout=LONG)
+        self.assertEqual((gen.returncode, gen.stderr), (0, b""))
+        landed = gen.stdout.decode().splitlines()
+        self.assertEqual(len(landed), 12)
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted(os.path.basename(l) for l in landed))
+        w.files_done(12)
+        self.assertEqual(w.stop(), 3)
+        # Each file whole when taken: no piece refused, twelve races in each.
+        self.assertEqual(w.of("refused"), [])
+        self.assertEqual([f["new"] for f in w.of("file")], [12] * 12)
+        self.assertEqual(len(w.of("stored")), 144)
+        # The backed outsiders of races 3, 7 and 11 fall sharply once each.
+        falls = {(a["race"], a["horse"]) for a in w.of("alert")
+                 if a["kind"] == "win" and "threshold" in a["rules"]}
+        self.assertEqual(sorted(r for r, _ in falls), [3, 7, 11])
+        # Races 7 and 11 have a horse scratched along the way.
+        code, out, err = run("history", "--kind", "win", "--format", "json", "--db", self.db)
+        scratched = sorted(r["race"] for r in json.loads(out)["races"]
+                           if any(l["scratchings"] for l in r["win"]))
+        self.assertEqual(scratched, [7, 11])
 
 
 class Rules(Tmp):
