@@ -227,7 +227,8 @@ CommandSpec WatchCommand() {
                 "place. What the folders hold at the start is stored first, without alerts "
                 "unless --alert-existing is given. Exit status 3 when an alert was given."),
             {"quillora-odds watch --db day.sqlite --once --alert-existing samples",
-             "quillora-odds watch --db day.sqlite --share-points 3 --exec 'logger -t odds' live"},
+             "quillora-odds watch --db day.sqlite --once --share-points 3 --exec 'logger -t odds' "
+             "samples"},
             CheckWatch};
 }
 
