@@ -12,6 +12,7 @@
 #include "cli/model/history.h"
 #include "cli/model/movers.h"
 #include "cli/modules/host.h"
+#include "cli/print/alerts.h"
 #include "cli/print/formats.h"
 #include "cli/print/market.h"
 #include "cli/print/movers.h"
@@ -320,7 +321,7 @@ void Hold(const Request& r, const std::string& file, Held& held) {
 // --since: the races whose NEW was announced then or later; --changed and
 // --falls: the horses and pairs that moved, or fell, and the races that
 // keep any.
-void Narrow(const Request& r, Comparison& c) {
+void Narrow(const Request& r, Comparison& c, bool marked) {
     if (!r.since && r.only == Request::Only::All) return;
     std::vector<RaceMovement> kept;
     for (RaceMovement& m : c.matched) {
@@ -331,7 +332,7 @@ void Narrow(const Request& r, Comparison& c) {
             std::vector<Movement>& moves = m.tables[int(t)];
             if (r.only != Request::Only::All)
                 std::erase_if(moves, [&](const Movement& mv) {
-                    if (r.only == Request::Only::Falls) return !mv.fell;
+                    if (r.only == Request::Only::Falls) return marked ? !mv.alerted : !mv.fell;
                     return !mv.stateChanged && !(mv.changePct && *mv.changePct != 0);
                 });
             any = any || !moves.empty();
@@ -346,17 +347,31 @@ int Diff(const Request& r) {
     Hold(r, r.files[0], before);
     Hold(r, r.files[1], after);
     Comparison c = CompareRaces(before.races, after.races, r.threshold);
-    Narrow(r, c);
+    const AlertRules rules = RulesOf(r);
+    const bool marked = BeyondThreshold(rules);
+    if (marked) MarkAlerts(c, rules);
+    Narrow(r, c, marked);
+    bool alerted = false;
+    for (const RaceMovement& m : c.matched)
+        for (odds::OddsTable t : TablesOf(r.table))
+            for (const Movement& mv : m.tables[int(t)])
+                alerted = alerted || (marked ? mv.alerted : mv.fell);
+    const auto finish = [&](Out& out) {
+        // As history --alert: 3 tells of an alert even where an input failed.
+        if (Finish(false, out) != 0) return 1;
+        return r.alert && alerted ? 3 : !before.ok || !after.ok ? 1 : 0;
+    };
     Out out(WriteOut, EncodingOf(r));
     if (r.format == Format::Text) {
-        out.buf() += DiffText(c, r.table, r.threshold, r.colour);
-        return Finish(!before.ok || !after.ok, out);
+        out.buf() += DiffText(c, r.table, r.threshold, r.colour, marked ? &rules : nullptr);
+        return finish(out);
     }
     RaceDocument doc(r, out);
     JsonWriter& json = doc.Open();
     if (r.format == Format::Json) json.Key("threshold_pct").Fixed(r.threshold, 1);
-    doc.Races("races", DiffCsvHeader());
-    for (const RaceMovement& m : c.matched) DiffData(doc, m, r.table);
+    if (r.format == Format::Json && marked) PutAlertRulesJson(json, rules);
+    doc.Races("races", DiffCsvHeader(marked));
+    for (const RaceMovement& m : c.matched) DiffData(doc, m, r.table, marked);
     doc.EndRaces();
     doc.Races("only_in_old", std::string());
     for (const Race* race : c.onlyBefore) DiffDataOnly(doc, *race, "only_old");
@@ -374,7 +389,7 @@ int Diff(const Request& r) {
     duplicates("duplicates_in_old", c.duplicatesBefore, "duplicate_old");
     duplicates("duplicates_in_new", c.duplicatesAfter, "duplicate_new");
     doc.Close();
-    return Finish(!before.ok || !after.ok, out);
+    return finish(out);
 }
 
 // Snapshots kept in a database come first, in the order stored, as they
@@ -423,23 +438,11 @@ int History(const Request& r) {
         if (const auto at = firstRead.find(key); indexShown && at != firstRead.end())
             index = at->second;
         matches.Add(index ? Shown(*index, race.fields().label) : Utf8(race.fields().label));
-        races.push_back(HistoryRace{std::move(race), index});
+        races.push_back(HistoryRace{std::move(race), index, std::nullopt});
     }
     if (!r.select.empty() && races.empty()) return KeyMatchedNone(r, read, !ok);
     if (!r.select.empty() && races.size() > 1) return KeyMatchedSeveral(r, matches, !ok);
     return EmitHistory(r, races, !ok);
-}
-
-AlertRules RulesOf(const Request& r) {
-    AlertRules rules;
-    rules.thresholdPct = r.threshold;
-    rules.sharePoints = r.sharePoints;
-    rules.perMinutePct = r.perMinute;
-    rules.rankJump = r.rankJump;
-    rules.skipFavourites = r.skipFavourites;
-    rules.maxOdds = r.maxOdds;
-    if (r.table) rules.tables = {*r.table};
-    return rules;
 }
 
 int Movers(const Request& r) {

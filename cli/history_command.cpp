@@ -15,8 +15,9 @@ namespace qodds {
 int EmitHistory(const Request& r, std::vector<HistoryRace>& races, bool inputFailed) {
     if (r.since || r.latest)
         for (HistoryRace& h : races) NarrowHistory(r, h.race);
-    bool fell = false;
-    if (r.alert)
+    const bool marked = BeyondThreshold(RulesOf(r));
+    bool fell = MarkHistoryAlerts(r, races);
+    if (r.alert && !marked)
         for (const HistoryRace& h : races)
             fell = fell || AnySharpFall(h.race, r.table, r.threshold);
     const auto code = [&](bool failed) { return r.alert && fell ? 3 : failed ? 1 : 0; };

@@ -426,8 +426,10 @@ const std::vector<OptionSpec> kOptions = {
      0,
      Value::None,
      nullptr,
-     QT_TRANSLATE_NOOP("L10n", "exit with 3 when a sharp fall was found"),
-     Bit(Command::History),
+     QT_TRANSLATE_NOOP("L10n",
+                       "exit with 3 when an alert was found: a sharp fall, or a move another "
+                       "alert rule asks for"),
+     Bit(Command::Diff) | Bit(Command::History),
      {},
      false,
      nullptr,

@@ -71,6 +71,7 @@ std::string ApplySharePoints(Request& r, std::string_view v) {
         return Arg(L10n::tr("--share-points: %1 is not a number of points above 0 and up to 100"),
                    {Quoted(v)});
     r.sharePoints = n;
+    r.moreRules = true;
     return {};
 }
 
@@ -80,6 +81,7 @@ std::string ApplyPerMinute(Request& r, std::string_view v) {
         return Arg(L10n::tr("--per-minute: %1 is not a percentage a minute above 0 and up to 100"),
                    {Quoted(v)});
     r.perMinute = n;
+    r.moreRules = true;
     return {};
 }
 
@@ -88,6 +90,7 @@ std::string ApplyRankJump(Request& r, std::string_view v) {
     if (!Count(v, n) || n < 1 || n > 152)
         return Arg(L10n::tr("--rank-jump: %1 is not a number of places from 1"), {Quoted(v)});
     r.rankJump = n;
+    r.moreRules = true;
     return {};
 }
 
@@ -96,6 +99,7 @@ std::string ApplySkipFavourites(Request& r, std::string_view v) {
     if (!Count(v, n) || n > 153)
         return Arg(L10n::tr("--skip-favourites: %1 is not a count from 0"), {Quoted(v)});
     r.skipFavourites = n;
+    r.moreRules = true;
     return {};
 }
 
@@ -104,6 +108,7 @@ std::string ApplyMaxOdds(Request& r, std::string_view v) {
     if (!Number(v, n) || n < 1)
         return Arg(L10n::tr("--max-odds: %1 is not odds of 1.0 or more"), {Quoted(v)});
     r.maxOdds = n;
+    r.moreRules = true;
     return {};
 }
 
@@ -222,7 +227,8 @@ CommandSpec WatchCommand() {
                 "place. What the folders hold at the start is stored first, without alerts "
                 "unless --alert-existing is given. Exit status 3 when an alert was given."),
             {"quillora-odds watch --db day.sqlite --once --alert-existing samples",
-             "quillora-odds watch --db day.sqlite --share-points 3 --exec 'logger -t odds' live"},
+             "quillora-odds watch --db day.sqlite --once --share-points 3 --exec 'logger -t odds' "
+             "samples"},
             CheckWatch};
 }
 

@@ -46,6 +46,46 @@ const char* RuleKey(AlertRule rule) {
     return "rank_jump";
 }
 
+AlertRules RulesOf(const Request& r) {
+    AlertRules rules;
+    rules.thresholdPct = r.threshold;
+    rules.sharePoints = r.sharePoints;
+    rules.perMinutePct = r.perMinute;
+    rules.rankJump = r.rankJump;
+    rules.skipFavourites = r.skipFavourites;
+    rules.maxOdds = r.maxOdds;
+    rules.asked = r.moreRules;
+    if (r.table) rules.tables = {*r.table};
+    return rules;
+}
+
+bool BeyondThreshold(const AlertRules& rules) {
+    return rules.asked || rules.sharePoints || rules.perMinutePct || rules.rankJump ||
+           rules.skipFavourites > 0 || rules.maxOdds;
+}
+
+AlertMarks::AlertMarks(const RaceHistory& race, const AlertRules& rules) {
+    for (odds::OddsTable t : rules.tables) byPlace_[int(t)].resize(odds::TablePlaces(t).size());
+    const std::vector<Snapshot>& s = race.snapshots;
+    for (std::size_t k = 1; k < s.size(); ++k)
+        for (Alert& a : FindAlerts(*s[k - 1].record, *s[k].record, rules)) {
+            any_ = true;
+            byPlace_[int(a.table)][a.place].push_back(At{k, std::move(a)});
+        }
+}
+
+const std::vector<AlertMarks::At>& AlertMarks::Of(odds::OddsTable table, std::size_t place) const {
+    static const std::vector<At> none;
+    const auto& lines = byPlace_[int(table)];
+    return place < lines.size() ? lines[place] : none;
+}
+
+const Alert* AlertMarks::Find(odds::OddsTable table, std::size_t place, std::size_t k) const {
+    for (const At& at : Of(table, place))
+        if (at.snapshot == k) return &at.alert;
+    return nullptr;
+}
+
 std::optional<int> MinutesBetween(const RaceFields& before, const RaceFields& after) {
     if (!before.announced || !after.announced || *after.announced < *before.announced)
         return std::nullopt;
@@ -76,6 +116,7 @@ std::vector<Alert> MovesBetween(const odds::RaceRecord& before, const odds::Race
             if (rules.maxOdds && b.odds > *rules.maxOdds + kHair) continue;
             Alert alert;
             alert.table = table;
+            alert.place = k;
             alert.first = places[k].first;
             alert.second = places[k].second;
             alert.oddsBefore = a.odds;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/model/race_data.h"
+#include "cli/model/request.h"
 #include "odds/record.h"
 
 namespace qodds {
@@ -29,6 +30,9 @@ struct AlertRules {
     // Filters, which no rule overrides.
     int skipFavourites = 0;         // leave out the N lowest odds of the newer snapshot
     std::optional<double> maxOdds;  // leave out what stands above these odds now
+    // A rule or filter beyond the threshold was given, even one that
+    // changes nothing (--skip-favourites 0).
+    bool asked = false;
     std::vector<odds::OddsTable> tables = {odds::OddsTable::Win, odds::OddsTable::BracketQuinella,
                                            odds::OddsTable::Quinella};
 };
@@ -36,8 +40,9 @@ struct AlertRules {
 // One horse's or pair's move that met one rule or more.
 struct Alert {
     odds::OddsTable table = odds::OddsTable::Win;
-    int first = 0;   // horse, bracket, or the pair's smaller member
-    int second = 0;  // the pair's larger member; 0 in the win table
+    std::size_t place = 0;  // its index in odds::TablePlaces(table)
+    int first = 0;          // horse, bracket, or the pair's smaller member
+    int second = 0;         // the pair's larger member; 0 in the win table
     double oddsBefore = 0;
     double oddsNow = 0;
     double changePct = 0;    // of the odds, negative for a fall
@@ -63,6 +68,38 @@ std::vector<Alert> MovesBetween(const odds::RaceRecord& before, const odds::Race
 // snapshots are measured.
 std::vector<Alert> FindAlerts(const odds::RaceRecord& before, const odds::RaceRecord& after,
                               const AlertRules& rules);
+
+// The rules and filters the request asks for; its --kind for the tables.
+AlertRules RulesOf(const Request& r);
+
+// Whether a rule or filter beyond --threshold is asked for: diff and history
+// then say which rule each alert met, and keep their plain output otherwise.
+bool BeyondThreshold(const AlertRules& rules);
+
+struct RaceHistory;
+
+// The alerts along a race's snapshots: each move from one snapshot to the
+// next that the rules flag.
+class AlertMarks {
+public:
+    struct At {
+        std::size_t snapshot = 0;  // the newer of the two, from 1
+        Alert alert;
+    };
+    AlertMarks() = default;
+    AlertMarks(const RaceHistory& race, const AlertRules& rules);
+
+    bool any() const { return any_; }
+    // Those of a horse or pair (by its index in odds::TablePlaces), in
+    // snapshot order.
+    const std::vector<At>& Of(odds::OddsTable table, std::size_t place) const;
+    // The alert of the move into snapshot k, if the rules flagged it.
+    const Alert* Find(odds::OddsTable table, std::size_t place, std::size_t k) const;
+
+private:
+    std::vector<std::vector<At>> byPlace_[3];
+    bool any_ = false;
+};
 
 // The minutes from one announcement to the next, when both are times of
 // the clock (advance odds) and the later is not earlier.

@@ -53,6 +53,7 @@ struct Request {
     std::optional<int> rankJump;        // --rank-jump
     int skipFavourites = 0;             // --skip-favourites
     std::optional<double> maxOdds;      // --max-odds
+    bool moreRules = false;             // one of these five was given
     // --at, --until: a time of the clock in minutes after midnight, and with
     // --at a day where one was given.
     std::optional<int> at, until;

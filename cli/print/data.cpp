@@ -1,5 +1,6 @@
 // The data formats of list, show, rank and diff: JSON, JSON Lines and long
 // CSV, one race at a time.
+#include "cli/print/alerts.h"
 #include "cli/print/csv.h"
 #include "cli/print/fields.h"
 #include "cli/print/formats.h"
@@ -258,15 +259,19 @@ void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable
     doc.EndRace();
 }
 
-std::string DiffCsvHeader() {
-    return "status,course,course_name,meeting,day,race,date,label,"
-           "old_index,old_odds_kind,old_announced,old_file,old_member,old_record,"
-           "new_index,new_odds_kind,new_announced,new_file,new_member,new_record,"
-           "table,first,second,old_value,old_text,old_marker,new_value,new_text,new_marker,"
-           "change_pct,fell,state_change";
+std::string DiffCsvHeader(bool marked) {
+    std::string header =
+        "status,course,course_name,meeting,day,race,date,label,"
+        "old_index,old_odds_kind,old_announced,old_file,old_member,old_record,"
+        "new_index,new_odds_kind,new_announced,new_file,new_member,new_record,"
+        "table,first,second,old_value,old_text,old_marker,new_value,new_text,new_marker,"
+        "change_pct,fell,state_change";
+    if (marked) header += ",rules";
+    return header;
 }
 
-void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::OddsTable> table) {
+void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::OddsTable> table,
+              bool marked) {
     if (doc.json()) {
         JsonWriter& json = doc.Race();
         if (doc.request().format == Format::Jsonl) json.Key("status").String("both");
@@ -304,6 +309,10 @@ void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::Odds
                     json.String(StateKey(StateOf(mv.after)));
                 else
                     json.Null();
+                if (marked && mv.alert)
+                    PutAlertJson(json, m.alerts[*mv.alert], false);
+                else if (marked)
+                    PutNoAlertJson(json, false);
                 json.EndObject();
             }
             json.EndArray();
@@ -335,6 +344,10 @@ void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::Odds
                 if (mv.changePct) AppendFixed(out, *mv.changePct, 1);
                 out += mv.fell ? ",yes," : ",no,";
                 if (mv.stateChanged) out += StateKey(StateOf(mv.after));
+                if (marked) {
+                    out += ',';
+                    if (mv.alert) out += RulesCsv(m.alerts[*mv.alert]);
+                }
                 out += "\r\n";
             }
         }

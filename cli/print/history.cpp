@@ -10,6 +10,7 @@
 #include "cli/l10n/l10n.h"
 #include "cli/model/market.h"
 #include "cli/model/races.h"
+#include "cli/print/alerts.h"
 #include "cli/print/fields.h"
 #include "cli/print/formats.h"
 #include "odds/colours.h"
@@ -142,10 +143,13 @@ TableHistory RoomForTables(const RaceHistory& race, std::optional<odds::OddsTabl
     return history;
 }
 
+// The keys of all the rules met, parted by ';'.
+constexpr std::size_t kRulesRoom = 48;
+
 // One row a cell of a snapshot, written by w: Rows or InPlace.
 template <class Writer>
 void RaceCsvRows(Writer& w, const RaceHistory& race, std::optional<long long> index,
-                 std::optional<odds::OddsTable> table, double threshold) {
+                 std::optional<odds::OddsTable> table, double threshold, const AlertMarks* marks) {
     const RaceFields& f = race.fields();
     std::string key;
     if (index) AppendInt(key, *index);
@@ -185,7 +189,9 @@ void RaceCsvRows(Writer& w, const RaceHistory& race, std::optional<long long> in
     const MarkerNames markerName;
     // The table, who, the value, the text, the colour, the marker, the two
     // changes and the two marks.
-    const std::size_t rowRoom = longest + 32 + kCellRoom + 2 * kFixedRoom + 16;
+    // With marks, the rules' keys as well.
+    const std::size_t rowRoom =
+        longest + 32 + kCellRoom + 2 * kFixedRoom + 16 + (marks ? kRulesRoom : 0);
     TableHistory history = RoomForTables(race, table);
     for (odds::OddsTable t : TablesOf(table)) {
         history.Read(t, 0, race.snapshots.size());
@@ -220,17 +226,28 @@ void RaceCsvRows(Writer& w, const RaceHistory& race, std::optional<long long> in
                 std::memcpy(p, cell, kCellRoom);
                 p += cellSize;
                 bool fell = false, scratched = false;
+                const Alert* alert = nullptr;
                 if (k > 0) {
                     if (const std::optional<double> change = ShownChangePct(line[k - 1], point)) {
                         p = PutFixed1(p, *change);
                         fell = fall.Fell(point, *change);
+                    }
+                    if (marks) {
+                        alert = marks->Find(t, c, k);
+                        fell = alert != nullptr;
                     }
                     scratched = IsScratching(line[k - 1], point);
                 }
                 *p++ = ',';
                 if (k + 1 == n && fromFirst) p = PutFixed1(p, *fromFirst);
                 p = fell ? Put(p, ",yes") : Put(p, ",no");
-                p = scratched ? Put(p, ",yes\r\n") : Put(p, ",no\r\n");
+                if (marks) {
+                    p = scratched ? Put(p, ",yes,") : Put(p, ",no,");
+                    if (alert) p = Put(p, RulesCsv(*alert));
+                    p = Put(p, "\r\n");
+                } else {
+                    p = scratched ? Put(p, ",yes\r\n") : Put(p, ",no\r\n");
+                }
                 w.Advance(p);
             }
         }
@@ -241,13 +258,14 @@ void RaceCsvRows(Writer& w, const RaceHistory& race, std::optional<long long> in
 // otherwise they go to the buffer together, and a race that has no CP932
 // form is written not at all.
 void RaceCsv(Out& out, const RaceHistory& race, std::optional<long long> index,
-             std::optional<odds::OddsTable> table, double threshold, bool rowsApart) {
+             std::optional<odds::OddsTable> table, double threshold, bool rowsApart,
+             const AlertMarks* marks) {
     if (rowsApart) {
         Rows w(out);
-        RaceCsvRows(w, race, index, table, threshold);
+        RaceCsvRows(w, race, index, table, threshold, marks);
     } else {
         InPlace w(out.buf());
-        RaceCsvRows(w, race, index, table, threshold);
+        RaceCsvRows(w, race, index, table, threshold, marks);
     }
 }
 
@@ -299,7 +317,8 @@ private:
 // Written out a horse or pair at a time: JSON is UTF-8 as it stands, so a
 // piece may end anywhere.
 void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional<long long> index,
-              std::optional<odds::OddsTable> table, double threshold, const PayoutRates& rates) {
+              std::optional<odds::OddsTable> table, double threshold, const PayoutRates& rates,
+              const AlertMarks* marks) {
     const RaceFields& f = race.fields();
     json.Key("index");
     if (index)
@@ -378,6 +397,16 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
                 json.Fixed(*fromFirst, 1);
             else
                 json.Null();
+            if (marks) {
+                json.Key("alerts").BeginArray();
+                for (const AlertMarks::At& at : marks->Of(t, c)) {
+                    json.BeginObject(true);
+                    json.Key("snapshot").Int((long long)at.snapshot);
+                    PutAlertJson(json, at.alert);
+                    json.EndObject();
+                }
+                json.EndArray();
+            }
             json.EndObject();
             out.Boundary();
         }
@@ -438,16 +467,20 @@ HistoryWords Words() {
 }
 
 // What the marks mean: on one line where the width takes it.
-std::string Legend(double threshold, int width) {
+std::string Legend(double threshold, int width, const AlertRules* rules) {
     std::string pct;
     AppendFixed(pct, threshold, 1);
+    std::string below;
+    if (rules)
+        for (const std::string& line : RulesLegend(*rules)) below += line + "\n";
     const std::string fall =
-        Arg(L10n::tr("v: down by %1% or more since the snapshot before (急落)"), {pct});
+        rules ? L10n::tr("v: an alert since the snapshot before, by the rules below")
+              : Arg(L10n::tr("v: down by %1% or more since the snapshot before (急落)"), {pct});
     const std::string scratched = L10n::tr("取消: scratched since the snapshot before");
     const std::string joint = L10n::tr("; ");
     if (Columns(fall) + Columns(joint) + Columns(scratched) <= std::size_t(width))
-        return "\n" + fall + joint + scratched + "\n";
-    return "\n" + fall + "\n" + scratched + "\n";
+        return "\n" + fall + joint + scratched + "\n" + below;
+    return "\n" + fall + "\n" + scratched + "\n" + below;
 }
 
 }  // namespace
@@ -456,6 +489,9 @@ bool PrintHistory(const Request& r, const std::vector<HistoryRace>& races) {
     Out out(WriteOut,
             r.format == Format::Csv && r.cp932 ? Out::Encoding::Cp932 : Out::Encoding::Utf8);
     RaceDocument doc(r, out);
+    const AlertRules rules = RulesOf(r);
+    const bool marked = BeyondThreshold(rules);
+    const auto marksOf = [](const HistoryRace& h) { return h.marks ? &*h.marks : nullptr; };
     if (r.format == Format::Text) {
         const HistoryWords words = Words();
         bool first = true;
@@ -463,19 +499,21 @@ bool PrintHistory(const Request& r, const std::vector<HistoryRace>& races) {
             if (!first) out.buf() += "\n";
             first = false;
             HistoryText(out, h.race, h.index, TablesOf(r.table), r.threshold,
-                        r.colour ? ColourOn : nullptr, words, r.width, r.allRows);
+                        r.colour ? ColourOn : nullptr, words, r.width, r.allRows, marksOf(h));
             out.Boundary();
         }
-        if (!races.empty()) out.buf() += Legend(r.threshold, r.width);
+        if (!races.empty()) out.buf() += Legend(r.threshold, r.width, marked ? &rules : nullptr);
     } else {
         JsonWriter& json = doc.Open();
         if (r.format == Format::Json) json.Key("threshold_pct").Fixed(r.threshold, 1);
-        doc.Races("races", kHistoryCsvHeader);
+        if (r.format == Format::Json && marked) PutAlertRulesJson(json, rules);
+        doc.Races("races", marked ? std::string(kHistoryCsvHeader) + ",rules" : kHistoryCsvHeader);
         for (const HistoryRace& h : races) {
             if (doc.json())
-                RaceJson(out, doc.Race(), h.race, h.index, r.table, r.threshold, r.rates);
+                RaceJson(out, doc.Race(), h.race, h.index, r.table, r.threshold, r.rates,
+                         marksOf(h));
             else
-                RaceCsv(out, h.race, h.index, r.table, r.threshold, !r.cp932);
+                RaceCsv(out, h.race, h.index, r.table, r.threshold, !r.cp932, marksOf(h));
             doc.EndRace();
         }
         doc.EndRaces();
@@ -490,5 +528,16 @@ bool PrintHistory(const Request& r, const std::vector<HistoryRace>& races) {
 }
 
 void NarrowHistory(const Request& r, RaceHistory& race) { Narrow(r, race); }
+
+bool MarkHistoryAlerts(const Request& r, std::vector<HistoryRace>& races) {
+    const AlertRules rules = RulesOf(r);
+    if (!BeyondThreshold(rules)) return false;
+    bool any = false;
+    for (HistoryRace& h : races) {
+        h.marks.emplace(h.race, rules);
+        any = any || h.marks->any();
+    }
+    return any;
+}
 
 }  // namespace qodds

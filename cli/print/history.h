@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/model/alerts.h"
 #include "cli/model/history.h"
 #include "cli/model/request.h"
 #include "winplat/base/wintypes.h"
@@ -35,18 +36,25 @@ struct HistoryWords {
 void HistoryText(Out& out, const RaceHistory& race, std::optional<long long> index,
                  const std::vector<odds::OddsTable>& tables, double thresholdPct,
                  std::string (*colourOn)(COLORREF), const HistoryWords& words, int width,
-                 bool allRows);
+                 bool allRows, const AlertMarks* marks = nullptr);
 
 // A race of the history as the user knows it: by the index list gives the
 // first record of it read from FILEs; a race only stored has none.
 struct HistoryRace {
     RaceHistory race;
     std::optional<long long> index;
+    // Where rules beyond the threshold are asked for: the alerts along it,
+    // which then stand for its sharp falls in the marks.
+    std::optional<AlertMarks> marks;
 };
 
 // Writes the races to standard output as the request's format asks. False
 // when writing failed, having said why.
 bool PrintHistory(const Request& request, const std::vector<HistoryRace>& races);
+
+// The history's alerts by the request's rules, where it asks for more than
+// the threshold: each race's marks made, and whether any race has one.
+bool MarkHistoryAlerts(const Request& request, std::vector<HistoryRace>& races);
 
 // --since and --latest: the race cut to the moves into the snapshots they
 // name, from the snapshot before the first of them.

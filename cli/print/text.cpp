@@ -1,4 +1,5 @@
 #include "cli/l10n/l10n.h"
+#include "cli/print/alerts.h"
 #include "cli/print/formats.h"
 #include "cli/print/market.h"
 #include "cli/print/text_grid.h"
@@ -192,7 +193,7 @@ std::string RankText(const Race& r, std::optional<odds::OddsTable> table, const 
 }
 
 std::string DiffText(const Comparison& c, std::optional<odds::OddsTable> table, double threshold,
-                     bool colour) {
+                     bool colour, const AlertRules* rules) {
     std::string s;
     for (const RaceMovement& m : c.matched) {
         if (!s.empty()) s += "\n";
@@ -217,7 +218,8 @@ std::string DiffText(const Comparison& c, std::optional<odds::OddsTable> table, 
                 }
                 if (mv.changePct) {
                     line += PadLeft(change, 7);
-                    if (mv.fell) line += "  " + L10n::tr("fell");
+                    if (rules ? mv.alerted : mv.fell)
+                        line += "  " + (rules ? RuleWords(m.alerts[*mv.alert]) : L10n::tr("fell"));
                 } else if (mv.stateChanged) {
                     line += ChangeText(StateOf(mv.after));
                 }
@@ -244,8 +246,12 @@ std::string DiffText(const Comparison& c, std::optional<odds::OddsTable> table, 
     }
     for (const Race* r : c.onlyBefore) s += L10n::tr("only in OLD:") + " " + Heading(*r);
     for (const Race* r : c.onlyAfter) s += L10n::tr("only in NEW:") + " " + Heading(*r);
-    if (!c.matched.empty())
+    if (!c.matched.empty() && rules) {
+        s += "\n";
+        for (const std::string& line : RulesLegend(*rules)) s += line + "\n";
+    } else if (!c.matched.empty()) {
         s += "\n" + Arg(L10n::tr("fell: down by %1% or more"), {Fixed(threshold, 1)}) + "\n";
+    }
     return s;
 }
 

@@ -19,6 +19,7 @@
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
 #include "cli/model/alerts.h"
+#include "cli/print/alerts.h"
 #include "cli/print/fields.h"
 #include "cli/print/output.h"
 #include "cli/print/stream_out.h"
@@ -36,18 +37,6 @@ using Report = std::function<void(const std::string&)>;
 // times.
 constexpr auto kRetryAfter = std::chrono::seconds(2);
 constexpr int kRetries = 5;
-
-AlertRules RulesOf(const Request& r) {
-    AlertRules rules;
-    rules.thresholdPct = r.threshold;
-    rules.sharePoints = r.sharePoints;
-    rules.perMinutePct = r.perMinute;
-    rules.rankJump = r.rankJump;
-    rules.skipFavourites = r.skipFavourites;
-    rules.maxOdds = r.maxOdds;
-    if (r.table) rules.tables = {*r.table};
-    return rules;
-}
 
 std::string Now() {
     const std::time_t t = std::time(nullptr);
@@ -136,25 +125,9 @@ std::string AlertJson(const RaceFields& before, const RaceFields& now, const Ale
         j.Int(a.second);
         j.EndArray();
     }
-    j.Key("odds_before").Fixed(a.oddsBefore, 1);
-    j.Key("odds_now").Fixed(a.oddsNow, 1);
-    j.Key("change_pct").Fixed(a.changePct, 1);
-    j.Key("share_before_pct").Fixed(a.shareBefore, 2);
-    j.Key("share_now_pct").Fixed(a.shareNow, 2);
-    j.Key("share_points").Fixed(a.sharePoints, 2);
-    j.Key("rank_before").Int(a.rankBefore);
-    j.Key("rank_now").Int(a.rankNow);
+    PutAlertJson(j, a);
     PutTime(j, "announced_before", before);
     PutTime(j, "announced", now);
-    j.Key("minutes");
-    if (a.minutes)
-        j.Int(*a.minutes);
-    else
-        j.Null();
-    j.Key("rule").String(RuleKey(a.rules.front()));
-    j.Key("rules").BeginArray(true);
-    for (AlertRule r : a.rules) j.String(RuleKey(r));
-    j.EndArray();
     j.Key("file").String(ShownFile(source.file));
     j.EndObject();
     return s + "\n";

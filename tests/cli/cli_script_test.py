@@ -975,16 +975,18 @@ class HelpAndColour(unittest.TestCase):
         every = {"--max-decoded", "--help", "--version"}
         choose = {"--race", "--course", "--date", "--number", "--meeting", "--day"}
         data = {"--format", "--encoding", "--excel", "--compact"}
+        rules = {"--share-points", "--per-minute", "--rank-jump", "--skip-favourites",
+                 "--max-odds"}
         offered = {
             "list": data | {"--as-dropped"} | every,
             "show": data | choose | {"--as-dropped", "--color", "--all", "--kind", "--at",
                                      "--db", "--payout-rates"} | every,
             "rank": data | choose | {"--as-dropped", "--color", "--kind", "--all-rows", "--at",
                                      "--db", "--payout-rates"} | every,
-            "diff": data | {"--as-dropped", "--color", "--kind", "--threshold", "--since",
-                            "--changed", "--falls"} | every,
+            "diff": data | rules | {"--as-dropped", "--color", "--kind", "--threshold",
+                                    "--since", "--changed", "--falls", "--alert"} | every,
             "png": choose | {"--kind", "--output"} | every,
-            "history": data | choose | {"--color", "--kind", "--threshold", "--alert", "--png",
+            "history": data | choose | rules | {"--color", "--kind", "--threshold", "--alert", "--png",
                                         "--db", "--output", "--since", "--latest", "--all-rows",
                                         "--at", "--until", "--payout-rates"}
                        | every,
@@ -1654,13 +1656,14 @@ def examples():
     for readme in ("README.md", os.path.join("samples", "README.md")):
         with open(os.path.join(SRC, readme), encoding="utf-8") as f:
             found += [(readme, l.strip()) for l in f
-                      if l.startswith(("    quillora-odds ", "    quillora-oddsgen "))]
+                      if l.startswith(("    quillora-odds ", "    quillora-oddsgen ",
+                                       "    mkdir -p "))]
     with open(os.path.join(SRC, "doc", "man", "quillora-odds.1"), encoding="utf-8") as f:
         page = f.read()
     block = page.split(".SH EXAMPLES", 1)[1].split(".nf", 1)[1].split(".fi", 1)[0]
     found += [("manual page", l.replace("\\-", "-").strip()) for l in block.splitlines()
               if l.strip()]
-    for cmd in ("list", "show", "rank", "diff", "png", "history", "store"):
+    for cmd in ("list", "show", "rank", "diff", "png", "history", "store", "watch", "movers"):
         out = run(cmd, "--help")[1].decode()
         found += [(f"{cmd} --help", l.strip()) for l in out.split("Example", 1)[1].splitlines()
                   if l.startswith("  quillora-odds ")]
@@ -1692,7 +1695,8 @@ class Examples(unittest.TestCase):
                 with self.subTest(where=where, example=line):
                     p = subprocess.run(["bash", "-c", line], cwd=d, env=env, capture_output=True,
                                        timeout=120)
-                    self.assertEqual(p.returncode, 0, p.stderr)
+                    # 3 is what an example asking for alerts says when it finds one.
+                    self.assertIn(p.returncode, (0, 3) if "--alert" in line else (0,), p.stderr)
                     self.assertEqual(p.stderr, b"")
 
 
@@ -1897,7 +1901,7 @@ class Completion(unittest.TestCase):
         self.assertEqual(self.complete("quillora-odds", ""),
                          {"list", "show", "rank", "diff", "png", "history", "store", "watch",
                           "movers", "compare", "help", "--help", "--version"})
-        for cmd in ("list", "show", "rank", "diff", "png", "history", "store"):
+        for cmd in ("list", "show", "rank", "diff", "png", "history", "store", "watch", "movers"):
             with self.subTest(cmd):
                 out = run(cmd, "--help")[1].decode()
                 shown = set(re.findall(r"^\s+(?:(-\w), )?(--[a-z-]+)", out, re.M))

@@ -4,8 +4,9 @@ SQLite file and a PostgreSQL server this test starts for itself (initdb and
 pg_ctl in a temporary folder, a Unix socket and no TCP, as an unprivileged
 user when run as root); the alert rules at their boundaries; movers; --at.
 
-Usage: watch_test.py TOOL SOURCE_DIR"""
+Usage: watch_test.py TOOL SOURCE_DIR GENERATOR"""
 
+import csv
 import glob
 import json
 import os
@@ -20,7 +21,7 @@ import threading
 import time
 import unittest
 
-TOOL, SRC = sys.argv[1:3]
+TOOL, SRC, GEN = sys.argv[1:4]
 NOBODY = 65534
 SHORT = "/tmp" if os.access("/tmp", os.W_OK) else None
 # Conditions are waited on, not times; this only bounds a test gone wrong.
@@ -440,23 +441,89 @@ class Exec(Tmp):
         self.assertEqual(run("watch", "--exec", "'open", "--db", self.db, self.dir)[0], 2)
 
 
+class LiveDay(Tmp):
+    def test_the_generators_live_day_through_a_watch(self):
+        w = self.watch("--kind", "all").ready()
+        gen = subprocess.run([GEN, "--course", "5", "--date", "20261114", "--meeting", "5",
+                              "--day", "3", "--seed", "7", "--live", self.dir, "--every", "0.1",
+                              "--snapshots", "12"], capture_output=True, timeout=LONG)
+        self.assertEqual((gen.returncode, gen.stderr), (0, b""))
+        landed = gen.stdout.decode().splitlines()
+        self.assertEqual(len(landed), 12)
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted(os.path.basename(l) for l in landed))
+        w.files_done(12)
+        self.assertEqual(w.stop(), 3)
+        # Each file whole when taken: no piece refused, twelve races in each.
+        self.assertEqual(w.of("refused"), [])
+        self.assertEqual([f["new"] for f in w.of("file")], [12] * 12)
+        self.assertEqual(len(w.of("stored")), 144)
+        # The backed outsiders of races 3, 7 and 11 fall sharply once each.
+        falls = {(a["race"], a["horse"]) for a in w.of("alert")
+                 if a["kind"] == "win" and "threshold" in a["rules"]}
+        self.assertEqual(sorted(r for r, _ in falls), [3, 7, 11])
+        # Races 7 and 11 have a horse scratched along the way.
+        code, out, err = run("history", "--kind", "win", "--format", "json", "--db", self.db)
+        scratched = sorted(r["race"] for r in json.loads(out)["races"]
+                           if any(l["scratchings"] for l in r["win"]))
+        self.assertEqual(scratched, [7, 11])
+
+
 class Rules(Tmp):
     """Each rule at its boundary: two snapshots ten minutes apart, horse 3
-    moving from its odds before to its odds now, the rest standing."""
+    moving from its odds before to its odds now, the rest standing; watch,
+    diff and history asked the same and answering the same."""
 
     def alerts(self, before, now, *options, minutes=10):
         d = tempfile.mkdtemp(dir=self.tmp.name)
         win_a = [50 + 10 * h for h in range(18)]
         win_b = list(win_a)
         win_a[2], win_b[2] = before, now
-        put(os.path.join(d, "a.odds"), [record(race=1, announced=900, win=win_a)])
-        put(os.path.join(d, "b.odds"), [record(race=1, announced=900 + minutes, win=win_b)])
+        a, b = os.path.join(d, "a.odds"), os.path.join(d, "b.odds")
+        put(a, [record(race=1, announced=900, win=win_a)])
+        put(b, [record(race=1, announced=900 + minutes, win=win_b)])
         code, out, err = run("watch", "--db", os.path.join(d, "db.sqlite"), "--once",
                              "--alert-existing", *options, d)
         self.assertEqual(err, "")
         evs = [e for e in events(out) if e["event"] == "alert"]
         self.assertEqual(code, 3 if evs else 0)
-        return [e["rules"] for e in evs if e["horse"] == 3]
+        watched = [e["rules"] for e in evs if e["horse"] == 3]
+        # Only --threshold: the plain outputs, their falls the threshold's.
+        plain = not any(o in options for o in ("--share-points", "--per-minute", "--rank-jump",
+                                                "--skip-favourites", "--max-odds"))
+        code, out, err = run("diff", "--format", "json", "--alert", *options, a, b)
+        self.assertEqual(err, "")
+        doc = json.loads(out)
+        self.assertEqual("alert_rules" in doc, not plain)
+        cells = [c for r in doc["races"] for t in ("win", "bracket_quinella", "quinella")
+                 for c in r.get(t, [])]
+        if plain:
+            flagged = [["threshold"] for c in cells if c["fell"]]
+        else:
+            flagged = [c["rules"] for c in cells if c["rules"]]
+            for c in cells:
+                self.assertEqual(c["rule"], c["rules"][0] if c["rules"] else None)
+        self.assertEqual(code, 3 if flagged else 0, "diff")
+        diffed = [c["rules"] if not plain else ["threshold"] for c in cells
+                  if c.get("horse") == 3 and (c["fell"] if plain else c["rules"])]
+        code, out, err = run("history", "--format", "json", "--alert", *options, a, b)
+        self.assertEqual(err, "")
+        doc = json.loads(out)
+        lines = [l for r in doc["races"] for t in ("win", "bracket_quinella", "quinella")
+                 for l in r.get(t, [])]
+        if plain:
+            self.assertNotIn("alerts", lines[0])
+            flagged = [["threshold"] for l in lines for _ in l["sharp_falls"]]
+            told = [["threshold"] for l in lines if l.get("horse") == 3 for _ in l["sharp_falls"]]
+        else:
+            flagged = [x["rules"] for l in lines for x in l["alerts"]]
+            told = [x["rules"] for l in lines if l.get("horse") == 3 for x in l["alerts"]]
+            for l in lines:
+                for x in l["alerts"]:
+                    self.assertEqual((x["snapshot"], x["rule"]), (1, x["rules"][0]))
+        self.assertEqual(code, 3 if flagged else 0, "history")
+        self.assertEqual(diffed, watched, "diff against watch")
+        self.assertEqual(told, watched, "history against watch")
+        return watched
 
     def share(self, tenths, horse_odds):
         others = [50 + 10 * h for h in range(18)]
@@ -497,6 +564,32 @@ class Rules(Tmp):
             with self.subTest(before=before, now=now, options=options):
                 minutes = 0 if options[-1] == "1" and "--per-minute" in options else 10
                 self.assertEqual(self.alerts(before, now, *options, minutes=minutes), rules)
+
+    def test_texts_and_csv_name_the_rule(self):
+        d = self.dir
+        win_a = [50 + 10 * h for h in range(18)]
+        win_b = list(win_a)
+        win_b[2] = 40  # 7.0 to 4.0: a fall, and the share up
+        a, b = os.path.join(d, "a.odds"), os.path.join(d, "b.odds")
+        put(a, [record(race=1, announced=900, win=win_a)])
+        put(b, [record(race=1, announced=910, win=win_b)])
+        rules = ["--kind", "win", "--share-points", "5"]
+        code, out, err = run("diff", *rules, a, b)
+        (line,) = [l for l in out.splitlines() if l.startswith("    3 ")]
+        self.assertTrue(line.endswith("  fell, backed"), line)
+        self.assertIn("backed: implied share up by 5.00 points or more", out)
+        code, out, err = run("diff", "--format", "csv", *rules, a, b)
+        rows = out.splitlines()
+        self.assertTrue(rows[0].endswith(",state_change,rules"))
+        self.assertEqual([r.rsplit(",", 1)[1] for r in rows[1:] if r.split(",")[-1]],
+                         ["threshold;share_points"])
+        code, out, err = run("history", "--format", "csv", *rules, a, b)
+        rows = list(csv.DictReader(out.splitlines()))
+        self.assertEqual([(r["first"], r["snapshot"], r["rules"]) for r in rows if r["rules"]],
+                         [("3", "1", "threshold;share_points")])
+        code, out, err = run("history", *rules, a, b)
+        self.assertIn("v: an alert since the snapshot before, by the rules below", out)
+        self.assertIn("backed: implied share up by 5.00 points or more", out)
 
     def test_the_alert_names_the_move(self):
         d = self.dir

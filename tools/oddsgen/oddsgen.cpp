@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "odds/course_table.h"
@@ -323,21 +324,31 @@ std::vector<std::vector<Race>> PlanSeries(const DayOptions& day, const SeriesOpt
     Rng rng(SplitMix(mixed ^ std::uint64_t(DateNumber(day.date))));
 
     // The main race's two events: its outsider (the weakest runner) is
-    // backed, the next weakest scratched.
-    const int main = SeriesMainRace(int(base.size())) - 1;
-    int backed = -1, dropped = -1;
-    if (main >= 0) {
-        const Race& r = base[std::size_t(main)];
+    // backed, the next weakest scratched; a live day has the same in races
+    // 3 and 7 at other times, race 3 without the scratching.
+    struct Event {
+        int race = -1, backed = -1, dropped = -1, turn = 0;
+    };
+    std::vector<Event> events;
+    const auto event = [&](int race, int turn, bool scratching) {
+        if (race < 0 || race >= int(base.size())) return;
+        const Race& r = base[std::size_t(race)];
         std::vector<int> order;
         for (int h = 0; h < int(r.strengths.size()); ++h)
             if (!r.scratched[std::size_t(h)]) order.push_back(h);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             return r.strengths[std::size_t(a)] < r.strengths[std::size_t(b)];
         });
-        if (!order.empty()) backed = order[0];
-        if (order.size() > 2) dropped = order[1];
+        Event e{race, -1, -1, turn};
+        if (!order.empty()) e.backed = order[0];
+        if (order.size() > 2 && scratching) e.dropped = order[1];
+        events.push_back(e);
+    };
+    event(SeriesMainRace(int(base.size())) - 1, SeriesTurn(series.snapshots), true);
+    if (series.live) {
+        event(2, series.snapshots / 4, false);
+        event(6, series.snapshots * 3 / 4, true);
     }
-    const int turn = SeriesTurn(series.snapshots);
 
     // Each horse drifts its own way through the morning, with a little
     // noise on top.
@@ -360,11 +371,14 @@ std::vector<std::vector<Race>> PlanSeries(const DayOptions& day, const SeriesOpt
                 double w = walk[r][h];
                 // Money for the outsider: its strength grows two and a
                 // half times.
-                if (int(r) == main && int(h) == backed && k >= turn && turn > 0) w += 0.9;
+                for (const Event& e : events)
+                    if (int(r) == e.race && int(h) == e.backed && k >= e.turn && e.turn > 0)
+                        w += 0.9;
                 race.strengths[h] *= Exp(w);
             }
-            if (int(r) == main && dropped >= 0 && k >= turn && turn > 0)
-                race.scratched[std::size_t(dropped)] = true;
+            for (const Event& e : events)
+                if (int(r) == e.race && e.dropped >= 0 && k >= e.turn && e.turn > 0)
+                    race.scratched[std::size_t(e.dropped)] = true;
         }
         out.push_back(std::move(snapshot));
     }
@@ -377,6 +391,12 @@ std::string SnapshotFileName(std::string_view pattern, int hhmm) {
     std::string name(pattern);
     const std::size_t at = name.find(kTimeMark);
     if (at != std::string::npos) name.replace(at, kTimeMark.size(), time);
+    return name;
+}
+
+std::string LiveFileName(const DayOptions& day, int hhmm) {
+    char name[40];
+    std::snprintf(name, sizeof name, "c%d-%08ld-%04d.odds", day.course, DateNumber(day.date), hhmm);
     return name;
 }
 
@@ -415,9 +435,10 @@ ParseResult ParseArgs(const std::vector<std::string_view>& args) {
         result.error = std::move(why);
         return result;
     };
-    static constexpr std::string_view kValued[] = {"--course", "--date",   "--meeting",  "--day",
-                                                   "--seed",   "--damage", "--output",   "-o",
-                                                   "--every",  "--from",   "--snapshots"};
+    static constexpr std::string_view kValued[] = {"--course", "--date",   "--meeting",   "--day",
+                                                   "--seed",   "--damage", "--output",    "-o",
+                                                   "--every",  "--from",   "--snapshots", "--live"};
+    std::optional<std::string_view> every;
 
     for (std::size_t k = 0; k < args.size(); ++k) {
         std::string_view opt = args[k];
@@ -475,8 +496,10 @@ ParseResult ParseArgs(const std::vector<std::string_view>& args) {
                 o.series.snapshots > 96)
                 return fail("--snapshots: must be 2 to 96");
         } else if (opt == "--every") {
-            if (!ParseNumber(val, o.series.every) || o.series.every < 1 || o.series.every > 60)
-                return fail("--every: must be 1 to 60 minutes");
+            every = val;  // minutes, or with --live seconds
+        } else if (opt == "--live") {
+            if (val.empty()) return fail("--live: the folder's name is empty");
+            o.liveDir = std::string(val);
         } else if (opt == "--from") {
             if (val.size() != 4 || !ParseNumber(val, o.series.from) || o.series.from / 100 > 23 ||
                 o.series.from % 100 > 59)
@@ -491,6 +514,31 @@ ParseResult ParseArgs(const std::vector<std::string_view>& args) {
     if (!haveMeeting) return fail("--meeting is required");
     if (!haveDay) return fail("--day is required");
     if (!haveSeed) return fail("--seed is required");
+    if (!o.liveDir.empty()) {
+        if (!o.output.empty()) return fail("--live: writes into its folder; give no --output");
+        if (o.day.kindFlag == kForecastFlag)
+            return fail("--live: snapshots are of advance odds; forecasts are made once");
+        if (o.damagedRecord != 0) return fail("--damage: only for a single day file");
+        if (every) {
+            const std::string text(*every);
+            char* end = nullptr;
+            o.liveSeconds = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(o.liveSeconds >= 0.01) || o.liveSeconds > 3600)
+                return fail("--every: must be 0.01 to 3600 seconds with --live");
+        }
+        o.series.live = true;
+        // Five minutes of the clock between two snapshots.
+        o.series.every = 5;
+        if (o.series.snapshots == 0) o.series.snapshots = 24;
+        const int last = o.series.from / 100 * 60 + o.series.from % 100 +
+                         (o.series.snapshots - 1) * o.series.every;
+        if (last >= 24 * 60) return fail("--snapshots: the snapshots run past midnight");
+        result.options = std::move(o);
+        return result;
+    }
+    if (every &&
+        (!ParseNumber(*every, o.series.every) || o.series.every < 1 || o.series.every > 60))
+        return fail("--every: must be 1 to 60 minutes");
     if (o.output.empty()) return fail("--output is required");
     if (o.series.snapshots > 0) {
         if (o.day.kindFlag == kForecastFlag)
@@ -512,6 +560,7 @@ std::string Usage(std::string_view program) {
     u += " --course C --date YYYYMMDD --meeting M --day D --seed S\n"
          "       [--forecast | --advance] [--damage K] --output FILE\n"
          "       [--snapshots N [--every MIN] [--from HHMM]] --output 'NAME-{time}.odds'\n"
+         "       [--snapshots N] [--from HHMM] --live DIR [--every SECONDS]\n"
          "\n"
          "Writes the 12 races of a meeting day at a course as odds data records.\n"
          "  --course C         course code, 0 to 9:";
@@ -533,6 +582,11 @@ std::string Usage(std::string_view program) {
          "                     each, {time} in the name standing for the HHMM of each\n"
          "  --every MIN        minutes between two snapshots (default 15)\n"
          "  --from HHMM        the time of the first snapshot (default 0830)\n"
+         "  --live DIR         the series as a race day brings it: into DIR, a snapshot\n"
+         "                     every --every SECONDS (default 60), five minutes of the\n"
+         "                     clock apart, 24 unless --snapshots; each written in\n"
+         "                     pieces as .NAME.part and renamed into place; backings in\n"
+         "                     races 3, 7 and 11, scratchings in races 7 and 11\n"
          "  --help, -h         this help\n"
          "  --version          the version\n";
     return u;

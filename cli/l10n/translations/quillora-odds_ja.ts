@@ -444,10 +444,6 @@
         <translation>ビューアーに一度ドロップしたときに読み込む分だけ: 36 レースを一覧の順に</translation>
     </message>
     <message>
-        <source>exit with 3 when a sharp fall was found</source>
-        <translation>急落があれば終了ステータス 3 で終わる</translation>
-    </message>
-    <message>
         <source>the picture could not be encoded</source>
         <translation>画像を作れませんでした</translation>
     </message>
@@ -1126,6 +1122,46 @@
     <message>
         <source>−20% to +20%: green, the bracket pays more; orange, its pairs do</source>
         <translation>−20% から +20%: 緑は枠連が得、橙は馬連の組が得</translation>
+    </message>
+    <message>
+        <source>left out: the %1 favourites</source>
+        <translation>除外: 上位 %1 番人気</translation>
+    </message>
+    <message>
+        <source>left out: odds above %1</source>
+        <translation>除外: オッズ %1 を超えるもの</translation>
+    </message>
+    <message>
+        <source>backed</source>
+        <translation>支持増</translation>
+    </message>
+    <message>
+        <source>fast</source>
+        <translation>急ピッチ</translation>
+    </message>
+    <message>
+        <source>up in rank</source>
+        <translation>人気上昇</translation>
+    </message>
+    <message>
+        <source>fast: down by %1% a minute or more</source>
+        <translation>急ピッチ: 1 分あたり %1% 以上下がったもの</translation>
+    </message>
+    <message>
+        <source>backed: implied share up by %1 points or more</source>
+        <translation>支持増: 支持率が %1 ポイント以上上がったもの</translation>
+    </message>
+    <message>
+        <source>up in rank: up %1 places or more in popularity</source>
+        <translation>人気上昇: 人気が %1 位以上上がったもの</translation>
+    </message>
+    <message>
+        <source>exit with 3 when an alert was found: a sharp fall, or a move another alert rule asks for</source>
+        <translation>知らせるべき動き (急落、またはほかの知らせる規則に当たる動き) があれば終了ステータス 3 で終わる</translation>
+    </message>
+    <message>
+        <source>v: an alert since the snapshot before, by the rules below</source>
+        <translation>v: 前のスナップショットから下の規則に当たる動き</translation>
     </message>
 </context>
 <context>
