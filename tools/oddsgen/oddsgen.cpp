@@ -417,7 +417,8 @@ ParseResult ParseArgs(const std::vector<std::string_view>& args) {
     };
     static constexpr std::string_view kValued[] = {"--course", "--date",   "--meeting",  "--day",
                                                    "--seed",   "--damage", "--output",   "-o",
-                                                   "--every",  "--from",   "--snapshots"};
+                                                   "--every",  "--from",   "--snapshots",
+                                                   "--results"};
 
     for (std::size_t k = 0; k < args.size(); ++k) {
         std::string_view opt = args[k];
@@ -481,6 +482,9 @@ ParseResult ParseArgs(const std::vector<std::string_view>& args) {
             if (val.size() != 4 || !ParseNumber(val, o.series.from) || o.series.from / 100 > 23 ||
                 o.series.from % 100 > 59)
                 return fail("--from: must be a time HHMM");
+        } else if (opt == "--results") {
+            if (val.empty()) return fail("--results: the file name is empty");
+            o.results = std::string(val);
         } else {
             if (val.empty()) return fail(std::string(opt) + ": the file name is empty");
             o.output = std::string(val);
@@ -533,6 +537,8 @@ std::string Usage(std::string_view program) {
          "                     each, {time} in the name standing for the HHMM of each\n"
          "  --every MIN        minutes between two snapshots (default 15)\n"
          "  --from HHMM        the time of the first snapshot (default 0830)\n"
+         "  --results FILE     also the day's results, drawn from the final odds, as the\n"
+         "                     CSV that quillora-odds results imports\n"
          "  --help, -h         this help\n"
          "  --version          the version\n";
     return u;

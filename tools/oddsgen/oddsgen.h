@@ -128,6 +128,7 @@ struct Options {
     SeriesOptions series;
     int damagedRecord = 0;
     std::string output;
+    std::string results;  // --results: where the day's results go; empty for none
 };
 
 struct ParseResult {
