@@ -262,6 +262,25 @@ int Rank(const Request& r) {
 }
 
 int Compare(const Request& r) {
+    if (!r.output.empty()) {
+        // One race, chosen as show chooses it, drawn instead of printed.
+        Request one = r;
+        one.format = Format::Text;
+        bool drawn = true;
+        const int code = EachRace(
+            one, CompareCsvHeader(),
+            [&](const Race& race) {
+                std::string why;
+                if (!CallDrawBracketComparison(race, r.output, why)) {
+                    Report((r.output == "-" ? std::string("-") : DisplayName(r.output)) + ": " +
+                           why);
+                    drawn = false;
+                }
+                return std::string();
+            },
+            [](RaceDocument&, const Race&) {});
+        return drawn ? code : 1;
+    }
     return EachRace(
         r, CompareCsvHeader(),
         [&](const Race& race) { return CompareText(race, r.table, r.pairAnomaly); },

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cli/draw/picture.h"
 #include "cli/l10n/l10n.h"
 #include "cli/l10n/messages.h"
 #include "cli/model/races.h"
@@ -29,14 +30,6 @@ constexpr double kHighest = 999.9;
 QColor ColourOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-QFont ChartFont(double pixels, bool bold = false) {
-    QFont font;
-    font.setFamilies({"IPAPGothic", "IPAGothic", "Noto Sans CJK JP", "DejaVu Sans"});
-    font.setPixelSize(int(pixels));
-    font.setBold(bold);
-    return font;
-}
 
 std::string SnapshotTime(const Snapshot& s) {
     if (s.fields.oddsKind == OddsKind::Forecast) return "予想";
@@ -74,30 +67,6 @@ double TickStep(double span) {
     for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 240.0})
         if (span / step <= 10.0) return step;
     return 480.0;
-}
-
-bool Save(const QImage& image, const std::string& path, std::string& why) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
-        why = L10n::tr("the picture could not be encoded");
-        return false;
-    }
-    // "-" writes standard output, as png -o - does.
-    std::FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
-    if (!f) {
-        why = std::strerror(errno);
-        return false;
-    }
-    const bool written =
-        std::fwrite(png.constData(), 1, std::size_t(png.size()), f) == std::size_t(png.size());
-    const int err = errno;
-    if ((f == stdout ? std::fflush(f) : std::fclose(f)) != 0 || !written) {
-        why = std::strerror(written ? errno : err);
-        return false;
-    }
-    return true;
 }
 
 void Title(QPainter& p, const RaceHistory& race, const QString& what) {
@@ -395,7 +364,7 @@ bool DrawHistoryChart(const RaceHistory& race, std::optional<odds::OddsTable> ta
         image = HeatMap(race, *table, thresholdPct);
     else
         image = LineChart(race, thresholdPct);
-    return Save(image, path, why);
+    return SavePicture(image, path, why);
 }
 
 }  // namespace qodds

@@ -115,8 +115,9 @@ const std::vector<CommandSpec> kCommands = {
          "FILE is an odds data file or an archive (zip, lzh, tar, gzip, ...); - reads "
          "standard input."),
      {"quillora-odds compare -k bracket_quinella -r 4 samples/tokyo-20261107.odds",
-      "quillora-odds compare -k quinella --pair-anomaly 2 -r 4 samples/tokyo-20261107.odds"},
-     CheckTables},
+      "quillora-odds compare -k quinella --pair-anomaly 2 -r 4 samples/tokyo-20261107.odds",
+      "quillora-odds compare -r 4 -o brackets.png samples/tokyo-20261107.odds"},
+     CheckCompare},
 };
 
 const std::vector<OptionSpec> kOptions = {
@@ -466,6 +467,19 @@ const std::vector<OptionSpec> kOptions = {
      "FILE",
      QT_TRANSLATE_NOOP("L10n", "the PNG file to write; - writes standard output"),
      Bit(Command::Png),
+     {},
+     true,
+     nullptr,
+     nullptr,
+     ApplyOutput},
+    {"output",
+     'o',
+     Value::Required,
+     "FILE",
+     QT_TRANSLATE_NOOP("L10n",
+                       "draw one race's brackets against their quinella pairs to the PNG file "
+                       "FILE instead (- writes standard output)"),
+     Bit(Command::Compare),
      {},
      true,
      nullptr,

@@ -377,6 +377,14 @@ std::string CheckTables(Request& r, const std::set<std::string>& given) {
     return !e.empty() ? e : r.db.empty() ? NeedsFiles(r) : std::string();
 }
 
+std::string CheckCompare(Request& r, const std::set<std::string>& given) {
+    if (!r.output.empty() && !r.race && r.select.empty())
+        return L10n::tr(
+            "-o: one race is drawn: choose one by --race N or --course, --date and "
+            "--number");
+    return CheckTables(r, given);
+}
+
 std::string CheckDiff(Request& r, const std::set<std::string>& given) {
     const std::string e = CheckEncoding(r, given);
     if (!e.empty()) return e;

@@ -43,6 +43,7 @@ std::string CheckList(Request& r, const std::set<std::string>& given);
 std::string CheckTables(Request& r, const std::set<std::string>& given);
 std::string CheckDiff(Request& r, const std::set<std::string>& given);
 std::string CheckHistory(Request& r, const std::set<std::string>& given);
+std::string CheckCompare(Request& r, const std::set<std::string>& given);
 std::string CheckStore(Request& r, const std::set<std::string>& given);
 std::string ApplyDb(Request& r, std::string_view v);
 std::string CheckPng(Request& r, const std::set<std::string>& given);

@@ -29,6 +29,7 @@
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
 #include "cli/model/history.h"
+#include "cli/model/races.h"
 #include "cli/model/request.h"
 #include "cli/modules/module_build.h"
 #include "cli/store/database.h"
@@ -54,6 +55,7 @@ struct DrawModule {
     int (*renderPng)(const Request& request, const Loaded& loaded, const ReportFn& report);
     bool (*drawHistoryChart)(const RaceHistory& race, std::optional<odds::OddsTable> table,
                              double thresholdPct, const std::string& path, std::string& why);
+    bool (*drawBracketComparison)(const Race& race, const std::string& path, std::string& why);
 };
 
 struct DbModule {

@@ -27,6 +27,8 @@ const WatchModule* LoadWatchModule(std::string& why);
 int CallRenderPng(const Request& request, const Loaded& loaded, const ReportFn& report);
 bool CallDrawHistoryChart(const RaceHistory& race, std::optional<odds::OddsTable> table,
                           double thresholdPct, const std::string& path, std::string& why);
+// compare -o: the drawing module's DrawBracketComparison.
+bool CallDrawBracketComparison(const Race& race, const std::string& path, std::string& why);
 
 // store, and history --db: the database module's Store and ReadStored
 // (cli/store/).

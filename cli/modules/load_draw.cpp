@@ -31,4 +31,14 @@ bool CallDrawHistoryChart(const RaceHistory& race, std::optional<odds::OddsTable
     return m->drawHistoryChart(race, table, thresholdPct, path, why);
 }
 
+bool CallDrawBracketComparison(const Race& race, const std::string& path, std::string& why) {
+    std::string failure;
+    const DrawModule* m = LoadDrawModule(failure);
+    if (!m) {
+        why = CannotDraw(failure);
+        return false;
+    }
+    return m->drawBracketComparison(race, path, why);
+}
+
 }  // namespace qodds

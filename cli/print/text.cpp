@@ -170,23 +170,23 @@ std::string RankText(const Race& r, std::optional<odds::OddsTable> table, const 
     for (odds::OddsTable t : TablesOf(table)) {
         if (!s.empty()) s += "\n";
         s += Heading(r) + TableTitle(t) + "\n";
-        s += MarketText(MarketOf(r, t, rates));
         std::string head =
             PadBefore(L10n::tr("rank"), 5) + "  " +
             PadBefore(t == odds::OddsTable::Win ? L10n::tr("horse") : L10n::tr("pair"), 5) + "  " +
             PadBefore(L10n::tr("odds"), 6) + "  " + PadBefore(L10n::tr("share"), 6) + "  " +
-            PadBefore(L10n::tr("fair"), 6);
+            PadBefore(L10n::tr("fair"), 7);
         TrimLine(head);
         s += head;
         const Ranking k = RankTable(*r.record, t);
         for (const Ranked& e : k.ranked)
             s += PadLeft(std::to_string(e.rank), 5) + "  " + Who(e.cell) + "  " +
                  CellColumn(e.cell, colour) + "  " + PadLeft(Fixed(e.share * 100.0, 1), 5) + "%  " +
-                 PadLeft(Fixed(1.0 / e.share, 1), 6) + "\n";
+                 PadLeft(Fixed(1.0 / e.share, 1), 7) + "\n";
         for (const Cell& c : k.unranked)
             if (allRows || StateOf(c) != CellState::Void)
                 s += "       " + Who(c) + "  " + CellColumn(c, colour) + "  " +
                      NoOddsText(StateOf(c)) + "\n";
+        s += MarketText(MarketOf(r, t, rates));
     }
     return s;
 }

@@ -162,6 +162,9 @@ class Golden(unittest.TestCase):
     def test_rank(self):
         self.check("rank", ["rank", "--race", "4", "--kind", "all", rel(TOKYO)])
 
+    def test_compare(self):
+        self.check("compare", ["compare", "--race", "4", rel(TOKYO)])
+
     def test_diff(self):
         self.check("diff", ["diff", "--kind", "win", rel(SNAPSHOTS[0]), rel(SNAPSHOTS[-1])])
 
@@ -213,11 +216,11 @@ class CsvAndEncoding(unittest.TestCase):
                      "announced_raw", "entered", "scratched", "created", "created_raw", "file",
                      "member", "record"]
         self.assertEqual(header, race_keys + ["table", "first", "second", "value", "text",
-                                              "colour", "marker"])
+                                              "colour", "marker", "book_pct", "fair_odds"])
         self.assertEqual(len(body), 24 * (18 + 36 + 153))
         self.assertTrue(all(len(r) == len(header) for r in body))
         code, out, _ = run("show", "--format", "json", TOKYO, KYOTO)
-        cells = []
+        cells, fairs = [], []
         for race in json.loads(out)["races"]:
             head = [str(race["index"]), str(race["course"]["code"]), race["course"]["name"],
                     str(race["meeting"]), str(race["day"]), str(race["race"]), race["date"],
@@ -226,12 +229,23 @@ class CsvAndEncoding(unittest.TestCase):
                     str(race["scratched"]), race["created"], race["created_raw"], race["file"],
                     race["member"] or "", str(race["record"])]
             for key in ("win", "bracket_quinella", "quinella"):
+                book = race["market"][key]["book_pct"]
                 for c in race[key]:
                     first, second = (c["horse"], "") if key == "win" else c["pair"]
                     value = "" if c["value"] is None else f"{c['value']:.1f}"
+                    # Without the takeout: the odds times the book.
+                    fair = None if not c["value"] else c["value"] * book / 100
                     cells.append(head + [key, str(first), str(second), value, c["text"],
-                                         c["colour"], c["marker"] or ""])
-        self.assertEqual(body, cells)
+                                         c["colour"], c["marker"] or "", f"{book:.2f}"])
+                    fairs.append(fair)
+        self.assertEqual([r[:-1] for r in body], cells)
+        self.assertEqual(len(fairs), len(body))
+        for r, fair in zip(body, fairs):
+            if fair:
+                # The book shown is rounded to hundredths of a percent.
+                self.assertAlmostEqual(float(r[-1]), fair, delta=0.0051 + fair / 12000, msg=r)
+            else:
+                self.assertEqual(r[-1], "", r)
         # Blanks of the viewer's texts survive the quoting.
         self.assertTrue(any(r[24].startswith("  ") for r in body))
         markers = {r[26] for r in body}
@@ -1018,17 +1032,18 @@ class HelpAndColour(unittest.TestCase):
         offered = {
             "list": data | {"--as-dropped"} | every,
             "show": data | choose | {"--as-dropped", "--color", "--all", "--kind", "--at",
-                                     "--db"} | every,
+                                     "--db", "--payout-rates"} | every,
             "rank": data | choose | {"--as-dropped", "--color", "--kind", "--all-rows", "--at",
-                                     "--db"} | every,
+                                     "--db", "--payout-rates"} | every,
             "diff": data | {"--as-dropped", "--color", "--kind", "--threshold", "--since",
                             "--changed", "--falls"} | every,
             "png": choose | {"--kind", "--output"} | every,
             "history": data | choose | {"--color", "--kind", "--threshold", "--alert", "--png",
                                         "--db", "--output", "--since", "--latest", "--all-rows",
-                                        "--at", "--until"}
+                                        "--at", "--until", "--payout-rates"}
                        | every,
             "store": {"--db"} | every,
+            "compare": data | choose | {"--kind", "--pair-anomaly", "--output"} | every,
         }
         import re
         for cmd, options in offered.items():
@@ -1825,7 +1840,7 @@ class Japanese(unittest.TestCase):
         _, out, _ = self.ja("show", "--race", "0", "--kind", "win", TOKYO)
         self.assertIn("オッズ種別 前売りｵｯｽﾞ   発表  9:47   出走 18頭", out.decode())
         _, out, _ = self.ja("rank", "--race", "0", TOKYO)
-        self.assertIn(" 人気   馬番  オッズ  支持率\n", out.decode())
+        self.assertIn(" 人気   馬番  オッズ  支持率     理論\n", out.decode())
         _, out, _ = self.ja("list", TOKYO)
         self.assertTrue(out.decode().startswith(" 番号  レース"), out.decode())
         for args in (["show", "--format", "json", TOKYO], ["rank", "--format", "csv", TOKYO],
@@ -1964,7 +1979,7 @@ class Completion(unittest.TestCase):
         import re
         self.assertEqual(self.complete("quillora-odds", ""),
                          {"list", "show", "rank", "diff", "png", "history", "store", "watch",
-                          "movers", "help", "--help", "--version"})
+                          "movers", "compare", "help", "--help", "--version"})
         for cmd in ("list", "show", "rank", "diff", "png", "history", "store"):
             with self.subTest(cmd):
                 out = run(cmd, "--help")[1].decode()

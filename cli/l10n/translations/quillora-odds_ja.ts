@@ -963,5 +963,164 @@
         <source>%1: its watch tables are of no version this quillora-odds knows; left untouched</source>
         <translation>%1: 見張りの表はこの quillora-odds の知らない版です。触らずにおきます</translation>
     </message>
+    <message>
+        <source>fair</source>
+        <translation>理論</translation>
+    </message>
+    <message>
+        <source>book %1  expected %2</source>
+        <translation>控除込み合計 %1  払戻率から %2</translation>
+    </message>
+    <message>
+        <source>top %1 %2</source>
+        <translation>上位 %1 頭で %2</translation>
+    </message>
+    <message>
+        <source>largest step after %1: x%2</source>
+        <translation>最大の差 %1 番人気の後: %2 倍</translation>
+    </message>
+    <message>
+        <source>warning: the book is far from what the payout rate gives: capped, void or damaged odds?</source>
+        <translation>警告: 合計が払戻率から求まる値と大きく違います。上限、発売なし、壊れたオッズでは?</translation>
+    </message>
+    <message>
+        <source>%1 against %2: the pairs each bracket pair covers</source>
+        <translation>%1 と %2: 各枠の組に含まれる馬の組</translation>
+    </message>
+    <message>
+        <source>bracket</source>
+        <translation>枠連</translation>
+    </message>
+    <message>
+        <source>quinella</source>
+        <translation>馬連</translation>
+    </message>
+    <message>
+        <source>pairs</source>
+        <translation>組数</translation>
+    </message>
+    <message>
+        <source>difference</source>
+        <translation>差</translation>
+    </message>
+    <message>
+        <source>the bracket pays more</source>
+        <translation>枠連が得</translation>
+    </message>
+    <message>
+        <source>the pairs pay more</source>
+        <translation>馬連が得</translation>
+    </message>
+    <message>
+        <source>%1 against what %2 implies (Harville)</source>
+        <translation>%1 と %2 から求めた値 (ハービル)</translation>
+    </message>
+    <message>
+        <source>market</source>
+        <translation>市場</translation>
+    </message>
+    <message>
+        <source>win</source>
+        <translation>単勝から</translation>
+    </message>
+    <message>
+        <source>ratio</source>
+        <translation>比</translation>
+    </message>
+    <message>
+        <source>backed beyond the win market</source>
+        <translation>単勝より売れている</translation>
+    </message>
+    <message>
+        <source>backed below the win market</source>
+        <translation>単勝より売れていない</translation>
+    </message>
+    <message>
+        <source>The pools against each other: each bracket pair against the quinella pairs it covers, and each quinella pair against the win market.</source>
+        <translation>券種どうしの比較: 枠連の各組とそれに含まれる馬連の組、馬連の各組と単勝。</translation>
+    </message>
+    <message>
+        <source>the view: bracket_quinella (枠連 against the 馬連 pairs it covers), quinella (馬連 against the win market) or all (the default)</source>
+        <translation>比べるもの: bracket_quinella (枠連とそれに含まれる馬連の組)、quinella (馬連と単勝) か all (既定)</translation>
+    </message>
+    <message>
+        <source>the share of each pool paid back, in percent: win, bracket quinella, quinella (default 80,77.5,77.5)</source>
+        <translation>各券種の払戻率 (パーセント): 単勝、枠連、馬連の順 (既定 80,77.5,77.5)</translation>
+    </message>
+    <message>
+        <source>mark a quinella pair backed RATIO times beyond what the win market implies, or below 1/RATIO of it (default 1.5)</source>
+        <translation>単勝から求めた値の RATIO 倍以上、または 1/RATIO 以下に売れている馬連の組に印を付ける (既定 1.5)</translation>
+    </message>
+    <message>
+        <source>--kind: %1 is not a view: use bracket_quinella, quinella or all</source>
+        <translation>--kind: %1 は比べるものではありません。bracket_quinella、quinella か all を指定してください</translation>
+    </message>
+    <message>
+        <source>--payout-rates: %1 is not three percentages above 0 and up to 100, win first: 80,77.5,77.5</source>
+        <translation>--payout-rates: %1 は 0 より大きく 100 以下の三つのパーセントではありません。単勝から順に 80,77.5,77.5 のように指定してください</translation>
+    </message>
+    <message>
+        <source>--pair-anomaly: %1 is not a ratio above 1</source>
+        <translation>--pair-anomaly: %1 は 1 より大きい比ではありません</translation>
+    </message>
+    <message>
+        <source>draw one race&apos;s brackets against their quinella pairs to the PNG file FILE instead (- writes standard output)</source>
+        <translation>代わりに一つのレースの枠連とそれに含まれる馬連の組を PNG ファイル FILE に描く (- は標準出力)</translation>
+    </message>
+    <message>
+        <source>-o: one race is drawn: choose one by --race N or --course, --date and --number</source>
+        <translation>-o: 描くのは一つのレースです: --race N か --course、--date、--number で一つ選んでください</translation>
+    </message>
+    <message>
+        <source>枠連 against the 馬連 pairs each bracket pair covers</source>
+        <translation>枠連とそれに含まれる馬連の組</translation>
+    </message>
+    <message>
+        <source>%1 runners; above: the bracket&apos;s odds, below: its pairs&apos; (1 / the sum of 1/odds)</source>
+        <translation>%1 頭立て。上: 枠連のオッズ、下: その組の馬連から (1 / 1/オッズの合計)</translation>
+    </message>
+    <message>
+        <source>−20% to +20%: green, the bracket pays more; orange, its pairs do</source>
+        <translation>−20% から +20%: 緑は枠連が得、橙は馬連の組が得</translation>
+    </message>
+</context>
+<context>
+    <name>Results</name>
+    <message>
+        <source>no first place</source>
+        <translation>1 着がありません</translation>
+    </message>
+    <message>
+        <source>a dead heat leaves the next place empty</source>
+        <translation>同着の次の着順は空けてください</translation>
+    </message>
+    <message>
+        <source>a place is empty before a later one</source>
+        <translation>後の着順の前に空いた着順があります</translation>
+    </message>
+    <message>
+        <source>a horse is placed twice</source>
+        <translation>同じ馬が二度あります</translation>
+    </message>
+    <message>
+        <source>the first row must be the header course,date,meeting,day,race,first,second,third</source>
+        <translation>最初の行は見出し course,date,meeting,day,race,first,second,third でなければなりません</translation>
+    </message>
+    <message>
+        <source>a row has 8 fields</source>
+        <translation>行のフィールドは 8 つです</translation>
+    </message>
+    <message>
+        <source>the race is not named by course code, date YYYY-MM-DD, meeting, day and race number</source>
+        <translation>レースが競馬場コード、日付 YYYY-MM-DD、回、日、レース番号で示されていません</translation>
+    </message>
+    <message>
+        <source>a void race has no places</source>
+        <translation>不成立のレースに着順はありません</translation>
+    </message>
+    <message>
+        <source>a place is not horse numbers 1 to 18 joined by =</source>
+        <translation>着順が 1 から 18 の馬番 (同着は = でつなぐ) ではありません</translation>
+    </message>
 </context>
 </TS>
