@@ -53,13 +53,13 @@ const char kReportCsvHeader[] = "rule,kind,flagged,won,unpriced,hit_pct,staked,r
 void ReportText(Out& out, const ReportView& v) {
     const struct Report& r = *v.report;
     std::string& s = out.buf();
-    const std::string days = v.from && v.to
-                                 ? Arg(L10n::tr("%1 to %2"), {IsoDate(*v.from), IsoDate(*v.to)})
-                             : v.from ? Arg(L10n::tr("%1 on"), {IsoDate(*v.from)})
-                             : v.to   ? Arg(L10n::tr("up to %1"), {IsoDate(*v.to)})
-                                      : L10n::tr("every race day");
-    s += Arg(L10n::tr("Race days %1: %2 races judged, %3 void left out; %4 flags of races "
-                      "without a result"),
+    const std::string days =
+        v.from && v.to ? Arg(L10n::tr("Race days %1 to %2"), {IsoDate(*v.from), IsoDate(*v.to)})
+        : v.from       ? Arg(L10n::tr("Race days from %1"), {IsoDate(*v.from)})
+        : v.to         ? Arg(L10n::tr("Race days up to %1"), {IsoDate(*v.to)})
+                       : L10n::tr("All race days");
+    s += Arg(L10n::tr("%1: %2 races judged, %3 void left out; %4 flags of races without a "
+                      "result"),
              {days, std::to_string(r.races), std::to_string(r.voidRaces),
               std::to_string(r.unjudged)}) +
          "\n\n";

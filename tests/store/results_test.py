@@ -214,6 +214,31 @@ class Sqlite(st.Tmp, Engine):
         self.assertIn("No such file", err)
         self.assertFalse(os.path.exists(self.db))
 
+    def test_the_manual_pages_worked_example(self):
+        head = "course,date,meeting,day,race,first,second,third\n"
+        cases = [
+            # race 2's finish; threshold win, threshold quinella, favourites win:
+            # (flagged, won, hit_pct, staked, returned, return_pct)
+            ("1,2,3", (2, 1, 50.0, 2.0, 6.0, 300.0), (2, 1, 50.0, 2.0, 15.0, 750.0),
+             (2, 1, 50.0, 2.0, 2.0, 100.0)),
+            ("3=1,,2", (2, 2, 100.0, 2.0, 12.0, 600.0), (2, 2, 100.0, 2.0, 30.0, 1500.0),
+             (2, 1, 50.0, 2.0, 2.0, 100.0)),
+        ]
+        for k, (second, win, quinella, favourites) in enumerate(cases):
+            with self.subTest(second):
+                db = self.path("example%d.sqlite" % k)
+                run("store", "--db", db, write(self.path("two.odds"), day(races=(1, 2))))
+                results = self.csv("two.csv", head + "4,2026-11-07,5,1,1,3,1,2\n"
+                                   "4,2026-11-07,5,1,2," + second + "\n")
+                self.assertEqual(run("results", "--db", db, results)[0], 0)
+                doc = json.loads(run("report", "--db", db, "--format", "json")[1])
+                rows = {(r["rule"], r["kind"]): (r["flagged"], r["won"], r["hit_pct"],
+                                                 r["staked"], r["returned"], r["return_pct"])
+                        for r in doc["rows"]}
+                self.assertEqual(rows[("threshold", "win")], win)
+                self.assertEqual(rows[("threshold", "quinella")], quinella)
+                self.assertEqual(rows[("favourites", "win")], favourites)
+
     def test_a_newer_results_table_is_refused_untouched(self):
         results = self.filled()
         self.assertEqual(run("results", "--db", self.db, results)[0], 0)
