@@ -69,9 +69,9 @@ CommandSpec ResultsCommand() {
                               "second,third; a dead heat as 3=7, void in first for a void race; "
                               "- reads standard input. A result stored before is not stored "
                               "again."),
-            {"quillora-oddsgen --course 5 --date 20261122 --meeting 5 --day 6 --seed 9 -o "
-             "day.odds --results day.csv && quillora-odds store --db day.sqlite day.odds && "
-             "quillora-odds results --db day.sqlite day.csv"},
+            {"quillora-oddsgen --course 4 --date 20261122 --meeting 5 --day 6 --seed 3 "
+             "--snapshots 4 -o 'tokyo-{time}.odds' --results tokyo.csv && quillora-odds store "
+             "--db odds.sqlite tokyo-*.odds && quillora-odds results --db odds.sqlite tokyo.csv"},
             CheckResults};
 }
 
@@ -86,8 +86,8 @@ CommandSpec ReportCommand() {
                               "Reads the snapshots and results of the database DB: each race's "
                               "moves are judged by the alert rules as watch judges them, and "
                               "what they flagged by the race's result."),
-            {"quillora-odds report --db day.sqlite --share-points 2 --rank-jump 3",
-             "quillora-odds report --db day.sqlite --from 2026-11-01 --to 2026-11-30 --format "
+            {"quillora-odds report --db odds.sqlite --share-points 2 --rank-jump 3",
+             "quillora-odds report --db odds.sqlite --from 2026-11-01 --to 2026-11-30 --format "
              "csv"},
             CheckReport};
 }
