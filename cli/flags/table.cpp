@@ -506,7 +506,7 @@ const std::vector<OptionSpec> kOptions = {
      QT_TRANSLATE_NOOP("L10n",
                        "the most one archive may decode, in bytes or with K, M, G or T (default "
                        "256M)"),
-     kAll,
+     kAll & ~(Bit(Command::Results) | Bit(Command::Report)),
      {},
      false,
      nullptr,

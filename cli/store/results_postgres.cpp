@@ -172,12 +172,22 @@ private:
         return PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : std::string();
     }
 
+    // Read from pg_class itself, by the statement's snapshot: to_regclass
+    // looks in the session's catalog cache, which an advisory lock does not
+    // bring up to date, and so misses tables another run made meanwhile.
+    bool HasMeta() {
+        return Value(
+                   "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN "
+                   "pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = "
+                   "'results_meta' AND n.nspname = current_schema())") == "t";
+    }
+
     bool CheckOrMake(DbMode mode) {
-        if (Value("SELECT to_regclass('results_meta') IS NOT NULL") != "t") {
+        if (!HasMeta()) {
             if (mode == DbMode::Read) return false;
             Value(("SELECT pg_advisory_xact_lock(" + std::to_string(kResultsSchemaLock) + ")")
                       .c_str());
-            if (Value("SELECT to_regclass('results_meta') IS NOT NULL") != "t") {
+            if (!HasMeta()) {
                 for (const std::string& sql : ResultsSchemaStatements()) Command(sql.c_str());
                 return true;
             }

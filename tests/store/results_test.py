@@ -9,7 +9,9 @@ Usage: results_test.py TOOL SOURCE_DIR"""
 
 import json
 import os
+import re
 import sqlite3
+import subprocess
 import sys
 import unittest
 
@@ -130,6 +132,23 @@ class Engine:
         self.assertEqual(run("results", "--db", self.db, again, results),
                          (0, self.shown + ": 8 results read, 0 new, 8 stored before\n", ""))
         self.assertEqual(self.stored(), want)
+
+    def test_runs_at_once_store_each_result_once(self):
+        results = self.filled()
+        env = dict((k, v) for k, v in os.environ.items() if not k.startswith("PG"))
+        runs = [subprocess.Popen([st.TOOL, "results", "--db", self.db, results], env=env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                for _ in range(4)]
+        new = 0
+        for p in runs:
+            out, err = p.communicate(timeout=120)
+            self.assertEqual((p.returncode, err.decode()), (0, ""))
+            m = re.fullmatch(r".*: 4 results read, (\d) new, (\d) stored before\n", out.decode())
+            self.assertTrue(m, out)
+            self.assertEqual(int(m.group(1)) + int(m.group(2)), 4)
+            new += int(m.group(1))
+        self.assertEqual(new, 4)
+        self.assertEqual(len(self.stored()), 4)
 
     def test_rows_left_out_are_named_by_line_and_the_rest_stored(self):
         results = self.filled()
