@@ -1,7 +1,7 @@
 #include "cli/flags/table.h"
 
-#include "cli/flags/values.h"
 #include "cli/flags/report_flags.h"
+#include "cli/flags/values.h"
 #include "cli/flags/watch_flags.h"
 #include "cli/l10n/l10n.h"
 
@@ -512,8 +512,8 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      nullptr,
      ApplyMaxDecoded},
-#include "cli/flags/watch_options.h"
 #include "cli/flags/report_options.h"
+#include "cli/flags/watch_options.h"
     {"help",
      'h',
      Value::None,

@@ -415,10 +415,9 @@ ParseResult ParseArgs(const std::vector<std::string_view>& args) {
         result.error = std::move(why);
         return result;
     };
-    static constexpr std::string_view kValued[] = {"--course", "--date",   "--meeting",  "--day",
-                                                   "--seed",   "--damage", "--output",   "-o",
-                                                   "--every",  "--from",   "--snapshots",
-                                                   "--results"};
+    static constexpr std::string_view kValued[] = {
+        "--course", "--date", "--meeting", "--day",  "--seed",      "--damage",
+        "--output", "-o",     "--every",   "--from", "--snapshots", "--results"};
 
     for (std::size_t k = 0; k < args.size(); ++k) {
         std::string_view opt = args[k];
