@@ -11,11 +11,13 @@
 #include "cli/l10n/l10n.h"
 #include "cli/model/history.h"
 #include "cli/model/movers.h"
+#include "cli/model/signals.h"
 #include "cli/modules/host.h"
 #include "cli/print/alerts.h"
 #include "cli/print/formats.h"
 #include "cli/print/market.h"
 #include "cli/print/movers.h"
+#include "cli/print/report.h"
 #include "odds/course_table.h"
 #include "odds/race_text.h"
 #include "winplat/base/sorted_list.h"
@@ -460,6 +462,43 @@ int Movers(const Request& r) {
     return Finish(!ok, out);
 }
 
+// report: the stored races of the dates asked for, their moves judged by
+// the rules and their flags by the stored results.
+int Worth(const Request& r) {
+    const AlertRules rules = RulesOf(r);
+    const auto inRange = [&](const RaceKey& k) {
+        const CalendarDate d{k.year, k.month, k.dayOfMonth};
+        return (!r.from || !(d < *r.from)) && (!r.to || !(*r.to < d));
+    };
+    bool ok = true;
+    const auto failed = [&](const std::string& message) {
+        Report(message);
+        ok = false;
+    };
+    HistoryBuilder builder;
+    const bool read = CallReadStored(
+        r.db, RaceSelection{},
+        [&](const odds::RaceRecord& record, const Source& source) {
+            if (inRange(KeyOf(record))) builder.Add(record, source);
+        },
+        failed);
+    std::vector<RaceResult> results;
+    if (!read || !CallReadResults(r.db, results, failed)) return 1;
+    std::erase_if(results, [&](const RaceResult& x) { return !inRange(x.key); });
+    Signals signals;
+    for (const RaceHistory& race : builder.Finish().races) AddSignals(race, rules, signals);
+    const auto report = MakeReport(signals.flags, signals.finals, results);
+    const ReportView view{&report, ActiveRules(rules), rules.tables, r.from, r.to};
+    Out out(WriteOut, EncodingOf(r));
+    if (r.format == Format::Text) {
+        ReportText(out, view);
+    } else {
+        RaceDocument doc(r, out);
+        ReportData(doc, view);
+    }
+    return Finish(!ok, out);
+}
+
 int Png(const Request& r) {
     const auto loaded = Load(r, r.files, true);
     if (loaded->count > 0 && r.race && *r.race >= loaded->count)
@@ -510,6 +549,10 @@ int Run(const Request& request) {
             return Movers(request);
         case Command::Compare:
             return Compare(request);
+        case Command::Results:
+            return CallImportResults(request, Report);
+        case Command::Report:
+            return Worth(request);
     }
     return 2;
 }

@@ -1,5 +1,6 @@
 #include "cli/flags/table.h"
 
+#include "cli/flags/report_flags.h"
 #include "cli/flags/values.h"
 #include "cli/flags/watch_flags.h"
 #include "cli/l10n/l10n.h"
@@ -10,7 +11,7 @@ namespace {
 constexpr unsigned kAll = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
                           Bit(Command::Diff) | Bit(Command::Png) | Bit(Command::History) |
                           Bit(Command::Store) | Bit(Command::Watch) | Bit(Command::Movers) |
-                          Bit(Command::Compare);
+                          Bit(Command::Compare) | Bit(Command::Results) | Bit(Command::Report);
 constexpr unsigned kWithFormat = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
                                  Bit(Command::Diff) | Bit(Command::History) | Bit(Command::Compare);
 constexpr unsigned kWithColour =
@@ -101,6 +102,8 @@ const std::vector<CommandSpec> kCommands = {
      CheckStore},
     WatchCommand(),
     MoversCommand(),
+    ResultsCommand(),
+    ReportCommand(),
     {"compare",
      Command::Compare,
      "FILE...",
@@ -518,12 +521,13 @@ const std::vector<OptionSpec> kOptions = {
      QT_TRANSLATE_NOOP("L10n",
                        "the most one archive may decode, in bytes or with K, M, G or T (default "
                        "256M)"),
-     kAll,
+     kAll & ~(Bit(Command::Results) | Bit(Command::Report)),
      {},
      false,
      nullptr,
      nullptr,
      ApplyMaxDecoded},
+#include "cli/flags/report_options.h"
 #include "cli/flags/watch_options.h"
     {"help",
      'h',

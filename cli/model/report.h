@@ -56,8 +56,9 @@ struct Report {
 // Flags of races without a result are counted as unjudged; a void race's
 // flags are left out. A flag wins by the pool's rule (results.h) and
 // returns its final odds; a favourite is each pool's lowest final odds
-// (equal odds all count).
-Report MakeReport(const std::vector<Flag>& flags, const std::vector<FinalOdds>& finals,
+// (equal odds all count). The type is named in full, as messages.h has a
+// function Report that hides it where both are seen.
+struct Report MakeReport(const std::vector<Flag>& flags, const std::vector<FinalOdds>& finals,
                   const std::vector<RaceResult>& results);
 
 }  // namespace qodds

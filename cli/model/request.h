@@ -14,7 +14,20 @@
 
 namespace qodds {
 
-enum class Command { List, Show, Rank, Diff, Png, History, Store, Watch, Movers, Compare };
+enum class Command {
+    List,
+    Show,
+    Rank,
+    Diff,
+    Png,
+    History,
+    Store,
+    Watch,
+    Movers,
+    Compare,
+    Results,
+    Report
+};
 enum class Format { Text, Csv, Json, Jsonl };
 enum class When { Auto, Always, Never };
 
@@ -58,6 +71,8 @@ struct Request {
     // --at a day where one was given.
     std::optional<int> at, until;
     std::optional<int> atDate;  // YYYYMMDD
+    // report: the race dates from and to, both included; none for open.
+    std::optional<CalendarDate> from, to;
     // watch: what to follow and what to do with an alert.
     bool alertExisting = false;
     bool once = false;              // catch up, then stop

@@ -132,6 +132,7 @@ std::vector<RaceResult> ReadResultsCsv(std::string_view text,
             continue;
         }
         RaceResult r;
+        r.line = line;
         if (!Number(f[0], 0, 99, r.key.course) || !Date(f[1], r.key) ||
             !Number(f[2], 0, 99, r.key.meeting) || !Number(f[3], 0, 99, r.key.day) ||
             !Number(f[4], 0, 99, r.key.raceNo)) {

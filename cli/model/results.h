@@ -16,6 +16,7 @@ namespace qodds {
 // two horses first leave second empty). A void race has no places.
 struct RaceResult {
     RaceKey key{};
+    long long line = 0;  // the CSV row it was read from, counted from 1
     bool isVoid = false;
     std::vector<int> places[3];  // first, second, third
 };

@@ -33,6 +33,7 @@
 #include "cli/model/request.h"
 #include "cli/modules/module_build.h"
 #include "cli/store/database.h"
+#include "cli/store/results.h"
 
 namespace qodds {
 
@@ -61,6 +62,10 @@ struct DbModule {
     int (*store)(const Request& request, const ReportFn& report);
     bool (*readStored)(const std::string& target, const RaceSelection& selection,
                        const SnapshotVisitor& visit, const ReportFn& report);
+    // results, and report's reading of them (cli/store/results.h).
+    int (*importResults)(const Request& request, const ReportFn& report);
+    bool (*readResults)(const std::string& target, std::vector<RaceResult>& out,
+                        const ReportFn& report);
 };
 
 // The PostgreSQL engine, which the database module loads for a
@@ -68,6 +73,8 @@ struct DbModule {
 struct PgModule {
     std::unique_ptr<SnapshotDb> (*openPostgresDb)(const std::string& url, DbMode mode,
                                                   const DbSettings& settings);
+    std::unique_ptr<ResultsDb> (*openPostgresResultsDb)(const std::string& url,
+                                                        const std::string& shown, DbMode mode);
 };
 
 // watch: the folders' follower, the snapshot database and the alerts kept

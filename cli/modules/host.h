@@ -35,6 +35,11 @@ bool CallDrawBracketComparison(const Race& race, const std::string& path, std::s
 int CallStore(const Request& request, const ReportFn& report);
 bool CallReadStored(const std::string& target, const RaceSelection& selection,
                     const SnapshotVisitor& visit, const ReportFn& report);
+// results, and report's results: the database module's ImportResults and
+// ReadResults (cli/store/results.h).
+int CallImportResults(const Request& request, const ReportFn& report);
+bool CallReadResults(const std::string& target, std::vector<RaceResult>& out,
+                     const ReportFn& report);
 
 // watch: the watch module's Watch (cli/watch/).
 int CallWatch(const Request& request, const ReportFn& report);

@@ -31,4 +31,25 @@ bool CallReadStored(const std::string& target, const RaceSelection& selection,
     return m->readStored(target, selection, visit, report);
 }
 
+int CallImportResults(const Request& request, const ReportFn& report) {
+    std::string why;
+    const DbModule* m = LoadDbModule(why);
+    if (!m) {
+        report(CannotStore(why));
+        return 1;
+    }
+    return m->importResults(request, report);
+}
+
+bool CallReadResults(const std::string& target, std::vector<RaceResult>& out,
+                     const ReportFn& report) {
+    std::string why;
+    const DbModule* m = LoadDbModule(why);
+    if (!m) {
+        report(CannotStore(why));
+        return false;
+    }
+    return m->readResults(target, out, report);
+}
+
 }  // namespace qodds

@@ -12,4 +12,12 @@ std::unique_ptr<SnapshotDb> LoadPostgresDb(const std::string& url, DbMode mode,
     return m->openPostgresDb(url, mode, settings);
 }
 
+std::unique_ptr<ResultsDb> LoadPostgresResultsDb(const std::string& url, const std::string& shown,
+                                                 DbMode mode) {
+    std::string why;
+    const PgModule* m = LoadPgModule(why);
+    if (!m) throw DbError(Arg(L10n::tr("cannot load the database module: %1"), {why}));
+    return m->openPostgresResultsDb(url, shown, mode);
+}
+
 }  // namespace qodds

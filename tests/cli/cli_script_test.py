@@ -1663,10 +1663,12 @@ def examples():
     block = page.split(".SH EXAMPLES", 1)[1].split(".nf", 1)[1].split(".fi", 1)[0]
     found += [("manual page", l.replace("\\-", "-").strip()) for l in block.splitlines()
               if l.strip()]
-    for cmd in ("list", "show", "rank", "diff", "png", "history", "store", "watch", "movers"):
+    # results makes the database that report's examples read.
+    for cmd in ("list", "show", "rank", "diff", "png", "history", "store", "watch", "movers",
+                "results", "report"):
         out = run(cmd, "--help")[1].decode()
         found += [(f"{cmd} --help", l.strip()) for l in out.split("Example", 1)[1].splitlines()
-                  if l.startswith("  quillora-odds ")]
+                  if l.startswith(("  quillora-odds ", "  quillora-oddsgen "))]
     found += [("--help", l.strip()) for l in run("--help")[1].decode().splitlines()
               if l.startswith("  quillora-odds ")]
     return found
@@ -1900,8 +1902,10 @@ class Completion(unittest.TestCase):
         import re
         self.assertEqual(self.complete("quillora-odds", ""),
                          {"list", "show", "rank", "diff", "png", "history", "store", "watch",
-                          "movers", "compare", "help", "--help", "--version"})
-        for cmd in ("list", "show", "rank", "diff", "png", "history", "store", "watch", "movers"):
+                          "movers", "compare", "results", "report", "help", "--help",
+                          "--version"})
+        for cmd in ("list", "show", "rank", "diff", "png", "history", "store", "watch", "movers",
+                    "results", "report"):
             with self.subTest(cmd):
                 out = run(cmd, "--help")[1].decode()
                 shown = set(re.findall(r"^\s+(?:(-\w), )?(--[a-z-]+)", out, re.M))

@@ -14,12 +14,18 @@
 #include <vector>
 
 #include "cli/store/database.h"
+#include "cli/store/results.h"
 #include "cli/store/schema.h"
 
 // The engine linked in, where the tool loads it from its module.
 std::unique_ptr<qodds::SnapshotDb> qodds::LoadPostgresDb(const std::string& target, DbMode mode,
                                                          const DbSettings& settings) {
     return OpenPostgresDb(target, mode, settings);
+}
+std::unique_ptr<qodds::ResultsDb> qodds::LoadPostgresResultsDb(const std::string& url,
+                                                               const std::string& shown,
+                                                               DbMode mode) {
+    return OpenPostgresResultsDb(url, shown, mode);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "res/version.h"
 #include "tools/oddsgen/oddsgen.h"
+#include "tools/oddsgen/results.h"
 
 namespace {
 
@@ -122,12 +123,22 @@ int main(int argc, char** argv) {
     }
     const oddsgen::Options& o = *parsed.options;
     if (!o.liveDir.empty()) return Live(program, o);
-    if (o.series.snapshots == 0)
-        return Write(program, o.output,
-                     oddsgen::WriteDay(oddsgen::PlanDay(o.day), o.damagedRecord));
-    for (const std::vector<oddsgen::Race>& snapshot : oddsgen::PlanSeries(o.day, o.series)) {
+    // The results follow the day's last snapshot of each race.
+    const auto results = [&](const std::vector<oddsgen::Race>& last) {
+        return o.results.empty()
+                   ? 0
+                   : Write(program, o.results, oddsgen::WriteResults(last, o.day.seed));
+    };
+    if (o.series.snapshots == 0) {
+        const std::vector<oddsgen::Race> day = oddsgen::PlanDay(o.day);
+        if (const int code = Write(program, o.output, oddsgen::WriteDay(day, o.damagedRecord)))
+            return code;
+        return results(day);
+    }
+    const std::vector<std::vector<oddsgen::Race>> series = oddsgen::PlanSeries(o.day, o.series);
+    for (const std::vector<oddsgen::Race>& snapshot : series) {
         const std::string name = oddsgen::SnapshotFileName(o.output, snapshot.front().announced);
         if (const int code = Write(program, name, oddsgen::WriteDay(snapshot))) return code;
     }
-    return 0;
+    return results(series.back());
 }

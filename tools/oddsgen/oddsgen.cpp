@@ -435,9 +435,9 @@ ParseResult ParseArgs(const std::vector<std::string_view>& args) {
         result.error = std::move(why);
         return result;
     };
-    static constexpr std::string_view kValued[] = {"--course", "--date",   "--meeting",   "--day",
-                                                   "--seed",   "--damage", "--output",    "-o",
-                                                   "--every",  "--from",   "--snapshots", "--live"};
+    static constexpr std::string_view kValued[] = {
+        "--course", "--date",  "--meeting", "--day",       "--seed", "--damage", "--output",
+        "-o",       "--every", "--from",    "--snapshots", "--live", "--results"};
     std::optional<std::string_view> every;
 
     for (std::size_t k = 0; k < args.size(); ++k) {
@@ -504,6 +504,9 @@ ParseResult ParseArgs(const std::vector<std::string_view>& args) {
             if (val.size() != 4 || !ParseNumber(val, o.series.from) || o.series.from / 100 > 23 ||
                 o.series.from % 100 > 59)
                 return fail("--from: must be a time HHMM");
+        } else if (opt == "--results") {
+            if (val.empty()) return fail("--results: the file name is empty");
+            o.results = std::string(val);
         } else {
             if (val.empty()) return fail(std::string(opt) + ": the file name is empty");
             o.output = std::string(val);
@@ -587,6 +590,8 @@ std::string Usage(std::string_view program) {
          "                     clock apart, 24 unless --snapshots; each written in\n"
          "                     pieces as .NAME.part and renamed into place; backings in\n"
          "                     races 3, 7 and 11, scratchings in races 7 and 11\n"
+         "  --results FILE     also the day's results, drawn from the final odds, as the\n"
+         "                     CSV that quillora-odds results imports\n"
          "  --help, -h         this help\n"
          "  --version          the version\n";
     return u;

@@ -137,6 +137,7 @@ struct Options {
     // use for a file not yet whole and then renamed into place.
     std::string liveDir;
     double liveSeconds = 60;
+    std::string results;  // --results: where the day's results go; empty for none
 };
 
 // The name of a live snapshot's file: c{course}-{YYYYMMDD}-{HHMM}.odds.

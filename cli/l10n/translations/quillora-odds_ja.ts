@@ -1163,6 +1163,126 @@
         <source>v: an alert since the snapshot before, by the rules below</source>
         <translation>v: 前のスナップショットから下の規則に当たる動き</translation>
     </message>
+    <message>
+        <source>Race days %1 to %2</source>
+        <translation>開催日 %1 から %2</translation>
+    </message>
+    <message>
+        <source>Race days from %1</source>
+        <translation>開催日 %1 以降</translation>
+    </message>
+    <message>
+        <source>Race days up to %1</source>
+        <translation>開催日 %1 まで</translation>
+    </message>
+    <message>
+        <source>All race days</source>
+        <translation>すべての開催日</translation>
+    </message>
+    <message>
+        <source>%1: %2 races judged, %3 void left out; %4 flags of races without a result</source>
+        <translation>%1: 判定したレース %2、不成立で除外 %3、結果のないレースの検出 %4</translation>
+    </message>
+    <message>
+        <source>rule          kind              flagged    won  hit %  no odds   staked  returned  return %</source>
+        <translation>ルール        券種               対象数   的中 的中率 オッズ無     投資      払戻    回収率</translation>
+    </message>
+    <message>
+        <source>the database of the races&apos; snapshots (an SQLite file or a postgresql:// URL), which keeps the results beside them</source>
+        <translation>レースのスナップショットのデータベース (SQLite ファイルか postgresql:// URL)。結果もそこに保存します</translation>
+    </message>
+    <message>
+        <source>only the races of DATE (as 2026-11-22) and after</source>
+        <translation>DATE (2026-11-22 のように) 以降のレースだけ</translation>
+    </message>
+    <message>
+        <source>only the races of DATE (as 2026-11-22) and before</source>
+        <translation>DATE (2026-11-22 のように) 以前のレースだけ</translation>
+    </message>
+    <message>
+        <source>the output: text (the default), csv or json</source>
+        <translation>出力: text (既定)、csv、json</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not a date: give it as 2026-11-22</source>
+        <translation>%1: %2 は日付ではありません: 2026-11-22 のように指定してください</translation>
+    </message>
+    <message>
+        <source>--format: report writes text, csv or json</source>
+        <translation>--format: report が書けるのは text、csv、json です</translation>
+    </message>
+    <message>
+        <source>results needs --db DB, the database of the races&apos; snapshots</source>
+        <translation>results にはレースのスナップショットのデータベース --db DB が要ります</translation>
+    </message>
+    <message>
+        <source>report needs --db DB, the database of the snapshots and results</source>
+        <translation>report にはスナップショットと結果のデータベース --db DB が要ります</translation>
+    </message>
+    <message>
+        <source>report reads the database alone: no FILE is taken</source>
+        <translation>report はデータベースだけを読みます: FILE は取りません</translation>
+    </message>
+    <message>
+        <source>--to: comes before --from</source>
+        <translation>--to: --from より前です</translation>
+    </message>
+    <message>
+        <source>The races&apos; results kept beside their snapshots, for report to judge the alerts by.</source>
+        <translation>レースの結果をスナップショットと並べて保存します。report がアラートを判定するのに使います。</translation>
+    </message>
+    <message>
+        <source>FILE.csv holds a row a race: course,date,meeting,day,race,first,second,third; a dead heat as 3=7, void in first for a void race; - reads standard input. A result stored before is not stored again.</source>
+        <translation>FILE.csv は 1 レース 1 行: course,date,meeting,day,race,first,second,third。同着は 3=7、不成立のレースは first に void。- は標準入力を読みます。保存済みの結果は二度保存しません。</translation>
+    </message>
+    <message>
+        <source>What each alert rule&apos;s horses and pairs, and the favourites, won and returned at the final odds.</source>
+        <translation>各アラート規則が検出した馬と組、そして人気馬が、最終オッズで的中し払い戻した額。</translation>
+    </message>
+    <message>
+        <source>Reads the snapshots and results of the database DB: each race&apos;s moves are judged by the alert rules as watch judges them, and what they flagged by the race&apos;s result.</source>
+        <translation>データベース DB のスナップショットと結果を読みます: 各レースの動きを watch と同じアラート規則で判定し、検出したものをレースの結果で判定します。</translation>
+    </message>
+    <message>
+        <source>%1: its results table was made by a newer quillora-odds (version %2; this one knows %3); left untouched</source>
+        <translation>%1: 結果の表は新しい quillora-odds が作ったものです (バージョン %2。これが知るのは %3)。手を付けません</translation>
+    </message>
+    <message>
+        <source>%1: its results table is of no version this quillora-odds knows; left untouched</source>
+        <translation>%1: 結果の表はこの quillora-odds の知らないバージョンです。手を付けません</translation>
+    </message>
+    <message>
+        <source>larger than a file of results can be (64 MiB)</source>
+        <translation>結果のファイルとしては大きすぎます (64 MiB)</translation>
+    </message>
+    <message>
+        <source>%1: line %2: %3; the row is left out</source>
+        <translation>%1: %2 行目: %3。この行は除きます</translation>
+    </message>
+    <message>
+        <source>%1: line %2: %3</source>
+        <translation>%1: %2 行目: %3</translation>
+    </message>
+    <message>
+        <source>%1: no such race is stored; the row is left out</source>
+        <translation>%1: このレースは保存されていません。この行は除きます</translation>
+    </message>
+    <message>
+        <source>%1: another result of the race is stored (%2); it is kept and the row is left out</source>
+        <translation>%1: このレースには別の結果が保存されています (%2)。そちらを残し、この行は除きます</translation>
+    </message>
+    <message>
+        <source>%1: %2 result read, %3 new, %4 stored before</source>
+        <translation>%1: 結果 %2 件を読み、新規 %3 件、保存済み %4 件</translation>
+    </message>
+    <message>
+        <source>%1: %2 results read, %3 new, %4 stored before</source>
+        <translation>%1: 結果 %2 件を読み、新規 %3 件、保存済み %4 件</translation>
+    </message>
+    <message>
+        <source>%1: the stored result of a race of %2 cannot be read; it is left out</source>
+        <translation>%1: %2 のレースの保存された結果が読めません。除きます</translation>
+    </message>
 </context>
 <context>
     <name>Results</name>
