@@ -7,6 +7,8 @@
 #include <QSinglePointEvent>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "tests/support/record_builder.h"
@@ -31,6 +33,7 @@ public:
         if (e->type() == QEvent::MouseMove) {
             seen = static_cast<QSinglePointEvent*>(e)->position().toPoint();
             known = true;
+            moves += 1;
         }
         if (e->type() == QEvent::MouseButtonPress) pressed = true;
         return false;
@@ -39,6 +42,36 @@ public:
     QPoint seen;
     bool known = false;
     bool pressed = false;
+    int moves = 0;
 };
+
+// Where the window's client area lies on the X screen: the pointer is moved
+// step by step from start (move(p) puts it at p) until two moves in a row,
+// each answered by a move the window heard, give the same place. A
+// compositor may give an entering the place of an earlier pointer, or pass
+// on a first move from where it last knew the pointer (mutter's nested
+// seat), so one move alone does not tell. serve(cond, ms) runs the event
+// loop until cond holds or ms have gone.
+inline std::optional<QPoint> FindOrigin(
+    PointerWatch& pointer, QPoint start, const std::function<void(QPoint)>& move,
+    const std::function<bool(const std::function<bool()>&, int)>& serve) {
+    std::optional<QPoint> last;
+    QPoint at = start;
+    for (int k = 0; k < 40; ++k) {
+        // Each step to a place not visited yet, so that its answer differs.
+        at += QPoint(k % 2 ? 3 : -2, 1);
+        const int before = pointer.moves;
+        const QPoint seenBefore = pointer.seen;
+        move(at);
+        if (!serve([&] { return pointer.moves > before && pointer.seen != seenBefore; }, 500)) {
+            last.reset();
+            continue;
+        }
+        const QPoint origin = at - pointer.seen;
+        if (last && *last == origin) return origin;
+        last = origin;
+    }
+    return std::nullopt;
+}
 
 }  // namespace wayland_test
