@@ -111,6 +111,8 @@ public:
     }
 
     bool fail(const char* why) {
+        // The button let go, for the next case on the seat.
+        g_seat->Xdotool({"mouseup", "1"});
         std::fprintf(report_, "%s\n", why);
         return false;
     }

@@ -85,6 +85,8 @@ void Scenario(std::FILE* report, Source kind) {
     QTimer::singleShot(0, [&] {
         QWidget* w = testdrive::Widget(dlg);
         const auto stop = [&](const char* why) {
+            // The button let go, for the next case on the seat.
+            g_seat->Xdotool({"mouseup", "1"});
             std::fprintf(report, "%s\n", why);
             dlg.EndDialog(-3);
         };

@@ -46,20 +46,21 @@ public:
 };
 
 // Where the window's client area lies on the X screen: the pointer is moved
-// step by step from start (move(p) puts it at p) until two moves in a row,
-// each answered by a move the window heard, give the same place. A
-// compositor may give an entering the place of an earlier pointer, or pass
-// on a first move from where it last knew the pointer (mutter's nested
-// seat), so one move alone does not tell. serve(cond, ms) runs the event
+// (move(p) puts it at p) by turns near start and some way off, until three
+// moves in a row, each answered by a move the window heard, give the same
+// place. A compositor may give an entering the place of an earlier pointer,
+// and one that shows a new window growing into place (mutter) maps the
+// pointer into it scaled until it is: places found at points apart agree
+// only once the window stands at its size. serve(cond, ms) runs the event
 // loop until cond holds or ms have gone.
 inline std::optional<QPoint> FindOrigin(
     PointerWatch& pointer, QPoint start, const std::function<void(QPoint)>& move,
     const std::function<bool(const std::function<bool()>&, int)>& serve) {
     std::optional<QPoint> last;
-    QPoint at = start;
-    for (int k = 0; k < 40; ++k) {
-        // Each step to a place not visited yet, so that its answer differs.
-        at += QPoint(k % 2 ? 3 : -2, 1);
+    int agreeing = 0;
+    for (int k = 0; k < 60; ++k) {
+        // Each move to a place not visited yet, so that its answer differs.
+        const QPoint at = start + QPoint(k % 2 ? 120 : 0, k % 2 ? 60 : 0) + QPoint(k / 2, k % 3);
         const int before = pointer.moves;
         const QPoint seenBefore = pointer.seen;
         move(at);
@@ -68,8 +69,9 @@ inline std::optional<QPoint> FindOrigin(
             continue;
         }
         const QPoint origin = at - pointer.seen;
-        if (last && *last == origin) return origin;
+        agreeing = last && *last == origin ? agreeing + 1 : 1;
         last = origin;
+        if (agreeing == 3) return origin;
     }
     return std::nullopt;
 }
