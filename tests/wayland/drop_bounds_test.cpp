@@ -76,14 +76,11 @@ public:
             return fail("never focused");
         PointerWatch pointer(w_);
         Move({g_seat->width() + 20, g_seat->height() + 20});
-        QPoint at(g_seat->width() / 2, g_seat->height() / 2);
-        for (int k = 0; k < 20 && !pointer.known; ++k) {
-            at += QPoint(1, 0);
-            Move(at);
-            ServeUntil([&] { return pointer.known; }, 200);
-        }
-        if (!pointer.known) return fail("pointer never over the window");
-        origin_ = at - pointer.seen;
+        const std::optional<QPoint> found = wayland_test::FindOrigin(
+            pointer, {g_seat->width() / 2, g_seat->height() / 2}, [](QPoint p) { Move(p); },
+            [](const std::function<bool()>& cond, int ms) { return ServeUntil(cond, ms); });
+        if (!found) return fail("pointer never over the window");
+        origin_ = *found;
         for (int y = 4; y < w_->height() && bare_.x() < 0; y += 4)
             for (int x = 4; x < w_->width() / 2 && bare_.x() < 0; x += 4)
                 if (!w_->childAt(QPoint(x, y)) && !w_->childAt(QPoint(x + 40, y))) bare_ = {x, y};
@@ -114,6 +111,8 @@ public:
     }
 
     bool fail(const char* why) {
+        // The button let go, for the next case on the seat.
+        g_seat->Xdotool({"mouseup", "1"});
         std::fprintf(report_, "%s\n", why);
         return false;
     }

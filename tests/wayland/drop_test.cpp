@@ -85,6 +85,8 @@ void Scenario(std::FILE* report, Source kind) {
     QTimer::singleShot(0, [&] {
         QWidget* w = testdrive::Widget(dlg);
         const auto stop = [&](const char* why) {
+            // The button let go, for the next case on the seat.
+            g_seat->Xdotool({"mouseup", "1"});
             std::fprintf(report, "%s\n", why);
             dlg.EndDialog(-3);
         };
@@ -95,14 +97,11 @@ void Scenario(std::FILE* report, Source kind) {
             return stop("never focused");
         PointerWatch pointer(w);
         Move({g_seat->width() + 20, g_seat->height() + 20});
-        QPoint at(g_seat->width() / 2, g_seat->height() / 2);
-        for (int k = 0; k < 20 && !pointer.known; ++k) {
-            at += QPoint(1, 0);
-            Move(at);
-            ServeUntil([&] { return pointer.known; }, 200);
-        }
-        if (!pointer.known) return stop("pointer never over the window");
-        const QPoint origin = at - pointer.seen;
+        const std::optional<QPoint> found = wayland_test::FindOrigin(
+            pointer, {g_seat->width() / 2, g_seat->height() / 2}, [](QPoint p) { Move(p); },
+            [](const std::function<bool()>& cond, int ms) { return ServeUntil(cond, ms); });
+        if (!found) return stop("pointer never over the window");
+        const QPoint origin = *found;
         // A bare spot of the window, away from its controls.
         QPoint bare(-1, -1);
         for (int y = 4; y < w->height() && bare.x() < 0; y += 4)
