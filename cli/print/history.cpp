@@ -341,14 +341,7 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
             const odds::TablePlace& place = history.place(c);
             const OddsPoint* line = history.line(c);
             json.BeginObject();
-            if (t == odds::OddsTable::Win) {
-                json.Key("horse").Int(n > 0 ? place.first : 0);
-            } else {
-                json.Key("pair").BeginArray(true);
-                json.Int(n > 0 ? place.first : 0);
-                json.Int(n > 0 ? place.second : 0);
-                json.EndArray();
-            }
+            PutWhoJson(json, n > 0 ? place.first : 0, n > 0 ? place.second : 0);
             const auto all = [](std::size_t) { return true; };
             json.Key("values");
             JsonRow(json).Items(0, n, 24, all, [&](char* p, std::size_t k) {

@@ -231,7 +231,7 @@ class CsvAndEncoding(unittest.TestCase):
             for key in ("win", "bracket_quinella", "quinella"):
                 book = race["market"][key]["book_pct"]
                 for c in race[key]:
-                    first, second = (c["horse"], "") if key == "win" else c["pair"]
+                    first, second = c["first"], "" if c["second"] is None else c["second"]
                     value = "" if c["value"] is None else f"{c['value']:.1f}"
                     # Without the takeout: the odds times the book.
                     fair = None if not c["value"] else c["value"] * book / 100
@@ -907,7 +907,7 @@ class History(unittest.TestCase):
         self.assertEqual(len(race["win"]), 18)
         self.assertEqual(len(race["bracket_quinella"]), 36)
         self.assertEqual(len(race["quinella"]), 153)
-        self.assertEqual(race["quinella"][0]["pair"], [1, 2])
+        self.assertEqual((race["quinella"][0]["first"], race["quinella"][0]["second"]), (1, 2))
         for key in ("win", "bracket_quinella", "quinella"):
             for line in race[key]:
                 self.assertEqual(len(line["values"]), 6)
@@ -920,7 +920,7 @@ class History(unittest.TestCase):
                 falls = [k for k in range(1, 6) if v[k - 1] is not None and v[k] is not None
                          and v[k - 1] > 0 and v[k] > 0 and v[k] <= v[k - 1] * 0.8 + 1e-9]
                 self.assertEqual(line["sharp_falls"], falls, line)
-        win = {line["horse"]: line for line in race["win"]}
+        win = {line["first"]: line for line in race["win"]}
         # The outsider is backed at 09:15; horse 3 is scratched then, which
         # is no fall.
         self.assertEqual(win[16]["sharp_falls"], [3])
@@ -954,7 +954,7 @@ class History(unittest.TestCase):
         self.assertEqual(run("history", *SNAPSHOTS)[0], 0)
         code, doc, _ = self.history("--alert", "--threshold", "80", "--race", "10")
         self.assertEqual(code, 0)
-        self.assertEqual({line["horse"]: line["sharp_falls"] for line in doc["races"][0]["win"]
+        self.assertEqual({line["first"]: line["sharp_falls"] for line in doc["races"][0]["win"]
                           if line["sharp_falls"]}, {})
         code, doc, _ = self.history("--alert", "--threshold", "50", "--race", "10")
         self.assertEqual(code, 3)
@@ -1306,9 +1306,53 @@ class OneVocabulary(unittest.TestCase):
             self.assertEqual(first[column], race[column], column)
         self.assertNotIn("race_index", first)
 
+    def test_a_horse_or_pair_has_the_same_names_in_json_and_csv(self):
+        """Every row of a horse or pair, in every command's JSON and CSV, is
+        table, first and second (null or empty for a horse), so that the two
+        formats join on the same names."""
+        def objects(node):
+            if isinstance(node, dict):
+                yield node
+                node = list(node.values())
+            if isinstance(node, list):
+                for v in node:
+                    yield from objects(v)
+
+        commands = [("show", "-r", "10", SNAPSHOTS[0]), ("rank", "-r", "10", "-k", "all",
+                                                         SNAPSHOTS[0]),
+                    ("compare", "-r", "10", SNAPSHOTS[0]), ("diff", SNAPSHOTS[0], SNAPSHOTS[-1]),
+                    ("history", "-r", "10", "-k", "all", *SNAPSHOTS),
+                    ("movers", *SNAPSHOTS)]
+        for args in commands:
+            with self.subTest(command=args[0]):
+                _, out, err = run(*args, "--format", "json")
+                rows = [o for o in objects(json.loads(out)) if "first" in o]
+                self.assertTrue(rows, err)
+                for o in objects(json.loads(out)):
+                    self.assertFalse({"horse", "pair", "kind", "view"} & set(o), o)
+                for o in rows:
+                    self.assertIsInstance(o["first"], int, o)
+                    self.assertTrue(o["second"] is None or o["second"] >= o["first"], o)
+                _, out, _ = run(*args, "--format", "csv")
+                header = out.decode().split("\r\n")[0].split(",")
+                self.assertIn("table", header)
+                self.assertEqual(header[header.index("table") + 1:header.index("table") + 3],
+                                 ["first", "second"])
+                # The same rows, by the same names.
+                in_csv = {(r["first"], r["second"])
+                          for r in csv.DictReader(io.StringIO(out.decode()))}
+                in_json = {(str(o["first"]), "" if o["second"] is None else str(o["second"]))
+                           for o in rows}
+                self.assertEqual(in_csv, in_json)
+
     def test_times_of_data_are_hh_mm(self):
         _, out, _ = run("diff", "-k", "win", SNAPSHOTS[0], SNAPSHOTS[-1])
         self.assertIn("(2026/11/14)   08:30 -> 09:45\n", out.decode())
+        # list's and show's text give the time as the data and history do.
+        _, out, _ = run("list", SNAPSHOTS[0])
+        self.assertIn("   08:30  ", out.decode())
+        _, out, _ = run("show", "-r", "0", "-k", "win", SNAPSHOTS[0])
+        self.assertIn("announced 08:30 ", out.decode())
 
     def test_a_fall_to_nothing_is_no_change_in_percent(self):
         race = races_of(SNAPSHOTS[0])[10]
@@ -1572,7 +1616,7 @@ class RankAndDiff(unittest.TestCase):
         o = write_races(os.path.join(self.dir, "old.odds"), old)
         n = write_races(os.path.join(self.dir, "new.odds"), new)
         race = next(r for r in self.diff(o, n)["races"] if r["new"]["index"] == 0)
-        rows = {r["horse"]: r for r in race["win"]}
+        rows = {r["first"]: r for r in race["win"]}
         for h, (a, b, change, state) in enumerate(cases, start=1):
             with self.subTest(old=a, new=b):
                 self.assertEqual(rows[h]["change_pct"], change)
@@ -1589,7 +1633,7 @@ class RankAndDiff(unittest.TestCase):
         self.assertNotIn("-100.0%", text.decode())
         # rank sees the same cells without odds.
         _, out, _ = run("rank", "--race", "0", "--format", "json", n)
-        unranked = {c["horse"]: c["meaning"]
+        unranked = {c["first"]: c["meaning"]
                     for c in json.loads(out)["races"][0]["win"]["unranked"]}
         self.assertEqual(unranked, {1: "no odds above 0", 2: "no odds above 0", 3: "scratched",
                                     5: "capped: longer than the field holds", 6: "scratched"})
@@ -1606,9 +1650,10 @@ class RankAndDiff(unittest.TestCase):
         ranks = {r["index"]: r for r in json.loads(ranked)["races"]}
         for race in json.loads(out)["races"]:
             for table in ("win", "bracket_quinella", "quinella"):
-                who = "horse" if table == "win" else "pair"
-                measured = {str(r[who]) for r in race[table] if r["change_pct"] is not None}
-                ranked = {str(c[who]) for c in ranks[race["new"]["index"]][table]["ranked"]}
+                measured = {(r["first"], r["second"]) for r in race[table]
+                            if r["change_pct"] is not None}
+                ranked = {(c["first"], c["second"])
+                          for c in ranks[race["new"]["index"]][table]["ranked"]}
                 self.assertEqual(measured, ranked, (race["label"], table))
                 for r in race[table]:
                     self.assertIn(r["change_pct"], (0.0, None))
@@ -1629,9 +1674,9 @@ class RankAndDiff(unittest.TestCase):
         self.assertIn("           1     0.0  no odds above 0", lines)
         _, js, _ = run("rank", "--race", "4", "--format", "json", path)
         table = json.loads(js)["races"][0]["win"]
-        self.assertNotIn(1, [c["horse"] for c in table["ranked"]])
+        self.assertNotIn(1, [c["first"] for c in table["ranked"]])
         self.assertAlmostEqual(sum(c["share_pct"] for c in table["ranked"]), 100.0, places=2)
-        self.assertEqual(table["unranked"][0]["horse"], 1)
+        self.assertEqual(table["unranked"][0]["first"], 1)
 
     def test_a_file_against_itself_changes_by_nothing(self):
         code, out, err = run("diff", "--kind", "win", TOKYO, TOKYO)
@@ -1838,7 +1883,7 @@ class Japanese(unittest.TestCase):
 
     def test_text_headings_are_japanese_and_data_keys_stay(self):
         _, out, _ = self.ja("show", "--race", "0", "--kind", "win", TOKYO)
-        self.assertIn("オッズ種別 前売りｵｯｽﾞ   発表  9:47   出走 18頭", out.decode())
+        self.assertIn("オッズ種別 前売りｵｯｽﾞ   発表 09:47   出走 18頭", out.decode())
         _, out, _ = self.ja("rank", "--race", "0", TOKYO)
         self.assertIn(" 人気   馬番  オッズ  支持率     理論\n", out.decode())
         _, out, _ = self.ja("list", TOKYO)

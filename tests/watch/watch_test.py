@@ -144,7 +144,7 @@ class Watch:
 
 
 def alert_keys(evs):
-    return sorted((e["race"], e["kind"], e.get("horse"), e["announced"]) for e in evs
+    return sorted((e["race"], e["table"], e["first"], e["announced"]) for e in evs
                   if e["event"] == "alert")
 
 
@@ -222,7 +222,7 @@ class Folders(Tmp):
         self.assertEqual(len(w.of("stored")), 6)
         self.assertEqual([e["announced"] for e in w.of("stored")], ["09:00"] * 3 + ["09:10"] * 3)
         self.assertEqual(len(w.of("alert")), 3)
-        self.assertEqual({e["horse"] for e in w.of("alert")}, {3})
+        self.assertEqual({e["first"] for e in w.of("alert")}, {3})
         self.assertEqual(w.stop(), 3)
         self.assertEqual(self.count("SELECT count(*) FROM snapshots"), 6)
 
@@ -456,7 +456,7 @@ class Rules(Tmp):
         self.assertEqual(err, "")
         evs = [e for e in events(out) if e["event"] == "alert"]
         self.assertEqual(code, 3 if evs else 0)
-        return [e["rules"] for e in evs if e["horse"] == 3]
+        return [e["rules"] for e in evs if e["first"] == 3]
 
     def share(self, tenths, horse_odds):
         others = [50 + 10 * h for h in range(18)]
@@ -505,10 +505,10 @@ class Rules(Tmp):
         put(os.path.join(d, "b.odds"), m[1])
         code, out, err = run("watch", "--db", self.db, "--once", "--alert-existing", d)
         (alert,) = [e for e in events(out) if e["event"] == "alert"]
-        self.assertEqual({k: alert[k] for k in ("kind", "horse", "odds_before", "odds_now",
+        self.assertEqual({k: alert[k] for k in ("table", "first", "second", "odds_before", "odds_now",
                                                 "change_pct", "minutes", "rule",
                                                 "announced_before", "announced")},
-                         {"kind": "win", "horse": 3, "odds_before": 20.0, "odds_now": 12.0,
+                         {"table": "win", "first": 3, "second": None, "odds_before": 20.0, "odds_now": 12.0,
                           "change_pct": -40.0, "minutes": 10, "rule": "threshold",
                           "announced_before": "09:00", "announced": "09:10"})
         self.assertGreater(alert["share_points"], 0)
@@ -551,9 +551,9 @@ class MoversAndAt(Tmp):
         self.assertEqual((code, err), (0, ""))
         board = json.loads(out)
         top = board["steamers"][0]
-        self.assertEqual((top["horse"], top["odds_first"], top["odds_last"], top["rule"]),
+        self.assertEqual((top["first"], top["odds_first"], top["odds_last"], top["rule"]),
                          (3, 20.0, 12.0, "threshold"))
-        self.assertEqual({(s["race"], s["horse"]) for s in board["steamers"]}, {(1, 3), (2, 3)})
+        self.assertEqual({(s["race"], s["first"]) for s in board["steamers"]}, {(1, 3), (2, 3)})
         self.assertEqual(len(board["drifters"]), 2 * 17)
         self.assertTrue(all(d["share_points"] < 0 for d in board["drifters"]))
         # Before the fall nothing moved; --since after it, nothing either.
