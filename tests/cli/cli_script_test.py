@@ -1959,6 +1959,65 @@ class Japanese(unittest.TestCase):
         self.assertIn("終了ステータス", text)
 
 
+class OtherCharacterSets(unittest.TestCase):
+    """The tool under locales whose terminals do not show UTF-8, generated for
+    the test: ja_JP.eucJP, and en_US.ISO-8859-1 asked for Japanese."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        for source, charset, name in (("ja_JP", "EUC-JP", "ja_JP.eucJP"),
+                                      ("en_US", "ISO-8859-1", "en_US.ISO-8859-1")):
+            p = subprocess.run(["localedef", "-i", source, "-f", charset,
+                                os.path.join(cls.tmp.name, name)], capture_output=True)
+            if p.returncode not in (0, 1):  # 1: warnings only
+                raise unittest.SkipTest(f"localedef cannot make {name} (Debian package "
+                                        f"locales): {p.stderr.decode()}")
+        cls.euc = {"LOCPATH": cls.tmp.name, "LANG": "ja_JP.eucJP", "LC_ALL": "",
+                   "LANGUAGE": "", "LC_MESSAGES": "", "LC_CTYPE": ""}
+        cls.latin1 = dict(cls.euc, LANG="en_US.ISO-8859-1", LANGUAGE="ja")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_messages_are_in_the_locales_character_set(self):
+        cases = [(["show", "--race", "999", TOKYO], 2, "そのレースはありません"),
+                 (["list", "--kind", "win", TOKYO], 2, "list にはないオプションです"),
+                 (["history", "--threshold", "0.2", *SNAPSHOTS], 0, "0.2 %")]
+        for args, status, words in cases:
+            with self.subTest(args[0]):
+                code, _, err = run(*args, env=self.euc)
+                self.assertEqual(code, status, err)
+                self.assertIn(words, err.decode("euc_jp"))
+                with self.assertRaises(UnicodeDecodeError):
+                    err.decode("utf-8")
+
+    def test_text_on_a_terminal_is_in_the_locales_character_set(self):
+        for args, words in ((["list", TOKYO], "前売りｵｯｽﾞ"), (["--help"], "使い方: "),
+                            (["history", "-r", "10", "-k", "win", *SNAPSHOTS], "単勝")):
+            with self.subTest(args[0]):
+                out = run_on_terminal(*args, env=self.euc)
+                self.assertIn(words, out.decode("euc_jp"))
+        # Off a terminal text is for programs: UTF-8, as before.
+        _, out, _ = run("list", TOKYO, env=self.euc)
+        self.assertIn("前売りｵｯｽﾞ", out.decode("utf-8"))
+
+    def test_data_stays_utf8_on_a_terminal(self):
+        for fmt in ("json", "csv"):
+            with self.subTest(fmt):
+                out = run_on_terminal("list", "-f", fmt, TOKYO, env=self.euc)
+                self.assertEqual(out, run_on_terminal("list", "-f", fmt, TOKYO,
+                                                      env={"LANG": "C.UTF-8", "LC_ALL": None}))
+                self.assertIn("前売りｵｯｽﾞ", out.decode("utf-8"))
+
+    def test_a_language_the_character_set_cannot_show_is_english(self):
+        code, _, err = run("show", "--race", "999", TOKYO, env=self.latin1)
+        self.assertEqual(code, 2)
+        self.assertIn(b"--race 999: no such race", err)
+        self.assertNotIn(b"?", err)
+
+
 class LanguageChoice(unittest.TestCase):
     """The language the tool speaks, from the environment alone: the locale
     need not be installed, and no file beside the tool is read."""
