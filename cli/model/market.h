@@ -107,4 +107,20 @@ struct PairAgainstWin {
 std::vector<PairAgainstWin> CompareQuinellaWithWin(std::span<const CellData> win,
                                                    std::span<const CellData> quinella);
 
+// The ratio a pair needs to be taken as backed beyond the win market (or
+// below 1/it, under) where the user names none.
+inline constexpr double kPairAnomaly = 1.5;
+
+// Each quinella pair's ratio to the win market in one record, as
+// CompareQuinellaWithWin gives it, by its two horses (smaller first); none
+// where the pair or either horse has no odds.
+class WinMarketRatios {
+public:
+    explicit WinMarketRatios(const odds::RaceRecord& record);
+    std::optional<double> Of(int first, int second) const;
+
+private:
+    std::array<std::array<double, odds::kHorses + 1>, odds::kHorses + 1> ratio_{};  // 0: none
+};
+
 }  // namespace qodds

@@ -332,6 +332,10 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
     json.EndArray();
     const MarkerNames markerName;
     TableHistory history = RoomForTables(race, table);
+    // Each quinella pair against the win market at each snapshot.
+    std::vector<WinMarketRatios> ratios;
+    if (!table || *table == odds::OddsTable::Quinella)
+        for (const Snapshot& s : race.snapshots) ratios.emplace_back(*s.record);
     for (odds::OddsTable t : TablesOf(table)) {
         history.Read(t, 0, race.snapshots.size());
         const SharpFall fall(threshold);
@@ -371,6 +375,15 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
                 json.Fixed(*fromFirst, 1);
             else
                 json.Null();
+            if (t == odds::OddsTable::Quinella) {
+                json.Key("win_market_ratio").BeginArray(true);
+                for (const WinMarketRatios& r : ratios)
+                    if (const std::optional<double> v = r.Of(place.first, place.second))
+                        json.Fixed(*v, 2);
+                    else
+                        json.Null();
+                json.EndArray();
+            }
             json.EndObject();
             out.Boundary();
         }

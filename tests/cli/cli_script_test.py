@@ -1368,6 +1368,49 @@ class OneVocabulary(unittest.TestCase):
             self.assertIsNone(json.loads(out)["races"][0]["win"][0]["change_pct"])
 
 
+def three_runners(announced, win, quinella):
+    """A race of three horses with odds (the others void) at HHMM announced:
+    win maps horse to its field's five bytes, quinella (i, j) to six."""
+    race = races_of(TOKYO)[0]
+    race[21:25] = announced
+    for h in range(1, 19):
+        race[win_at(h):win_at(h) + 5] = win.get(h, b"/////")
+    at = 299
+    for i in range(1, 18):
+        for j in range(i + 1, 19):
+            race[at:at + 6] = quinella.get((i, j), b"//////")
+            at += 6
+    return race
+
+
+class QuinellaAgainstWinOverTime(unittest.TestCase):
+    def test_history_gives_each_pairs_ratio_to_the_win_market(self):
+        # Win 2.0, 4.0, 4.0: probabilities 1/2, 1/4, 1/4, and by Harville
+        # 1-2 and 1-3 5/12 each, 2-3 1/6. Quinella 2.0, 4.0, 3.0: 1/odds
+        # 6/13, 3/13, 4/13 once normalised. Ratios 72/65, 36/65, 24/13.
+        # At 09:05 horse 3 is scratched: 1-2 alone is priced, at 1.00.
+        win = {1: b"00020", 2: b"00040", 3: b"00040"}
+        q = {(1, 2): b"000020", (1, 3): b"000040", (2, 3): b"000030"}
+        later = dict(win)
+        later[3] = b"-----"
+        with tempfile.TemporaryDirectory() as d:
+            files = [write_races(os.path.join(d, "a.odds"), [three_runners(b"0900", win, q)]),
+                     write_races(os.path.join(d, "b.odds"),
+                                 [three_runners(b"0905", later, q)])]
+            _, out, err = run("history", "-k", "quinella", "-f", "json", *files)
+            lines = {(l["first"], l["second"]): l for l in json.loads(out)["races"][0]["quinella"]}
+            self.assertEqual(lines[1, 2]["win_market_ratio"], [1.11, 1.0], err)
+            self.assertEqual(lines[1, 3]["win_market_ratio"], [0.55, None])
+            self.assertEqual(lines[2, 3]["win_market_ratio"], [1.85, None])
+            self.assertEqual(lines[1, 4]["win_market_ratio"], [None, None])
+            self.assertEqual(len(lines), 153)
+            # The win and bracket lines have no such list.
+            _, out, _ = run("history", "-f", "json", *files)
+            race = json.loads(out)["races"][0]
+            self.assertNotIn("win_market_ratio", race["win"][0])
+            self.assertIn("win_market_ratio", race["quinella"][0])
+
+
 class Options(unittest.TestCase):
     def test_short_options(self):
         long_ = run("history", "--race", "10", "--kind", "win", "--format", "csv", *SNAPSHOTS)

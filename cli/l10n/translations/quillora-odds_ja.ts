@@ -1083,6 +1083,10 @@
         <source>−20% to +20%: green, the bracket pays more; orange, its pairs do</source>
         <translation>−20% から +20%: 緑は枠連が得、橙は馬連の組が得</translation>
     </message>
+    <message>
+        <source>green corner: backed %1 times or more beyond the win market (Harville) in the last snapshot</source>
+        <translation>緑の角: 最後のスナップショットで単勝から見た確率 (Harville) の %1 倍以上買われている組</translation>
+    </message>
 </context>
 <context>
     <name>Results</name>
