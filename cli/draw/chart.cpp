@@ -331,7 +331,7 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
         p.fillRect(cell, fill);
         if (ratios) {
             const std::optional<double> ratio = ratios->Of(line.first, line.second);
-            if (ratio && *ratio >= kPairAnomaly) backedMark(cell);
+            if (ratio && OverBacked(*ratio, kPairAnomaly)) backedMark(cell);
         }
         if (!line.sharpFalls.empty()) {
             p.setPen(QPen(QColor(128, 0, 0), 2.5));

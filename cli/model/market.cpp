@@ -167,6 +167,20 @@ std::vector<PairAgainstWin> CompareQuinellaWithWin(std::span<const CellData> win
     return out;
 }
 
+namespace {
+
+double Hundredths(double v) { return std::round(v * 100) / 100; }
+
+}  // namespace
+
+bool OverBacked(double ratio, double anomaly) {
+    return anomaly > 1 && Hundredths(ratio) >= Hundredths(anomaly);
+}
+
+bool UnderBacked(double ratio, double anomaly) {
+    return anomaly > 1 && Hundredths(ratio) <= Hundredths(1 / anomaly);
+}
+
 WinMarketRatios::WinMarketRatios(const odds::RaceRecord& record) {
     std::vector<CellData> win, quinella;
     ForEachCell(record, odds::OddsTable::Win, [&](const CellData& c) { win.push_back(c); });

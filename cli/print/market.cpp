@@ -84,9 +84,8 @@ void PutMarketJson(JsonWriter& json, const PoolFigures& f) {
 }
 
 Backing BackingOf(double ratio, double anomaly) {
-    if (anomaly <= 1) return Backing::Even;
-    if (ratio >= anomaly) return Backing::Over;
-    if (ratio <= 1 / anomaly) return Backing::Under;
+    if (OverBacked(ratio, anomaly)) return Backing::Over;
+    if (UnderBacked(ratio, anomaly)) return Backing::Under;
     return Backing::Even;
 }
 
