@@ -16,6 +16,7 @@
 #include "cli/draw/picture.h"
 #include "cli/l10n/l10n.h"
 #include "cli/l10n/messages.h"
+#include "cli/model/market.h"
 #include "cli/model/races.h"
 #include "odds/colours.h"
 #include "res/quillora_res.h"
@@ -283,6 +284,18 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
     const double cw = std::min(70.0, (kChartWidth - left - 30) / columns);
     const double ch = std::min(40.0, (kChartHeight - top - 50) / rows);
     const int firstRow = bracket ? 1 : 2;
+    // The pairs the quinella market backs beyond the win market now.
+    std::optional<WinMarketRatios> ratios;
+    if (!bracket) ratios.emplace(*race.snapshots.back().record);
+    const auto backedMark = [&](const QRectF& cell) {
+        const double side = std::min(cell.width(), cell.height()) * 0.45;
+        const QPointF corner = cell.topRight();
+        const QPointF mark[] = {corner, corner - QPointF(side, 0), corner + QPointF(0, side)};
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 110, 0));
+        p.drawPolygon(mark, 3);
+        p.setBrush(Qt::NoBrush);
+    };
 
     p.setFont(ChartFont(11, true));
     for (int c = 0; c < columns; ++c) {
@@ -316,6 +329,10 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
             text = std::strcmp(m, "scratched") == 0 ? "取消" : std::strcmp(m, "void") == 0 ? "" : m;
         }
         p.fillRect(cell, fill);
+        if (ratios) {
+            const std::optional<double> ratio = ratios->Of(line.first, line.second);
+            if (ratio && OverBacked(*ratio, kPairAnomaly)) backedMark(cell);
+        }
         if (!line.sharpFalls.empty()) {
             p.setPen(QPen(QColor(128, 0, 0), 2.5));
             p.drawRect(cell.adjusted(1.5, 1.5, -1.5, -1.5));
@@ -348,6 +365,15 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
                Q(L10n::tr("−50% to +50%, the change of the odds;  framed: down by %1% or more "
                           "between two snapshots (急落)"))
                    .arg(threshold, 0, 'f', 1));
+    if (ratios) {
+        backedMark(QRectF(left, legendY + 17, 20, 20));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(left + 28, legendY + 18, kChartWidth - left - 28, 16),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   Q(L10n::tr("green corner: backed %1 times or more beyond the win market "
+                              "(Harville) in the last snapshot"))
+                       .arg(kPairAnomaly, 0, 'f', 1));
+    }
     return image;
 }
 

@@ -167,4 +167,34 @@ std::vector<PairAgainstWin> CompareQuinellaWithWin(std::span<const CellData> win
     return out;
 }
 
+namespace {
+
+double Hundredths(double v) { return std::round(v * 100) / 100; }
+
+}  // namespace
+
+bool OverBacked(double ratio, double anomaly) {
+    return anomaly > 1 && Hundredths(ratio) >= Hundredths(anomaly);
+}
+
+bool UnderBacked(double ratio, double anomaly) {
+    return anomaly > 1 && Hundredths(ratio) <= Hundredths(1 / anomaly);
+}
+
+WinMarketRatios::WinMarketRatios(const odds::RaceRecord& record) {
+    std::vector<CellData> win, quinella;
+    ForEachCell(record, odds::OddsTable::Win, [&](const CellData& c) { win.push_back(c); });
+    ForEachCell(record, odds::OddsTable::Quinella,
+                [&](const CellData& c) { quinella.push_back(c); });
+    for (const PairAgainstWin& p : CompareQuinellaWithWin(win, quinella))
+        ratio_[std::size_t(p.first)][std::size_t(p.second)] = p.ratio;
+}
+
+std::optional<double> WinMarketRatios::Of(int first, int second) const {
+    if (first < 1 || second > odds::kHorses || first >= second) return std::nullopt;
+    const double r = ratio_[std::size_t(first)][std::size_t(second)];
+    if (r > 0) return r;
+    return std::nullopt;
+}
+
 }  // namespace qodds

@@ -107,4 +107,25 @@ struct PairAgainstWin {
 std::vector<PairAgainstWin> CompareQuinellaWithWin(std::span<const CellData> win,
                                                    std::span<const CellData> quinella);
 
+// The ratio a pair needs to be taken as backed beyond the win market (or
+// below 1/it, under) where the user names none.
+inline constexpr double kPairAnomaly = 1.5;
+// Whether a ratio to the win market is at or beyond anomaly (over), or at or
+// below 1/anomaly (under), as far as its two decimals shown tell: a ratio
+// of 3/2 worked out as 1.4999... is shown 1.50 and counts as 1.5.
+bool OverBacked(double ratio, double anomaly);
+bool UnderBacked(double ratio, double anomaly);
+
+// Each quinella pair's ratio to the win market in one record, as
+// CompareQuinellaWithWin gives it, by its two horses (smaller first); none
+// where the pair or either horse has no odds.
+class WinMarketRatios {
+public:
+    explicit WinMarketRatios(const odds::RaceRecord& record);
+    std::optional<double> Of(int first, int second) const;
+
+private:
+    std::array<std::array<double, odds::kHorses + 1>, odds::kHorses + 1> ratio_{};  // 0: none
+};
+
 }  // namespace qodds

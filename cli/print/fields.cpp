@@ -149,8 +149,8 @@ void AppendRaceCsv(std::string& out, const RaceRef& race) {
 namespace {
 
 // A cell's keys in JSON, in their order.
-constexpr const char kHorseKey[] = "horse";
-constexpr const char kPairKey[] = "pair";
+constexpr const char kFirstKey[] = "first";
+constexpr const char kSecondKey[] = "second";
 constexpr const char kValueKey[] = "value";
 constexpr const char kTextKey[] = "text";
 constexpr const char kColourKey[] = "colour";
@@ -159,14 +159,16 @@ constexpr const char kMarkerKey[] = "marker";
 }  // namespace
 
 void PutWhoJson(JsonWriter& json, const CellData& c, odds::OddsTable table) {
-    if (table == odds::OddsTable::Win) {
-        json.Key(kHorseKey).Int(c.first);
-    } else {
-        json.Key(kPairKey).BeginArray(true);
-        json.Int(c.first);
-        json.Int(c.second);
-        json.EndArray();
-    }
+    PutWhoJson(json, c.first, table == odds::OddsTable::Win ? 0 : c.second);
+}
+
+void PutWhoJson(JsonWriter& json, int first, int second) {
+    json.Key(kFirstKey).Int(first);
+    json.Key(kSecondKey);
+    if (second)
+        json.Int(second);
+    else
+        json.Null();
 }
 
 void PutValueJson(JsonWriter& json, const CellData& c) {
@@ -341,12 +343,12 @@ char* CsvTextOf(char* p, int tenths, odds::OddsTable table) {
 // the text by its colour, and all that follows the value of a cell with a
 // marker.
 struct CellShapes {
-    std::array<std::vector<Piece<32>>, 3> head;  // by table, then place
+    std::array<std::vector<Piece<48>>, 3> head;  // by table, then place
     Piece<16> text;
     std::array<Piece<48>, kColours> colourTail;
     std::array<std::array<Piece<80>, 4>, 3> markTail;
     // The most a cell takes with the slack of the whole copies.
-    static constexpr std::size_t kRoom = 32 + 24 + 16 + 8 + 16 + 80;
+    static constexpr std::size_t kRoom = 48 + 24 + 16 + 8 + 16 + 80;
 
     // A cell's shape in JSON, compact or in an inline level of a pretty
     // document.
@@ -357,17 +359,13 @@ struct CellShapes {
         };
         for (odds::OddsTable t : kTables)
             for (const odds::TablePlace& place : odds::TablePlaces(t)) {
-                std::string h = "{";
-                if (t == odds::OddsTable::Win) {
-                    h += key(kHorseKey);
-                    AppendInt(h, place.first);
-                } else {
-                    h += key(kPairKey) + "[";
-                    AppendInt(h, place.first);
-                    h += comma;
+                std::string h = "{" + key(kFirstKey);
+                AppendInt(h, place.first);
+                h += comma + key(kSecondKey);
+                if (t == odds::OddsTable::Win)
+                    h += "null";
+                else
                     AppendInt(h, place.second);
-                    h += "]";
-                }
                 h += comma + key(kValueKey);
                 head[TableIndex(t)].emplace_back(h);
             }
@@ -436,7 +434,7 @@ void PutCellsJson(JsonWriter& json, const odds::RaceRecord& record, odds::OddsTa
     const CellShapes& shapes = json.pretty() ? inlined : compact;
     const ColourClasses& colours = Colours();
     const std::span<const odds::TablePlace> places = odds::TablePlaces(table);
-    const std::vector<Piece<32>>& head = shapes.head[TableIndex(table)];
+    const std::vector<Piece<48>>& head = shapes.head[TableIndex(table)];
     const std::array<Piece<80>, 4>& markTail = shapes.markTail[TableIndex(table)];
     json.Items(places.size(), CellShapes::kRoom, [&](char* p, std::size_t k) CELL_INLINE {
         const OddsPoint point = ReadPoint(record.bytes + places[k].offset, table);

@@ -351,6 +351,10 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
     json.EndArray();
     const MarkerNames markerName;
     TableHistory history = RoomForTables(race, table);
+    // Each quinella pair against the win market at each snapshot.
+    std::vector<WinMarketRatios> ratios;
+    if (!table || *table == odds::OddsTable::Quinella)
+        for (const Snapshot& s : race.snapshots) ratios.emplace_back(*s.record);
     for (odds::OddsTable t : TablesOf(table)) {
         history.Read(t, 0, race.snapshots.size());
         const SharpFall fall(threshold);
@@ -360,14 +364,7 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
             const odds::TablePlace& place = history.place(c);
             const OddsPoint* line = history.line(c);
             json.BeginObject();
-            if (t == odds::OddsTable::Win) {
-                json.Key("horse").Int(n > 0 ? place.first : 0);
-            } else {
-                json.Key("pair").BeginArray(true);
-                json.Int(n > 0 ? place.first : 0);
-                json.Int(n > 0 ? place.second : 0);
-                json.EndArray();
-            }
+            PutWhoJson(json, n > 0 ? place.first : 0, n > 0 ? place.second : 0);
             const auto all = [](std::size_t) { return true; };
             json.Key("values");
             JsonRow(json).Items(0, n, 24, all, [&](char* p, std::size_t k) {
@@ -405,6 +402,15 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
                     PutAlertJson(json, at.alert);
                     json.EndObject();
                 }
+                json.EndArray();
+            }
+            if (t == odds::OddsTable::Quinella) {
+                json.Key("win_market_ratio").BeginArray(true);
+                for (const WinMarketRatios& r : ratios)
+                    if (const std::optional<double> v = r.Of(place.first, place.second))
+                        json.Fixed(*v, 2);
+                    else
+                        json.Null();
                 json.EndArray();
             }
             json.EndObject();

@@ -84,9 +84,8 @@ void PutMarketJson(JsonWriter& json, const PoolFigures& f) {
 }
 
 Backing BackingOf(double ratio, double anomaly) {
-    if (anomaly <= 1) return Backing::Even;
-    if (ratio >= anomaly) return Backing::Over;
-    if (ratio <= 1 / anomaly) return Backing::Under;
+    if (OverBacked(ratio, anomaly)) return Backing::Over;
+    if (UnderBacked(ratio, anomaly)) return Backing::Under;
     return Backing::Even;
 }
 
@@ -179,7 +178,7 @@ std::string CompareText(const Race& race, std::optional<odds::OddsTable> table, 
 
 std::string CompareCsvHeader() {
     return std::string(kRaceCsvHeader) +
-           "view,first,second,bracket_odds,covered_odds,covered_pairs,difference_pct,"
+           "table,first,second,bracket_odds,covered_odds,covered_pairs,difference_pct,"
            "pays_more,odds,market_pct,win_market_pct,ratio,backing";
 }
 
@@ -201,10 +200,7 @@ void CompareData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTa
             json.Key("bracket_quinella").BeginArray();
             for (const BracketAgainstQuinella& b : brackets) {
                 json.BeginObject(true);
-                json.Key("pair").BeginArray(true);
-                json.Int(b.a);
-                json.Int(b.b);
-                json.EndArray();
+                PutWhoJson(json, b.a, b.b);
                 json.Key("bracket_odds");
                 b.bracketOdds ? json.Fixed(*b.bracketOdds, 1) : json.Null();
                 json.Key("covered_odds");
@@ -222,10 +218,7 @@ void CompareData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTa
             json.Key("quinella").BeginArray();
             for (const PairAgainstWin& p : pairs) {
                 json.BeginObject(true);
-                json.Key("pair").BeginArray(true);
-                json.Int(p.first);
-                json.Int(p.second);
-                json.EndArray();
+                PutWhoJson(json, p.first, p.second);
                 json.Key("odds").Fixed(p.odds, 1);
                 json.Key("market_pct").Fixed(p.market * 100, 2);
                 json.Key("win_market_pct").Fixed(p.harville * 100, 2);

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "cli/print/market.h"
+
 namespace qodds {
 namespace {
 
@@ -187,6 +189,25 @@ TEST(QuinellaAgainstWin, HarvilleOfTheNormalisedWinProbabilities) {
     }
     EXPECT_NEAR(pairs[0].ratio, 1.2, 1e-12);
     EXPECT_NEAR(pairs[2].ratio, 1.5, 1e-12);
+    // At --pair-anomaly 1.5: 2-3 at 1.50 is over-backed however the floating
+    // point lands, 1-3 at 0.60 (below 1/1.5) under-backed, 1-2 neither.
+    EXPECT_EQ(BackingOf(pairs[2].ratio, 1.5), Backing::Over);
+    EXPECT_EQ(BackingOf(pairs[1].ratio, 1.5), Backing::Under);
+    EXPECT_EQ(BackingOf(pairs[0].ratio, 1.5), Backing::Even);
+    EXPECT_EQ(BackingOf(pairs[0].ratio, 1.2), Backing::Over);
+}
+
+TEST(QuinellaAgainstWin, TheBoundariesAsShown) {
+    struct Case {
+        double ratio, anomaly;
+        Backing backing;
+    };
+    const Case cases[] = {
+        {1.4999999999, 1.5, Backing::Over}, {1.494, 1.5, Backing::Even}, {1.0, 1.5, Backing::Even},
+        {0.6667, 1.5, Backing::Under},      {0.68, 1.5, Backing::Even},  {2.0, 1.0, Backing::Even},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BackingOf(c.ratio, c.anomaly), c.backing) << c.ratio << " at " << c.anomaly;
 }
 
 }  // namespace

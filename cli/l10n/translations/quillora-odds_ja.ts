@@ -1283,6 +1283,10 @@
         <source>%1: the stored result of a race of %2 cannot be read; it is left out</source>
         <translation>%1: %2 のレースの保存された結果が読めません。除きます</translation>
     </message>
+    <message>
+        <source>green corner: backed %1 times or more beyond the win market (Harville) in the last snapshot</source>
+        <translation>緑の角: 最後のスナップショットで単勝から見た確率 (Harville) の %1 倍以上買われている組</translation>
+    </message>
 </context>
 <context>
     <name>Results</name>
