@@ -235,7 +235,8 @@ struct Piece {
     std::size_t size = 0;
     explicit Piece(std::string_view text = {}) {
         size = std::min(text.size(), kSize);
-        std::memcpy(bytes, text.data(), size);
+        // An empty view may hold no pointer at all.
+        if (size) std::memcpy(bytes, text.data(), size);
     }
     bool fits(std::string_view text) const { return text.size() <= kSize; }
 };
