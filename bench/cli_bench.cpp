@@ -418,8 +418,8 @@ void DbReadRows(const std::string& tool, const std::string& floor, const std::st
                      equal ? "equal" : "DIFFERENT");
         if (!equal || mine.empty()) ++failures;
         Row row{c.what,
-                "the same indexed query by the " +
-                    std::string(engine == "SQLite" ? "sqlite3 C API" : "libpq") +
+                "the same indexed query by " +
+                    std::string(engine == "SQLite" ? "the sqlite3 C API" : "libpq") +
                     ", the same bytes written",
                 "s",
                 onErr ? "" : "≤ 2",
@@ -440,24 +440,28 @@ void DbReadRows(const std::string& tool, const std::string& floor, const std::st
     }
 }
 
-// The season's files again under nine other years (the race date's year
-// 2016 to 2024, the rest of each record as it was), so that the races of
-// each copy are new ones: with the season, ten seasons.
+// Ten seasons in the season's count of files: each file holds its
+// records, then the same records under nine other years (the race date's
+// year 2016 to 2024, the rest of each record as it was), so that the races
+// of each copy are new ones. The same count of names as the season, as a
+// name costs the tool memory of its own (the command line and its list).
 std::vector<std::string> TenSeasons(const std::vector<std::string>& season, const fs::path& dir) {
-    std::vector<std::string> all = season;
-    for (int copy = 0; copy < 9; ++copy) {
-        const fs::path sub = dir / ("y" + std::to_string(2016 + copy));
-        fs::create_directories(sub);
-        const std::string year = std::to_string(2016 + copy);
-        for (const std::string& name : season) {
-            std::string bytes = ReadWhole(name);
-            for (std::size_t at = 0; at + odds::kRecordSize <= bytes.size();
+    fs::create_directories(dir);
+    std::vector<std::string> all;
+    for (const std::string& name : season) {
+        const std::string records = ReadWhole(name);
+        std::string bytes = records;
+        for (int copy = 0; copy < 9; ++copy) {
+            std::string again = records;
+            const std::string year = std::to_string(2016 + copy);
+            for (std::size_t at = 0; at + odds::kRecordSize <= again.size();
                  at += odds::kRecordSize)
-                bytes.replace(at + odds::field::kYear, 4, year);
-            const fs::path to = sub / fs::path(name).filename();
-            WriteFile(to, bytes);
-            all.push_back(to.string());
+                again.replace(at + odds::field::kYear, 4, year);
+            bytes += again;
         }
+        const fs::path to = dir / fs::path(name).filename();
+        WriteFile(to, bytes);
+        all.push_back(to.string());
     }
     return all;
 }
@@ -473,19 +477,21 @@ void DbReadSqliteRows(const std::string& tool, const std::string& floor,
     if (a.status != 0) ++failures;
     DbReadRows(tool, floor, one, "SQLite", dir, rounds, table, failures);
 
-    std::fprintf(stderr, "writing nine more seasons under other years...\n");
+    std::fprintf(stderr, "writing ten seasons in 1,000 files...\n");
     const std::vector<std::string> all = TenSeasons(season, dir / "ten");
     const Result b = Spawn(Cat({tool, "store", "--db", ten}, all));
     if (b.status != 0) ++failures;
     std::fprintf(stderr, "store of 1,000,000 records into SQLite: %.1f s (one season %.1f s)\n",
                  b.seconds, a.seconds);
     fs::remove_all(dir / "ten");
-    table.push_back(Row{"peak RSS of store, ten seasons (1,000,000 records) into a new SQLite file",
-                        "the same for one season (100,000 records)",
-                        "MiB",
-                        "1.00 ± 0.10",
-                        {b.maxRssMiB},
-                        {a.maxRssMiB}});
+    table.push_back(
+        Row{"peak RSS of store, ten seasons (1,000,000 records, 1,000 files) into a new SQLite "
+            "file",
+            "the same for one season (100,000 records, 1,000 files)",
+            "MiB",
+            "1.00 ± 0.10",
+            {b.maxRssMiB},
+            {a.maxRssMiB}});
     Row h{"peak RSS of history --db of one race, ten seasons' SQLite database",
           "the same on one season's",
           "MiB",
@@ -518,7 +524,8 @@ int main(int argc, char** argv) {
     const auto wanted = [&](const char* row) { return rows.find(row) != std::string::npos; };
     const std::string tool = QUILLORA_ODDS, csvFloor = CSV_FLOOR, readFloor = READ_FLOOR,
                       storeFloor = STORE_FLOOR, historyFloor = HISTORY_FLOOR,
-                      storeFloorPg = STORE_FLOOR_PG, dbreadFloor = DBREAD_FLOOR;
+                      storeFloorPg = STORE_FLOOR_PG, dbreadFloor = DBREAD_FLOOR,
+                      dbreadFloorPg = DBREAD_FLOOR_PG;
 
     char tmpl[] = "/tmp/quillora-clibench-XXXXXX";
     if (!::mkdtemp(tmpl)) return 1;
@@ -725,7 +732,7 @@ int main(int argc, char** argv) {
             fs::remove_all(dir / "more-pg");
             table.push_back(one);
             if (wanted("dbread"))
-                DbReadRows(tool, dbreadFloor, url, "PostgreSQL", dir, 4 * reps, table, failures);
+                DbReadRows(tool, dbreadFloorPg, url, "PostgreSQL", dir, 4 * reps, table, failures);
         }
         std::system(
             (as + pgBin + "/pg_ctl -D " + data + " -m immediate stop >/dev/null 2>&1").c_str());

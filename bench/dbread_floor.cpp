@@ -4,15 +4,20 @@
 // snapshots by the index by race), each stored record copied out; then
 // the bytes of BYTES are written, the very bytes the tool writes, to
 // standard output or, with --stderr, to standard error (a key matching
-// several races is answered there). TARGET is an SQLite file, or a
+// several races is answered there). Built twice, each with one engine's
+// library only, as the tool loads only the engine it reads:
+// quillora-dbread-floor reads an SQLite file, quillora-dbread-floor-pg a
 // PostgreSQL URL.
 //
-// quillora-dbread-floor [--stderr] BYTES TARGET [--date YYYY-MM-DD]
-//                       [--course C] [--meeting M] [--day D] [--number N]
+// quillora-dbread-floor[-pg] [--stderr] BYTES TARGET [--date YYYY-MM-DD]
+//                            [--course C] [--meeting M] [--day D] [--number N]
 #include <fcntl.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 #include <unistd.h>
+#ifdef DBREAD_FLOOR_PG
+#include <libpq-fe.h>
+#else
+#include <sqlite3.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -48,8 +53,9 @@ std::string Sql(const std::vector<Param>& params) {
     return sql + " ORDER BY s.snapshot_id";
 }
 
-std::size_t ReadSqlite(const char* path, const std::vector<Param>& params,
-                       std::vector<unsigned char>& records) {
+#ifndef DBREAD_FLOOR_PG
+std::size_t Read(const char* path, const std::vector<Param>& params,
+                 std::vector<unsigned char>& records) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 0;
     sqlite3_stmt* st = nullptr;
@@ -72,9 +78,10 @@ std::size_t ReadSqlite(const char* path, const std::vector<Param>& params,
     sqlite3_close(db);
     return rows;
 }
+#else
 
-std::size_t ReadPostgres(const char* url, const std::vector<Param>& params,
-                         std::vector<unsigned char>& records) {
+std::size_t Read(const char* url, const std::vector<Param>& params,
+                 std::vector<unsigned char>& records) {
     PGconn* conn = PQconnectdb(url);
     std::size_t rows = 0;
     if (PQstatus(conn) == CONNECTION_OK) {
@@ -94,6 +101,7 @@ std::size_t ReadPostgres(const char* url, const std::vector<Param>& params,
     PQfinish(conn);
     return rows;
 }
+#endif
 
 }  // namespace
 
@@ -119,9 +127,7 @@ int main(int argc, char** argv) {
             if (std::strcmp(argv[k], o[0]) == 0)
                 params.push_back(Param{o[1], argv[k + 1], std::strcmp(o[0], "--date") == 0});
     std::vector<unsigned char> records;
-    const bool pg = std::strncmp(target, "postgres", 8) == 0;
-    const std::size_t rows =
-        pg ? ReadPostgres(target, params, records) : ReadSqlite(target, params, records);
+    const std::size_t rows = Read(target, params, records);
     if (rows == 0) {
         std::fprintf(stderr, "quillora-dbread-floor: no snapshot read\n");
         return 1;
