@@ -470,12 +470,13 @@ void AppendCellRowsCsv(std::string& out, std::string_view prefix, const odds::Ra
     char book[48];
     std::size_t bookLength = 0;
     if (bookPct) {
-        book[0] = ',';
-        const auto r =
-            std::to_chars(book + 1, book + sizeof book, *bookPct, std::chars_format::fixed, 2);
-        bookLength = r.ec == std::errc() ? std::size_t(r.ptr - book) : 1;
+        std::string text = ",";
+        AppendFixed(text, *bookPct, 2);
+        bookLength = std::min(text.size(), sizeof book);
+        std::memcpy(book, text.data(), bookLength);
     }
     const std::size_t room = prefix.size() + CellShapesCsv::kRoom + (bookPct ? 96 : 0);
+    const double share = bookPct ? *bookPct / 100.0 : 0;
     // The row's end moved after the book's columns: CR LF taken back first.
     const auto withBook = [&](char* end, const OddsPoint& point) {
         if (!bookPct) return end;
@@ -484,9 +485,13 @@ void AppendCellRowsCsv(std::string& out, std::string_view prefix, const odds::Ra
         end += bookLength;
         *end++ = ',';
         if (point.marker == odds::OddsMarker::None && point.tenths > 0) {
-            const auto r = std::to_chars(end, end + 40, point.tenths / 10.0 * (*bookPct / 100.0),
-                                         std::chars_format::fixed, 2);
-            if (r.ec == std::errc()) end = r.ptr;
+            const double fair = point.tenths / 10.0 * share;
+            if (char* to = WriteFixed2(end, fair)) {
+                end = to;
+            } else {
+                const auto r = std::to_chars(end, end + 40, fair, std::chars_format::fixed, 2);
+                if (r.ec == std::errc()) end = r.ptr;
+            }
         }
         *end++ = '\r';
         *end++ = '\n';

@@ -315,11 +315,7 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
         // Each table's book: a capped, void or damaged table stands out
         // against the others of the race.
         std::vector<PoolFigures> pools;
-        for (odds::OddsTable t : TablesOf(table)) {
-            std::vector<CellData> cells;
-            ForEachCell(*s.record, t, [&](const CellData& c) { cells.push_back(c); });
-            pools.push_back(PoolOf(cells, t, rates));
-        }
+        for (odds::OddsTable t : TablesOf(table)) pools.push_back(BookOf(*s.record, t, rates));
         json.Key("book_pct").BeginObject(true);
         for (const PoolFigures& f : pools) json.Key(TableKey(f.table)).Fixed(f.bookPct, 1);
         json.EndObject();

@@ -124,8 +124,8 @@ void AppendTenths(std::string& out, long long n) {
 
 void AppendFixed(std::string& out, double value, int decimals) {
     char buf[64];
-    if (decimals == 1)
-        if (char* end = WriteFixed1(buf, value)) {
+    if (decimals == 1 || decimals == 2)
+        if (char* end = decimals == 1 ? WriteFixed1(buf, value) : WriteFixed2(buf, value)) {
             out.append(buf, std::size_t(end - buf));
             return;
         }

@@ -146,6 +146,63 @@ TEST(FixedOneDecimal, RandomDoublesAsToChars) {
     ExpectFixed1(values);
 }
 
+// Two decimals, as the books and fair odds are written: the fast road where
+// its rounding is certain, std::to_chars where it is not, both its text.
+TEST(FixedTwoDecimals, TiesNeighboursAndRandomDoublesAsToChars) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.005,
+                                  0.015,
+                                  0.025,
+                                  1.005,
+                                  2.675,
+                                  9.995,
+                                  99.995,
+                                  1e13,
+                                  std::nextafter(1e13, 0.0),
+                                  5e-324,
+                                  1e-300,
+                                  -0.004,
+                                  -1.5};
+    for (int k = -40000; k <= 40000; ++k)
+        for (double v : {k / 8.0, k / 200.0, k * 0.005, k / 200.0 + 1e-12, k * 0.125 + 0.005}) {
+            values.push_back(v);
+            values.push_back(std::nextafter(v, HUGE_VAL));
+            values.push_back(std::nextafter(v, -HUGE_VAL));
+        }
+    std::mt19937_64 random(20270105);
+    std::uniform_real_distribution<double> small(0.0, 2000.0), wide(0.0, 1e13);
+    for (int k = 0; k < 300000; ++k) {
+        values.push_back(small(random));
+        values.push_back(wide(random));
+        // Fair odds: tenths times a book's share.
+        values.push_back(double(random() % 1000000) / 10.0 * (small(random) / 1000.0));
+    }
+    for (double v : values) {
+        const std::string want = ToChars(v, 2);
+        std::string got;
+        AppendFixed(got, v, 2);
+        ASSERT_EQ(got, want) << Hex(v);
+        char buf[64];
+        if (const char* end = WriteFixed2(buf, v)) {
+            ASSERT_EQ(std::string(buf, std::size_t(end - buf)), want) << Hex(v);
+        } else {
+            // Only a value beyond its reach, or a hair from a half, is left
+            // to std::to_chars.
+            const double frac = std::fabs(v * 100.0 - std::floor(v * 100.0) - 0.5);
+            ASSERT_TRUE(!(v >= 0 && v < 1e11) || frac < 1e-2) << Hex(v);
+        }
+    }
+    // The fast road takes nearly all fair odds.
+    int fast = 0;
+    for (int k = 0; k < 10000; ++k) {
+        char buf[64];
+        fast += WriteFixed2(buf, double(random() % 1000000) / 10.0 * (small(random) / 1000.0)) !=
+                nullptr;
+    }
+    EXPECT_GT(fast, 9900);
+}
+
 TEST(IntegerTexts, AsToChars) {
     std::vector<long long> values = {0, LLONG_MIN, LLONG_MAX, LLONG_MIN + 1, -1, 1};
     for (long long p = 1; p <= LLONG_MAX / 10; p *= 10)
