@@ -388,14 +388,38 @@ int History(const Request& r) {
     std::optional<RaceKey> chosen;
     long long read = 0;
     const std::optional<int> by = r.at ? r.at : r.until;
+    // With --race N the race is that of the record read at N, unknown until
+    // then: the records before it are held as they came (for --race 0,
+    // none), and once it is known only its own, so that memory holds the
+    // race and what came before it rather than every race read.
+    std::vector<std::pair<odds::RaceRecord, Source>> before;
     const auto take = [&](const odds::RaceRecord& record, const Source& source) {
-        if (!AnnouncedBy(record, by, r.atDate)) return;
+        if ((by || r.atDate) && !AnnouncedBy(record, by, r.atDate)) return;
         const RaceKey key = KeyOf(record);
-        firstRead.try_emplace(key, read);
-        if (r.race && read == *r.race) chosen = key;
-        ++read;
+        const long long at = read++;
+        if (r.race) {
+            if (chosen) {
+                if (key == *chosen) builder.Add(record, source);
+                return;
+            }
+            if (at < *r.race) {
+                before.emplace_back(record, source);
+                return;
+            }
+            chosen = key;
+            firstRead.emplace(key, at);
+            for (std::size_t k = 0; k < before.size(); ++k)
+                if (KeyOf(before[k].first) == key) {
+                    firstRead[key] = std::min(firstRead[key], (long long)k);
+                    builder.Add(before[k].first, before[k].second);
+                }
+            std::vector<std::pair<odds::RaceRecord, Source>>().swap(before);
+            builder.Add(record, source);
+            return;
+        }
         // A race chosen by its key: the others' records are not held.
         if (!r.select.empty() && !r.select.Matches(key)) return;
+        firstRead.try_emplace(key, at);
         builder.Add(record, source);
     };
     bool ok = true;
@@ -409,7 +433,7 @@ int History(const Request& r) {
                     ok = false;
                 }) &&
             ok;
-        if (!ok && builder.added() == 0) return 1;
+        if (!ok && builder.added() == 0 && before.empty()) return 1;
     }
     if (!r.files.empty()) ok = ReadFiles(r.files, take, Options(r)) && ok;
     if (r.race && !chosen) return NoSuchRace(r, read, !ok);

@@ -19,6 +19,7 @@
 #include "cli/model/history.h"
 #include "cli/print/fields.h"
 #include "cli/print/stream_out.h"
+#include "odds/race_text.h"
 
 namespace qodds {
 namespace {
@@ -310,6 +311,30 @@ TEST(Points, FieldsOfAnyBytesReadAsTheCell) {
                         std::min(std::strlen(field), std::size_t(odds::FieldWidth(table))));
             ExpectPointIsCell(record, table, place);
         }
+    }
+}
+
+// The label the fields give is the viewer's race label, whatever the key's
+// fields hold: blanks, signs, other bytes, codes beyond the course table.
+TEST(RaceFieldsLabel, IsTheViewersLabelForAnyKeyBytes) {
+    const unsigned char alphabet[] = " -+0123456789a\xFF";
+    std::mt19937 random(1125);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
+    namespace f = odds::field;
+    const std::pair<std::size_t, int> fields[] = {
+        {f::kCourse, 2}, {f::kMeeting, 2}, {f::kDay, 2},       {f::kRaceNo, 2},
+        {f::kYear, 4},   {f::kMonth, 2},   {f::kDayOfMonth, 2}};
+    odds::RaceRecord record = ZeroRecord();
+    for (int round = 0; round < 20000; ++round) {
+        for (const auto& [offset, width] : fields) {
+            const bool digits = round % 3 != 0;
+            for (int k = 0; k < width; ++k)
+                record.bytes[offset + std::size_t(k)] =
+                    digits ? '0' + random() % 10 : alphabet[pick(random)];
+        }
+        ASSERT_EQ(ReadRaceFields(record).label,
+                  std::string(static_cast<LPCTSTR>(RaceLabel(record))))
+            << std::string(reinterpret_cast<const char*>(record.bytes), 24);
     }
 }
 
