@@ -98,6 +98,32 @@ class Answers(unittest.TestCase):
         self.assertEqual(lines[3]["scratchings"], [1])
         self.assertEqual(lines[2]["scratchings"], [])  # scratched in both
 
+    def test_race_n_is_the_race_of_record_n_with_its_records_before_n(self):
+        # Four files of the same day's races: the race of a record late in
+        # the reading has records before it, and all of them are its history.
+        files = [SNAPSHOTS[0], TOKYO, SNAPSHOTS[1], SNAPSHOTS[2]]
+        code, out, err = run("list", "--format", "json", *files)
+        self.assertEqual(code, 0, err)
+        key = lambda r: (r["course"]["code"], r["meeting"], r["day"], r["race"], r["date_raw"])
+        reads = sorted(json.loads(out)["races"], key=lambda r: r["index"])
+        self.assertGreater(len(reads), 36)
+        first, count = {}, {}
+        for r in reads:
+            first.setdefault(key(r), r["index"])
+            count[key(r)] = count.get(key(r), 0) + 1
+        for r in reads[::5] + reads[-3:]:
+            n = r["index"]
+            with self.subTest(race=n):
+                code, out, err = run("history", "--format", "json", "--kind", "win",
+                                     "--race", str(n), *files)
+                self.assertEqual(code, 0, err)
+                [race] = json.loads(out)["races"]
+                self.assertEqual(race["index"], first[key(r)])
+                self.assertEqual(len(race["snapshots"]), count[key(r)])
+                if first[key(r)] != n:
+                    self.assertEqual(out, run("history", "--format", "json", "--kind", "win",
+                                              "--race", str(first[key(r)]), *files)[1])
+
     def test_tied_odds_share_their_rank(self):
         """Win odds by horse, and the ranks they must get: equal odds share
         the rank of the first of them, and the next takes its place by count."""
