@@ -62,7 +62,7 @@ bool Out::Finish() {
 void InPlace::Grow(std::size_t n) {
     // A stretch at a time: the string fills what it grows by, and a fill
     // that stays in the cache is quick; growing every few rows is not.
-    constexpr std::size_t kStretch = 16 << 10;
+    constexpr std::size_t kStretch = 4 << 10;
     const std::size_t at = size();
     s_->resize(at + std::max(n, kStretch));
     at_ = s_->data() + at;
@@ -203,6 +203,14 @@ std::size_t JsonWriter::Lead(char* p, bool separate) {
     *p++ = '\n';
     std::memset(p, ' ', indent);
     return std::size_t(p + indent - begin);
+}
+
+std::string& JsonWriter::RawMembers(int count) {
+    char buf[kLeadRoom];
+    const std::size_t n = Lead(buf, !std::exchange(afterKey_, false));
+    if (n <= kLeadRoom) out_->append(buf, n);
+    if (!stack_.empty()) stack_.back().count += count - 1;
+    return *out_;
 }
 
 void JsonWriter::Separate() {

@@ -88,6 +88,10 @@ public:
         return *out_;
     }
     bool pretty() const { return pretty_; }
+    // Makes ready for count members of the object opened last, written
+    // whole as compact JSON ("key":value,... with no comma first) into the
+    // text returned: for a compact document only.
+    std::string& RawMembers(int count);
     // n values of the array or object opened last, written in place: each
     // after what leads to it, by item(p, k), which writes at most room bytes
     // at p and returns their end. For many values of one shape (a table's
