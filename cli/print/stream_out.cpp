@@ -60,11 +60,13 @@ bool Out::Finish() {
 }
 
 void InPlace::Grow(std::size_t n) {
-    // A stretch at a time: the string fills what it grows by, and a fill
-    // that stays in the cache is quick; growing every few rows is not.
-    constexpr std::size_t kStretch = 4 << 10;
+    // The string fills what it grows by, so a stretch at a time, doubling
+    // from a small one: a short row of a few hundred bytes fills about what
+    // it writes, and a table of many kilobytes grows a few times only.
+    constexpr std::size_t kMostStretch = 16 << 10;
     const std::size_t at = size();
-    s_->resize(at + std::max(n, kStretch));
+    s_->resize(at + std::max(n, stretch_));
+    stretch_ = std::min(2 * stretch_, kMostStretch);
     at_ = s_->data() + at;
     end_ = s_->data() + s_->size();
 }

@@ -153,6 +153,7 @@ private:
     std::string* s_;
     char* at_ = nullptr;
     char* end_ = nullptr;
+    std::size_t stretch_ = 512;
 };
 
 template <class Item>
