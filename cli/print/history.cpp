@@ -117,7 +117,7 @@ char* CellCsv(char* p, OddsPoint point, odds::OddsTable table, const ColourNames
     *p++ = ',';
     // A cell's text is digits, a point, a sign, blanks or stars: only blanks
     // at either end ask for quotes.
-    const PointText cell = TextOf(point, table);
+    const PointText cell = QuickText(point, table);
     const std::string_view text = cell.text();
     if (text.front() == ' ' || text.back() == ' ') {
         *p++ = '"';

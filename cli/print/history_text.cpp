@@ -163,26 +163,6 @@ private:
 
 constexpr char kReset[] = "\x1b[0m";
 
-// TextOf, made in place for the common odds below 1000.0, "%d.%d" right-
-// aligned in five in any table.
-[[gnu::always_inline]] inline PointText QuickText(OddsPoint point, odds::OddsTable table) {
-    if (point.marker != odds::OddsMarker::None || point.tenths < 0 || point.tenths >= 10000)
-        return TextOf(point, table);
-    PointText t;
-    std::memset(t.right, ' ', sizeof t.right);
-    unsigned m = unsigned(point.tenths);
-    t.right[7] = char('0' + m % 10);
-    t.right[6] = '.';
-    m /= 10;
-    int at = 5;
-    do {
-        t.right[at--] = char('0' + m % 10);
-        m /= 10;
-    } while (m);
-    t.length = 5;
-    return t;
-}
-
 // Appends the table; a history of a thousand snapshots makes a few
 // megabytes of it.
 void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::string>& headings,

@@ -18,6 +18,7 @@
 
 #include "cli/model/history.h"
 #include "cli/print/fields.h"
+#include "cli/print/history.h"
 #include "cli/print/stream_out.h"
 #include "odds/race_text.h"
 
@@ -335,6 +336,21 @@ TEST(RaceFieldsLabel, IsTheViewersLabelForAnyKeyBytes) {
         ASSERT_EQ(ReadRaceFields(record).label,
                   std::string(static_cast<LPCTSTR>(RaceLabel(record))))
             << std::string(reinterpret_cast<const char*>(record.bytes), 24);
+    }
+}
+
+// The printers' text made in place is the cell's text of every number and
+// marker in every table.
+TEST(Points, QuickTextIsTheCellsText) {
+    for (odds::OddsTable table : kTables) {
+        std::vector<OddsPoint> points;
+        for (int m = 1; m < 4; ++m) points.push_back({0, odds::OddsMarker(m)});
+        for (int t = -1000; t < 120000; ++t) points.push_back({t, odds::OddsMarker::None});
+        for (const OddsPoint p : points) {
+            const PointText want = TextOf(p, table), got = QuickText(p, table);
+            ASSERT_EQ(std::string(got.right, 8), std::string(want.right, 8)) << p.tenths;
+            ASSERT_EQ(got.length, want.length) << p.tenths;
+        }
     }
 }
 
