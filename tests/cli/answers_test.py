@@ -123,6 +123,21 @@ class Answers(unittest.TestCase):
                 if first[key(r)] != n:
                     self.assertEqual(out, run("history", "--format", "json", "--kind", "win",
                                               "--race", str(first[key(r)]), *files)[1])
+                # The same with a FILE that can be read only once, standard
+                # input: the files are read once, holding what comes before N.
+                with open(files[2], "rb") as f:
+                    code, piped, err = run("history", "--format", "json", "--kind", "win",
+                                           "--race", str(n), *files[:2], "-", files[3],
+                                           stdin=f.read())
+                self.assertEqual(code, 0, err)
+                self.assertEqual(json.loads(piped.replace(b'"-"', json.dumps(files[2]).encode())),
+                                 json.loads(out))
+
+    def test_race_n_reports_a_damaged_file_once(self):
+        damaged = os.path.join(SAMPLES, "kyoto-20261108-damaged.odds")
+        code, _, err = run("history", "--race", "20", SNAPSHOTS[0], damaged, SNAPSHOTS[1])
+        self.assertEqual(code, 0, err)  # its records up to the damage are read
+        self.assertEqual(err.count(b"kyoto-20261108-damaged.odds"), 1, err)
 
     def test_tied_odds_share_their_rank(self):
         """Win odds by horse, and the ranks they must get: equal odds share
