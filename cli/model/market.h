@@ -62,6 +62,16 @@ struct PoolFigures {
 // The figures of one table's cells (in the record's order).
 PoolFigures PoolOf(std::span<const CellData> cells, odds::OddsTable table, const PayoutRates& rates,
                    int topN = 3);
+// The same figures read straight from a record's fields, for a writer of
+// every race of a season: each field read once, no cell made, implied left
+// empty (the rest as PoolOf gives it).
+PoolFigures PoolFiguresOf(const odds::RaceRecord& record, odds::OddsTable table,
+                          const PayoutRates& rates, int topN = 3);
+// Of those only the book's: bookPct, expectedBookPct, suspect, priced and
+// capped (topN 0, no favourites, no step).
+PoolFigures BookOf(const odds::RaceRecord& record, odds::OddsTable table, const PayoutRates& rates);
+// The book alone (PoolOf's bookPct).
+double BookPctOf(const odds::RaceRecord& record, odds::OddsTable table);
 
 // The bracket, 1 to 8, of horse 1 to runners when runners horses were drawn:
 // one horse a bracket up to 8 runners; beyond, runners / 8 horses in each
