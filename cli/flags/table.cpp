@@ -1,3 +1,5 @@
+// The option table: every option of every command, in the order of each
+// command's --help.
 #include "cli/flags/table.h"
 
 #include "cli/flags/report_flags.h"
@@ -18,107 +20,90 @@ constexpr unsigned kWithColour =
     Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Diff) | Bit(Command::History);
 constexpr unsigned kChoosing = Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Png) |
                                Bit(Command::History) | Bit(Command::Compare);
+// The alert rules' commands, which take them with the same texts.
+constexpr unsigned kAlerting = Bit(Command::Diff) | Bit(Command::History) | Bit(Command::Watch) |
+                               Bit(Command::Movers) | Bit(Command::Report);
 constexpr unsigned kUncapped =
     Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Diff);
 
-const std::vector<CommandSpec> kCommands = {
-    {"list",
-     Command::List,
-     "FILE...",
-     QT_TRANSLATE_NOOP("L10n", "The races in the viewer's list order, with their summaries."),
-     QT_TRANSLATE_NOOP(
-         "L10n",
-         "FILE is an odds data file or an archive (zip, lzh, tar, gzip, ...); - reads "
-         "standard input."),
-     {"quillora-odds list samples/tokyo-20261107.odds samples/kyoto-20261107.odds"},
-     CheckList},
-    {"show",
-     Command::Show,
-     "FILE...",
-     QT_TRANSLATE_NOOP("L10n", "Each race's summary and every odds cell: text, value and colour."),
-     QT_TRANSLATE_NOOP(
-         "L10n",
-         "FILE is an odds data file or an archive (zip, lzh, tar, gzip, ...); - reads "
-         "standard input."),
-     {"quillora-odds show --race 0 --kind win samples/tokyo-20261107.odds",
-      "quillora-odds show --course 東京 --number 11 samples/tokyo-20261107.odds",
-      "quillora-odds show --format json samples/kyoto-20261107.odds > kyoto.json"},
-     CheckTables},
-    {"rank",
-     Command::Rank,
-     "FILE...",
-     QT_TRANSLATE_NOOP("L10n",
-                       "Horses or pairs by odds, lowest first, with their share of the pool."),
-     QT_TRANSLATE_NOOP(
-         "L10n",
-         "FILE is an odds data file or an archive (zip, lzh, tar, gzip, ...); - reads "
-         "standard input."),
-     {"quillora-odds rank --race 4 --kind quinella samples/tokyo-20261107.odds"},
-     CheckTables},
-    {"diff",
-     Command::Diff,
-     "OLD NEW",
-     QT_TRANSLATE_NOOP("L10n",
-                       "How the odds moved between two files; falls by the threshold marked."),
-     QT_TRANSLATE_NOOP("L10n",
-                       "OLD and NEW are two files (or archives) of the same races, the earlier "
-                       "first; - reads standard input."),
-     {"quillora-odds diff --threshold 15 --falls morning.odds noon.odds"},
-     CheckDiff},
-    {"png",
-     Command::Png,
-     "-o OUT.png FILE...",
-     QT_TRANSLATE_NOOP("L10n", "The viewer's window after a drop of the files, saved as PNG."),
-     QT_TRANSLATE_NOOP(
-         "L10n",
-         "FILE is an odds data file or an archive (zip, lzh, tar, gzip, ...); - reads "
-         "standard input."),
-     {"quillora-odds png -o race.png --kind quinella samples/tokyo-20261107.odds",
-      "quillora-odds png -o - samples/kyoto-20261107.odds > kyoto.png"},
-     CheckPng},
-    {"history",
-     Command::History,
-     "FILE...",
-     QT_TRANSLATE_NOOP("L10n", "The odds of each race over many snapshots, sharp falls marked."),
-     QT_TRANSLATE_NOOP("L10n",
-                       "FILE is a snapshot of races (an odds data file or an archive), in any "
-                       "order; - reads standard input."),
-     {"quillora-odds history -k win --course 中山 --number 11 samples/nakayama-*.odds",
-      "quillora-odds history -r 10 -o race11.png samples/nakayama-*.odds",
-      "quillora-odds history --latest --kind win -r 10 samples/nakayama-*.odds"},
-     CheckHistory},
-    {"store",
-     Command::Store,
-     "--db DB FILE...",
-     QT_TRANSLATE_NOOP("L10n",
-                       "Every record of the files kept as a snapshot in a database; "
-                       "history --db reads them back."),
-     QT_TRANSLATE_NOOP("L10n",
-                       "FILE is a snapshot of races (an odds data file or an archive); - reads "
-                       "standard input. A snapshot stored before is not stored again."),
-     {"quillora-odds store --db odds.sqlite samples/nakayama-*.odds",
-      "quillora-odds store --db odds.sqlite samples/nakayama-*.odds && quillora-odds history "
-      "--db odds.sqlite --course 中山 --number 11 --kind win"},
-     CheckStore},
-    WatchCommand(),
-    MoversCommand(),
-    ResultsCommand(),
-    ReportCommand(),
-    {"compare",
-     Command::Compare,
-     "FILE...",
-     QT_TRANSLATE_NOOP("L10n",
-                       "The pools against each other: each bracket pair against the quinella "
-                       "pairs it covers, and each quinella pair against the win market."),
-     QT_TRANSLATE_NOOP(
-         "L10n",
-         "FILE is an odds data file or an archive (zip, lzh, tar, gzip, ...); - reads "
-         "standard input."),
-     {"quillora-odds compare -k bracket_quinella -r 4 samples/tokyo-20261107.odds",
-      "quillora-odds compare -k quinella --pair-anomaly 2 -r 4 samples/tokyo-20261107.odds",
-      "quillora-odds compare -r 4 -o brackets.png samples/tokyo-20261107.odds"},
-     CheckCompare},
-};
+// The options that several commands take with the same text, but at places
+// of their own in each command's --help (which lists a command's options in
+// the table's order): one entry, placed once for each group of commands.
+OptionSpec EncodingOption(unsigned commands) {
+    return {"encoding",
+            0,
+            Value::Required,
+            "ENCODING",
+            QT_TRANSLATE_NOOP("L10n", "CSV in utf-8 (the default) or cp932 (Shift_JIS)"),
+            commands,
+            {"utf-8", "cp932"},
+            false,
+            nullptr,
+            nullptr,
+            ApplyEncoding};
+}
+
+OptionSpec ExcelOption(unsigned commands) {
+    return {"excel",
+            0,
+            Value::None,
+            nullptr,
+            QT_TRANSLATE_NOOP("L10n",
+                              "CSV for spreadsheets: UTF-8 with a byte-order mark, which Excel "
+                              "reads as UTF-8, and CR LF"),
+            commands,
+            {},
+            false,
+            nullptr,
+            nullptr,
+            ApplyExcel};
+}
+
+OptionSpec CompactOption(unsigned commands) {
+    return {"compact",   0,  Value::None, nullptr, QT_TRANSLATE_NOOP("L10n", "JSON on one line"),
+            commands,    {}, false,       nullptr, nullptr,
+            ApplyCompact};
+}
+
+// --kind of the commands that show every table by default.
+OptionSpec AllTablesKindOption(unsigned commands) {
+    return {"kind",
+            'k',
+            Value::Required,
+            "KIND",
+            QT_TRANSLATE_NOOP("L10n",
+                              "the tables: win (単勝), bracket_quinella (枠連), quinella (馬連) or "
+                              "all (the default)"),
+            commands,
+            {"win", "bracket_quinella", "quinella", "all", "単勝", "枠連", "馬連"},
+            false,
+            nullptr,
+            "all",
+            ApplyKind};
+}
+
+// --threshold of the commands that alert rather than mark.
+OptionSpec AlertThresholdOption(unsigned commands) {
+    return {"threshold",
+            0,
+            Value::Required,
+            "PCT",
+            QT_TRANSLATE_NOOP("L10n",
+                              "alert when the odds fell by PCT percent or more, 0 to 100 (default "
+                              "20)"),
+            commands,
+            {},
+            false,
+            nullptr,
+            "20",
+            ApplyThreshold};
+}
+
+// -o, the PNG file a command draws to, in words of each command's own.
+OptionSpec OutputOption(const char* help, unsigned commands) {
+    return {"output", 'o',  Value::Required, "FILE",  help,       commands,
+            {},       true, nullptr,         nullptr, ApplyOutput};
+}
 
 const std::vector<OptionSpec> kOptions = {
     {"format",
@@ -134,41 +119,9 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      "text",
      ApplyFormat},
-    {"encoding",
-     0,
-     Value::Required,
-     "ENCODING",
-     QT_TRANSLATE_NOOP("L10n", "CSV in utf-8 (the default) or cp932 (Shift_JIS)"),
-     kWithFormat,
-     {"utf-8", "cp932"},
-     false,
-     nullptr,
-     nullptr,
-     ApplyEncoding},
-    {"excel",
-     0,
-     Value::None,
-     nullptr,
-     QT_TRANSLATE_NOOP("L10n",
-                       "CSV for spreadsheets: UTF-8 with a byte-order mark, which Excel reads as "
-                       "UTF-8, and CR LF"),
-     kWithFormat,
-     {},
-     false,
-     nullptr,
-     nullptr,
-     ApplyExcel},
-    {"compact",
-     0,
-     Value::None,
-     nullptr,
-     QT_TRANSLATE_NOOP("L10n", "JSON on one line"),
-     kWithFormat,
-     {},
-     false,
-     nullptr,
-     nullptr,
-     ApplyCompact},
+    EncodingOption(kWithFormat),
+    ExcelOption(kWithFormat),
+    CompactOption(kWithFormat),
     {"as-dropped",
      0,
      Value::None,
@@ -273,19 +226,7 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      nullptr,
      ApplyAll},
-    {"kind",
-     'k',
-     Value::Required,
-     "KIND",
-     QT_TRANSLATE_NOOP("L10n",
-                       "the tables: win (単勝), bracket_quinella (枠連), quinella (馬連) or all "
-                       "(the default)"),
-     Bit(Command::Show) | Bit(Command::Diff) | Bit(Command::History),
-     {"win", "bracket_quinella", "quinella", "all", "単勝", "枠連", "馬連"},
-     false,
-     nullptr,
-     "all",
-     ApplyKind},
+    AllTablesKindOption(Bit(Command::Show) | Bit(Command::Diff) | Bit(Command::History)),
     {"kind",
      'k',
      Value::Required,
@@ -463,44 +404,17 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      nullptr,
      ApplyDb},
-    {"output",
-     'o',
-     Value::Required,
-     "FILE",
-     QT_TRANSLATE_NOOP("L10n", "the PNG file to write; - writes standard output"),
-     Bit(Command::Png),
-     {},
-     true,
-     nullptr,
-     nullptr,
-     ApplyOutput},
-    {"output",
-     'o',
-     Value::Required,
-     "FILE",
-     QT_TRANSLATE_NOOP("L10n",
-                       "draw one race's brackets against their quinella pairs to the PNG file "
-                       "FILE instead (- writes standard output)"),
-     Bit(Command::Compare),
-     {},
-     true,
-     nullptr,
-     nullptr,
-     ApplyOutput},
-    {"output",
-     'o',
-     Value::Required,
-     "FILE",
-     QT_TRANSLATE_NOOP("L10n",
-                       "draw one race to the PNG file FILE instead (- writes standard output): "
-                       "its win odds over time, or with --kind bracket_quinella or quinella each "
-                       "pair's change"),
-     Bit(Command::History),
-     {},
-     true,
-     nullptr,
-     nullptr,
-     ApplyOutput},
+    OutputOption(QT_TRANSLATE_NOOP("L10n", "the PNG file to write; - writes standard output"),
+                 Bit(Command::Png)),
+    OutputOption(QT_TRANSLATE_NOOP("L10n",
+                                   "draw one race's brackets against their quinella pairs to the "
+                                   "PNG file FILE instead (- writes standard output)"),
+                 Bit(Command::Compare)),
+    OutputOption(QT_TRANSLATE_NOOP("L10n",
+                                   "draw one race to the PNG file FILE instead (- writes standard "
+                                   "output): its win odds over time, or with --kind "
+                                   "bracket_quinella or quinella each pair's change"),
+                 Bit(Command::History)),
     {"wait",
      0,
      Value::Required,
@@ -527,8 +441,12 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      nullptr,
      ApplyMaxDecoded},
+// In this order, which the --help of report follows: its first entries,
 #include "cli/flags/report_options.h"
+// the alert rules it shares with watch's and movers' entries,
 #include "cli/flags/watch_options.h"
+// and its output.
+#include "cli/flags/report_output_options.h"
     {"help",
      'h',
      Value::None,
@@ -555,14 +473,7 @@ const std::vector<OptionSpec> kOptions = {
 
 }  // namespace
 
-const std::vector<CommandSpec>& Commands() { return kCommands; }
 const std::vector<OptionSpec>& Options() { return kOptions; }
-
-const CommandSpec* FindCommand(std::string_view name) {
-    for (const CommandSpec& c : kCommands)
-        if (name == c.name) return &c;
-    return nullptr;
-}
 
 const OptionSpec* FindOption(std::string_view name, bool isShort, Command command) {
     for (const OptionSpec& o : kOptions) {

@@ -362,7 +362,7 @@ static std::string NeedsFiles(const Request& r) {
     return r.files.empty() ? L10n::tr("no FILE given") : std::string();
 }
 
-static std::string CheckEncoding(const Request& r, const std::set<std::string>& given) {
+std::string CheckEncoding(const Request& r, const std::set<std::string>& given) {
     if (given.count("encoding") && r.format != Format::Csv)
         return L10n::tr("--encoding: applies to --format csv only");
     if (r.excel && r.format != Format::Csv)

@@ -40,6 +40,8 @@ std::string ApplyChanged(Request& r, std::string_view);
 std::string ApplyFalls(Request& r, std::string_view);
 std::string ApplyOutput(Request& r, std::string_view v);
 std::string ApplyMaxDecoded(Request& r, std::string_view v);
+// --encoding, --excel and --compact against the --format they go with.
+std::string CheckEncoding(const Request& r, const std::set<std::string>& given);
 std::string CheckList(Request& r, const std::set<std::string>& given);
 std::string CheckTables(Request& r, const std::set<std::string>& given);
 std::string CheckDiff(Request& r, const std::set<std::string>& given);

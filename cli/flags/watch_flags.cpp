@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "cli/flags/values.h"
 #include "cli/l10n/l10n.h"
 
 namespace qodds {
@@ -157,12 +158,8 @@ std::string CheckWatch(Request& r, const std::set<std::string>& given) {
 }
 
 std::string CheckMovers(Request& r, const std::set<std::string>& given) {
-    if (given.count("encoding") && r.format != Format::Csv)
-        return L10n::tr("--encoding: applies to --format csv only");
-    if (r.excel && r.format != Format::Csv)
-        return L10n::tr("--excel: applies to --format csv only");
-    if (r.compact && r.format != Format::Json)
-        return L10n::tr("--compact: applies to --format json only");
+    // movers takes no --excel, so the check of --excel with cp932 never fires.
+    if (std::string e = CheckEncoding(r, given); !e.empty()) return e;
     if (given.count("since") && given.count("at") && r.since && r.at && *r.since > *r.at)
         return L10n::tr("--since: comes after --at");
     if (r.files.empty() && r.db.empty()) return L10n::tr("no FILE given, and no --db");

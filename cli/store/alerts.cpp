@@ -68,16 +68,13 @@ std::vector<std::string> WatchSchemaStatements(Dialect d) {
 }
 
 void CheckWatchSchemaVersion(const std::string& shown, const std::string& v) {
-    if (v == std::to_string(kWatchSchemaVersion)) return;
-    const bool newer = !v.empty() && v.find_first_not_of("0123456789") == std::string::npos &&
-                       std::stol(v) > kWatchSchemaVersion;
-    throw DbError(newer ? Arg(L10n::tr("%1: its watch tables were made by a newer "
-                                       "quillora-odds (version %2; this one knows %3); "
-                                       "left untouched"),
-                              {shown, v, std::to_string(kWatchSchemaVersion)})
-                        : Arg(L10n::tr("%1: its watch tables are of no version this "
-                                       "quillora-odds knows; left untouched"),
-                              {shown}));
+    CheckTablesVersion(shown, v, kWatchSchemaVersion,
+                       QT_TRANSLATE_NOOP("L10n",
+                                         "%1: its watch tables were made by a newer quillora-odds "
+                                         "(version %2; this one knows %3); left untouched"),
+                       QT_TRANSLATE_NOOP("L10n",
+                                         "%1: its watch tables are of no version this "
+                                         "quillora-odds knows; left untouched"));
 }
 
 std::string RulesText(const Alert& a) {

@@ -9,76 +9,30 @@
 
 #include "cli/store/alerts.h"
 #include "cli/store/alerts_schema.h"
+#include "cli/store/pg_util.h"
 
 namespace qodds {
 namespace {
 
-constexpr const char* kConnectTimeout = "10";
 // Held while one watch makes the watch's tables.
 constexpr long long kWatchSchemaLock = 0x514F6477;
 
-std::string Trim(const char* text) {
-    std::string s = text ? text : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    for (char& c : s)
-        if (c == '\n') c = ' ';
-    return s;
-}
+using pg::Result;
 
-// The URL without its password, as the snapshot store shows it.
-std::string Hidden(const std::string& url) {
-    std::string s = url;
-    const std::size_t scheme = s.find("://");
-    if (scheme == std::string::npos) return s;
-    const std::size_t start = scheme + 3;
-    const std::size_t end = std::min(s.find_first_of("/?", start), s.size());
-    const std::size_t at = s.rfind('@', end);
-    if (at != std::string::npos && at >= start) {
-        const std::size_t colon = s.find(':', start);
-        if (colon < at) s.replace(colon + 1, at - colon - 1, "***");
-    }
-    return s;
-}
-
-class Result {
+class PostgresWatchStore final : public WatchStore, private pg::Session {
 public:
-    explicit Result(PGresult* r) : r_(r) {}
-    Result(const Result&) = delete;
-    Result& operator=(const Result&) = delete;
-    ~Result() { PQclear(r_); }
-    PGresult* get() const { return r_; }
-
-private:
-    PGresult* r_;
-};
-
-class PostgresWatchStore final : public WatchStore {
-public:
-    explicit PostgresWatchStore(const std::string& url) : shown_(Hidden(url)) {
-        const char* env = std::getenv("PGCONNECT_TIMEOUT");
-        const char* keys[] = {"connect_timeout", "client_encoding", "fallback_application_name",
-                              "dbname", nullptr};
-        const char* values[] = {env && *env ? "" : kConnectTimeout, "UTF8", "quillora-odds watch",
-                                url.c_str(), nullptr};
-        conn_ = PQconnectdbParams(keys, values, 1);
-        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-            const std::string why = conn_ ? Trim(PQerrorMessage(conn_)) : "out of memory";
-            PQfinish(conn_);
-            conn_ = nullptr;
-            throw DbError(shown_ + ": " + why);
-        }
-        try {
-            Command("SET client_min_messages = error");
-            Begin();
-            MakeOrCheck();
-            Commit();
-            Prepare();
-        } catch (...) {
-            Close();
-            throw;
-        }
+    explicit PostgresWatchStore(const std::string& url)
+        : Session(url, pg::ShownTarget(url), "quillora-odds watch") {
+        // A throw here leaves the session to roll back and close.
+        Command("SET client_min_messages = error");
+        Begin();
+        if (MakeUnlessThere("watch_meta", kWatchSchemaLock,
+                            db::WatchSchemaStatements(db::Dialect::Postgres),
+                            true) == pg::Tables::There)
+            db::CheckWatchSchemaVersion(shown_, SchemaVersion("watch_meta"));
+        Commit();
+        Prepare();
     }
-    ~PostgresWatchStore() override { Close(); }
 
     void Begin() override {
         Command("BEGIN");
@@ -155,43 +109,6 @@ public:
     }
 
 private:
-    void Close() {
-        if (!conn_) return;
-        Rollback();
-        PQfinish(conn_);
-        conn_ = nullptr;
-    }
-    [[noreturn]] void Fail(const std::string& doing, const char* why) {
-        throw DbError(shown_ + ": " + doing + ": " + Trim(why));
-    }
-    void Expect(const Result& r, ExecStatusType wanted, const std::string& doing) {
-        if (PQresultStatus(r.get()) != wanted)
-            Fail(doing, r.get() ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn_));
-    }
-    void Command(const char* sql) {
-        Result r(PQexec(conn_, sql));
-        Expect(r, PGRES_COMMAND_OK, sql);
-    }
-    std::string Value(const char* sql) {
-        Result r(PQexec(conn_, sql));
-        Expect(r, PGRES_TUPLES_OK, "reading the tables");
-        return PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : std::string();
-    }
-
-    void MakeOrCheck() {
-        if (Value("SELECT to_regclass('watch_meta') IS NOT NULL") != "t") {
-            Value(
-                ("SELECT pg_advisory_xact_lock(" + std::to_string(kWatchSchemaLock) + ")").c_str());
-            if (Value("SELECT to_regclass('watch_meta') IS NOT NULL") != "t") {
-                for (const std::string& sql : db::WatchSchemaStatements(db::Dialect::Postgres))
-                    Command(sql.c_str());
-                return;
-            }
-        }
-        const std::string v = Value("SELECT value FROM watch_meta WHERE name = 'schema_version'");
-        db::CheckWatchSchemaVersion(shown_, v);
-    }
-
     void PrepareOne(const char* name, const char* sql) {
         Result r(PQprepare(conn_, name, sql, 0, nullptr));
         Expect(r, PGRES_COMMAND_OK, std::string("preparing ") + name);
@@ -212,10 +129,6 @@ private:
             "rules, odds_before, odds_now, change_pct, share_points, given_at) VALUES ($1, "
             "$2, $3, $4, $5, $6, $7, $8, $9, $10, $11) ON CONFLICT DO NOTHING RETURNING 1");
     }
-
-    std::string shown_;
-    PGconn* conn_ = nullptr;
-    bool inTransaction_ = false;
 };
 
 }  // namespace

@@ -24,10 +24,8 @@ namespace pg {
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// Seconds to wait for a server that does not answer, unless the URL or
-// PGCONNECT_TIMEOUT says otherwise; a server that sends nothing for three
-// times as long during a request is taken for lost.
-constexpr const char* kConnectTimeout = "10";
+// A server that sends nothing for three times kConnectTimeout during a
+// request is taken for lost.
 constexpr int kAnswerFactor = 3;
 // Held by the run that writes, from before it looks at the tables to its
 // end: one run at a time makes the tables, and stores, so that runs never
@@ -36,99 +34,6 @@ constexpr int kAnswerFactor = 3;
 constexpr long long kWriteLock = db::kSqliteApplicationId;
 // How often a waiting run asks for the lock again.
 constexpr int kLockPollMs = 100;
-
-bool IsSecret(const PQconninfoOption& o) { return o.dispchar && o.dispchar[0] == '*'; }
-
-// Whether libpq takes a keyword=value pair of a URL's query, or of a
-// string of keywords, for a secret: its own parser decides, with its
-// decoding ("%70assword" is a password too).
-bool IsSecretPair(const std::string& pair, bool url) {
-    char* error = nullptr;
-    PQconninfoOption* options =
-        PQconninfoParse((url ? "postgresql:///?" + pair : pair).c_str(), &error);
-    PQfreemem(error);
-    if (!options) return true;  // not readable: shown as a secret, to be safe
-    bool secret = false;
-    for (const PQconninfoOption* o = options; o->keyword; ++o)
-        if (o->val && IsSecret(*o)) secret = true;
-    PQconninfoFree(options);
-    return secret;
-}
-
-// The database as messages show it, without a secret: in a URL the part
-// between :// and the last @ is a user and a password, however the password
-// is written (it may hold / ? or @ that a parser takes for the end of it);
-// a query's or a string's keyword that libpq takes for a secret keeps its
-// name only.
-std::string ShownTarget(const std::string& target) {
-    const std::size_t scheme = target.find("://");
-    std::string shown;
-    if (target.rfind("postgres", 0) == 0 && scheme != std::string::npos) {
-        const std::string rest = target.substr(scheme + 3);
-        const std::size_t at = rest.rfind('@');
-        std::string tail = rest;
-        shown = target.substr(0, scheme + 3);
-        if (at != std::string::npos) {
-            const std::string head = rest.substr(0, at);
-            const std::size_t colon = head.find(':');
-            shown += colon == std::string::npos ? head : head.substr(0, colon) + ":***";
-            shown += '@';
-            tail = rest.substr(at + 1);
-        }
-        const std::size_t query = tail.find('?');
-        shown += tail.substr(0, query);
-        if (query != std::string::npos) {
-            shown += '?';
-            std::size_t start = query + 1;
-            for (bool firstPair = true;; firstPair = false) {
-                const std::size_t end = std::min(tail.find('&', start), tail.size());
-                const std::string pair = tail.substr(start, end - start);
-                if (!firstPair) shown += '&';
-                shown += IsSecretPair(pair, true) ? pair.substr(0, pair.find('=')) + "=***" : pair;
-                if (end == tail.size()) break;
-                start = end + 1;
-            }
-        }
-    } else {
-        // keyword = value pairs, a value perhaps quoted; libpq reads them.
-        char* error = nullptr;
-        PQconninfoOption* options = PQconninfoParse(target.c_str(), &error);
-        PQfreemem(error);
-        if (!options) return "...";
-        for (const PQconninfoOption* o = options; o->keyword; ++o) {
-            if (!o->val) continue;
-            if (!shown.empty()) shown += ' ';
-            shown += std::string(o->keyword) + "=" + (IsSecret(*o) ? "***" : o->val);
-        }
-        PQconninfoFree(options);
-    }
-    return DisplayName(shown);
-}
-
-// libpq's messages end in a line feed and may run over several lines, and
-// hold what the server was given (names among it): one line, no control
-// character left as it is.
-std::string Trim(const char* text) {
-    std::string s = text ? text : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t k = 0; k < s.size(); ++k) {
-        const char c = s[k];
-        const auto b = static_cast<unsigned char>(c);
-        // A line break and the indent of libpq's next line are its layout.
-        if (c == '\n') {
-            out += ' ';
-            while (k + 1 < s.size() && (s[k + 1] == '\t' || s[k + 1] == ' ')) ++k;
-        } else if (c == '\t')
-            out += "\\t";
-        else if (b < 0x20 || b == 0x7F)
-            out += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
-        else
-            out += c;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -240,29 +145,8 @@ void PostgresDb::Connect(const std::string& target) {
             Arg(L10n::tr("%1: not a connection URL or string that libpq can read"), {shown_}));
     }
     PQconninfoFree(parsed);
-    const char* env = std::getenv("PGCONNECT_TIMEOUT");
-    // An empty value lets libpq take the variable; the target's own
-    // settings come last and win. Keepalives find a lost server over TCP
-    // while the run waits for it.
-    const char* keys[] = {"connect_timeout",  "client_encoding", "fallback_application_name",
-                          "keepalives",       "keepalives_idle", "keepalives_interval",
-                          "keepalives_count", "dbname",          nullptr};
-    const char* values[] = {env && *env ? "" : kConnectTimeout,
-                            "UTF8",
-                            "quillora-odds",
-                            "1",
-                            "10",
-                            "5",
-                            "3",
-                            target.c_str(),
-                            nullptr};
-    conn_ = PQconnectdbParams(keys, values, 1);
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-        const std::string why = conn_ ? Trim(PQerrorMessage(conn_)) : "out of memory";
-        PQfinish(conn_);
-        conn_ = nullptr;
-        throw DbError(shown_ + ": " + why);
-    }
+    // Keepalives find a lost server over TCP while the run waits for it.
+    conn_ = pg::Connect(target, shown_, "quillora-odds", true);
     int timeout = std::atoi(kConnectTimeout);
     if (PQconninfoOption* used = PQconninfo(conn_)) {
         for (const PQconninfoOption* o = used; o->keyword; ++o)

@@ -15,27 +15,13 @@
 #include <vector>
 
 #include "cli/store/database.h"
+#include "cli/store/pg_util.h"
 #include "cli/store/schema.h"
 
 namespace qodds::pg {
 
 // Records asked about and added together.
 constexpr std::size_t kBatch = 1000;
-
-// A result of libpq's, cleared when it goes.
-class Result {
-public:
-    explicit Result(PGresult* r = nullptr) : r_(r) {}
-    Result(Result&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
-    Result(const Result&) = delete;
-    Result& operator=(const Result&) = delete;
-    ~Result() { PQclear(r_); }
-    PGresult* get() const { return r_; }
-    ExecStatusType status() const { return PQresultStatus(r_); }
-
-private:
-    PGresult* r_;
-};
 
 // Integers of a binary result, in network order.
 inline std::uint32_t Be32(const char* p) {

@@ -7,63 +7,40 @@
 #include <cstdlib>
 
 #include "cli/l10n/l10n.h"
+#include "cli/store/pg_util.h"
 #include "cli/store/results.h"
 
 namespace qodds {
 namespace {
 
-constexpr const char* kConnectTimeout = "10";
 // Held while one run makes the results tables.
 constexpr long long kResultsSchemaLock = 0x514F6472;
 
-std::string Trim(const char* text) {
-    std::string s = text ? text : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    for (char& c : s)
-        if (c == '\n') c = ' ';
-    return s;
-}
+using pg::Result;
 
-class Result {
-public:
-    explicit Result(PGresult* r) : r_(r) {}
-    Result(const Result&) = delete;
-    Result& operator=(const Result&) = delete;
-    ~Result() { PQclear(r_); }
-    PGresult* get() const { return r_; }
-
-private:
-    PGresult* r_;
-};
-
-class PostgresResultsDb final : public ResultsDb {
+class PostgresResultsDb final : public ResultsDb, private pg::Session {
 public:
     PostgresResultsDb(const std::string& url, const std::string& shown, DbMode mode)
-        : shown_(shown) {
-        const char* env = std::getenv("PGCONNECT_TIMEOUT");
-        const char* keys[] = {"connect_timeout", "client_encoding", "fallback_application_name",
-                              "dbname", nullptr};
-        const char* values[] = {env && *env ? "" : kConnectTimeout, "UTF8", "quillora-odds",
-                                url.c_str(), nullptr};
-        conn_ = PQconnectdbParams(keys, values, 1);
-        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-            const std::string why = conn_ ? Trim(PQerrorMessage(conn_)) : "out of memory";
-            PQfinish(conn_);
-            conn_ = nullptr;
-            throw DbError(shown_ + ": " + why);
-        }
-        try {
-            Command(mode == DbMode::Write ? "BEGIN"
-                                          : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-            inTransaction_ = true;
-            Command("SET LOCAL client_min_messages = error");
-            has_ = CheckOrMake(mode);
-        } catch (...) {
-            Close();
-            throw;
+        : Session(url, shown, "quillora-odds") {
+        // A throw here leaves the session to roll back and close.
+        Command(mode == DbMode::Write ? "BEGIN"
+                                      : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        inTransaction_ = true;
+        Command("SET LOCAL client_min_messages = error");
+        switch (MakeUnlessThere("results_meta", kResultsSchemaLock, ResultsSchemaStatements(),
+                                mode == DbMode::Write)) {
+            case pg::Tables::Missing:
+                has_ = false;
+                break;
+            case pg::Tables::Made:
+                has_ = true;
+                break;
+            case pg::Tables::There:
+                CheckResultsVersion(shown_, SchemaVersion("results_meta"));
+                has_ = true;
+                break;
         }
     }
-    ~PostgresResultsDb() override { Close(); }
 
     long long RaceId(const RaceKey& k) override {
         const std::string course = std::to_string(k.course), meeting = std::to_string(k.meeting),
@@ -149,57 +126,6 @@ public:
     }
 
 private:
-    void Close() {
-        if (!conn_) return;
-        if (inTransaction_ && PQstatus(conn_) == CONNECTION_OK) PQclear(PQexec(conn_, "ROLLBACK"));
-        PQfinish(conn_);
-        conn_ = nullptr;
-    }
-    [[noreturn]] void Fail(const std::string& doing, const char* why) {
-        throw DbError(shown_ + ": " + doing + ": " + Trim(why));
-    }
-    void Expect(const Result& r, ExecStatusType wanted, const std::string& doing) {
-        if (PQresultStatus(r.get()) != wanted)
-            Fail(doing, r.get() ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn_));
-    }
-    void Command(const char* sql) {
-        Result r(PQexec(conn_, sql));
-        Expect(r, PGRES_COMMAND_OK, sql);
-    }
-    std::string Value(const char* sql) {
-        Result r(PQexec(conn_, sql));
-        Expect(r, PGRES_TUPLES_OK, "reading the tables");
-        return PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : std::string();
-    }
-
-    // Read from pg_class itself, by the statement's snapshot: to_regclass
-    // looks in the session's catalog cache, which an advisory lock does not
-    // bring up to date, and so misses tables another run made meanwhile.
-    bool HasMeta() {
-        return Value(
-                   "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN "
-                   "pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = "
-                   "'results_meta' AND n.nspname = current_schema())") == "t";
-    }
-
-    bool CheckOrMake(DbMode mode) {
-        if (!HasMeta()) {
-            if (mode == DbMode::Read) return false;
-            Value(("SELECT pg_advisory_xact_lock(" + std::to_string(kResultsSchemaLock) + ")")
-                      .c_str());
-            if (!HasMeta()) {
-                for (const std::string& sql : ResultsSchemaStatements()) Command(sql.c_str());
-                return true;
-            }
-        }
-        CheckResultsVersion(shown_,
-                            Value("SELECT value FROM results_meta WHERE name = 'schema_version'"));
-        return true;
-    }
-
-    std::string shown_;
-    PGconn* conn_ = nullptr;
-    bool inTransaction_ = false;
     bool has_ = false;
 };
 

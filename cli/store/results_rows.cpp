@@ -4,6 +4,7 @@
 
 #include "cli/l10n/l10n.h"
 #include "cli/store/results.h"
+#include "cli/store/schema.h"
 
 namespace qodds {
 namespace {
@@ -73,17 +74,14 @@ std::vector<std::string> ResultsSchemaStatements() {
 }
 
 void CheckResultsVersion(const std::string& shown, const std::string& v) {
-    if (v == std::to_string(kResultsSchemaVersion)) return;
-    const bool newer = !v.empty() && v.size() < 9 &&
-                       v.find_first_not_of("0123456789") == std::string::npos &&
-                       std::stol(v) > kResultsSchemaVersion;
-    throw DbError(newer ? Arg(L10n::tr("%1: its results table was made by a newer "
-                                       "quillora-odds (version %2; this one knows %3); left "
-                                       "untouched"),
-                              {shown, v, std::to_string(kResultsSchemaVersion)})
-                        : Arg(L10n::tr("%1: its results table is of no version this "
-                                       "quillora-odds knows; left untouched"),
-                              {shown}));
+    db::CheckTablesVersion(shown, v, kResultsSchemaVersion,
+                           QT_TRANSLATE_NOOP("L10n",
+                                             "%1: its results table was made by a newer "
+                                             "quillora-odds (version %2; this one knows %3); left "
+                                             "untouched"),
+                           QT_TRANSLATE_NOOP("L10n",
+                                             "%1: its results table is of no version this "
+                                             "quillora-odds knows; left untouched"));
 }
 
 }  // namespace qodds

@@ -1,45 +1,27 @@
 // The results table in an SQLite file, through a connection of its own:
 // the snapshot store's connection checked the file and was closed before.
-#include <sqlite3.h>
-
 #include "cli/l10n/l10n.h"
 #include "cli/store/results.h"
 #include "cli/store/schema.h"
+#include "cli/store/sqlite_util.h"
 
 namespace qodds {
 namespace {
 
 constexpr int kBusyMs = 10000;
 
-std::string Text(sqlite3_stmt* s, int column) {
-    const auto* t = sqlite3_column_text(s, column);
-    return t ? reinterpret_cast<const char*>(t) : std::string();
-}
+using sqlite::Text;
 
-class SqliteResultsDb final : public ResultsDb {
+class SqliteResultsDb final : public ResultsDb, private sqlite::Session {
 public:
     SqliteResultsDb(const std::string& path, const std::string& shown, DbMode mode)
-        : shown_(shown) {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
-            const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-            sqlite3_close(db_);
-            db_ = nullptr;
-            throw DbError(shown_ + ": " + why);
-        }
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kBusyMs);
-        try {
-            Exec("PRAGMA foreign_keys = ON");
-            Exec(mode == DbMode::Write ? "BEGIN IMMEDIATE" : "BEGIN");
-            inTransaction_ = true;
-            has_ = CheckOrMake(mode);
-        } catch (...) {
-            Close();
-            throw;
-        }
+        : Session(path, shown, kBusyMs) {
+        // A throw here leaves the session to roll back and close.
+        Exec("PRAGMA foreign_keys = ON");
+        Exec(mode == DbMode::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+        inTransaction_ = true;
+        has_ = CheckOrMake(mode);
     }
-    ~SqliteResultsDb() override { Close(); }
 
     long long RaceId(const RaceKey& k) override {
         sqlite3_stmt* s = Prepare(
@@ -130,49 +112,18 @@ public:
     }
 
 private:
-    void Close() {
-        if (!db_) return;
-        if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db_);
-        db_ = nullptr;
-    }
-    [[noreturn]] void Fail(const std::string& doing) {
-        throw DbError(shown_ + ": " + doing + ": " + sqlite3_errmsg(db_));
-    }
-    void Exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(sql);
-    }
-    sqlite3_stmt* Prepare(const char* sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(s);
-            Fail(std::string("preparing ") + sql);
-        }
-        return s;
-    }
-
     // Whether the results tables are there, made for writing where they
     // are not; a version other than ours is refused.
     bool CheckOrMake(DbMode mode) {
-        sqlite3_stmt* q = Prepare(
-            "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'results_meta'");
-        const bool has = sqlite3_step(q) == SQLITE_ROW && sqlite3_column_int(q, 0) == 1;
-        sqlite3_finalize(q);
-        if (!has) {
+        if (!HasTable("results_meta")) {
             if (mode == DbMode::Read) return false;
             for (const std::string& sql : ResultsSchemaStatements()) Exec(sql.c_str());
             return true;
         }
-        q = Prepare("SELECT value FROM results_meta WHERE name = 'schema_version'");
-        const std::string v = sqlite3_step(q) == SQLITE_ROW ? Text(q, 0) : std::string();
-        sqlite3_finalize(q);
-        CheckResultsVersion(shown_, v);
+        CheckResultsVersion(shown_, SchemaVersion("results_meta"));
         return true;
     }
 
-    std::string shown_;
-    sqlite3* db_ = nullptr;
-    bool inTransaction_ = false;
     bool has_ = false;
 };
 

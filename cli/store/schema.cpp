@@ -233,4 +233,14 @@ const char* CourseNameUtf8(int code) {
     return code >= 0 && code < odds::kCourseCount ? names[std::size_t(code)].c_str() : nullptr;
 }
 
+void CheckTablesVersion(const std::string& shown, const std::string& v, int known,
+                        const char* newer, const char* unknown) {
+    if (v == std::to_string(known)) return;
+    const bool isNewer = !v.empty() && v.size() < 9 &&
+                         v.find_first_not_of("0123456789") == std::string::npos &&
+                         std::stol(v) > known;
+    throw DbError(isNewer ? Arg(L10n::tr(newer), {shown, v, std::to_string(known)})
+                          : Arg(L10n::tr(unknown), {shown}));
+}
+
 }  // namespace qodds::db

@@ -26,6 +26,13 @@ inline constexpr std::int32_t kSqliteApplicationId = 0x514F6473;
 // The statements that make the tables and record the version, in order.
 std::vector<std::string> SchemaStatements(Dialect dialect);
 
+// Throws DbError unless `version`, read from the version table of tables
+// beside the snapshots (the watch's, the results), is `known`: with the
+// translated text `newer` (%1 the database, %2 its version, %3 ours) where
+// a later program made them, else with `unknown` (%1 the database).
+void CheckTablesVersion(const std::string& shown, const std::string& version, int known,
+                        const char* newer, const char* unknown);
+
 // Every table the schema makes, the version table first.
 inline constexpr const char* kSchemaTables[] = {"quillora_meta",    "races",   "snapshots", "win",
                                                 "bracket_quinella", "quinella"};

@@ -15,6 +15,7 @@
 #include "cli/l10n/l10n.h"
 #include "cli/store/database.h"
 #include "cli/store/schema.h"
+#include "cli/store/sqlite_util.h"
 
 namespace qodds {
 namespace {
@@ -26,22 +27,7 @@ using Clock = std::chrono::steady_clock;
 // no change: a writer stopped, or one that sits waiting for its input.
 constexpr double kStallSeconds = 600;
 
-class Statement {
-public:
-    Statement() = default;
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(s_); }
-
-    void Reset(sqlite3_stmt* s) {
-        sqlite3_finalize(s_);
-        s_ = s;
-    }
-    sqlite3_stmt* get() const { return s_; }
-
-private:
-    sqlite3_stmt* s_ = nullptr;
-};
+using sqlite::Statement;
 
 // What another writer changes as it goes: the file's and its journal's
 // size and time of change.

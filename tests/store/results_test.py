@@ -278,11 +278,9 @@ class Postgres(st.Tmp, Engine):
         if "skip" in st.PG:
             self.skipTest(st.PG["skip"])
         super().setUp()
-        st.PG["n"] += 1
-        name = "r%d" % st.PG["n"]
-        st.psql("postgres", "CREATE DATABASE %s" % name)
+        name, self.db = st.pg_server.new_database("r")
         self.q = lambda sql: st.psql(name, sql)
-        self.db = self.shown = "postgresql:///%s?host=%s&user=postgres" % (name, st.PG["top"])
+        self.shown = self.db
 
     def stored(self):
         rows = self.q("SELECT r.race, x.void_race, x.first, x.second, x.third FROM results x "

@@ -25,10 +25,9 @@ import unittest
 import zipfile
 
 TOOL, SRC, READ_CHECK = (os.path.abspath(a) for a in sys.argv[1:4])
-NOBODY = 65534
-# Folders with short names that the server's user can reach, for the Unix
-# sockets in them (at most 107 bytes a name) whatever TMPDIR says.
-SHORT = "/tmp" if os.access("/tmp", os.W_OK) else None
+sys.path.insert(0, os.path.join(SRC, "tests", "support"))
+import pg_server  # noqa: E402  (the PostgreSQL server the tests share)
+from pg_server import PG, SHORT, psql  # noqa: E402
 
 
 def field(text, width):
@@ -617,65 +616,11 @@ class HistoryFromTheDatabase(Tmp):
         self.assertFalse(os.path.exists(self.path("missing.sqlite")))
 
 
-# The server that the PostgreSQL tests share, started once.
-PG = {}
-
-
-def find_server():
-    for d in sorted(glob.glob("/usr/lib/postgresql/*/bin"), key=lambda p: [
-            int(x) for x in re.findall(r"\d+", p)], reverse=True):
-        if os.access(os.path.join(d, "initdb"), os.X_OK):
-            return d
-    initdb = shutil.which("initdb")
-    return os.path.dirname(initdb) if initdb else None
-
-
-def as_server_user(cmd):
-    if os.geteuid() != 0:
-        return cmd
-    return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", *cmd]
-
-
 def setUpModule():
-    bindir = find_server()
-    if not bindir:
-        PG["skip"] = ("no PostgreSQL server programs (initdb, pg_ctl) in /usr/lib/postgresql/*/bin "
-                      "or on PATH; install the postgresql package")
-        return
-    top = tempfile.mkdtemp(prefix="qpg-", dir=SHORT)
-    if os.geteuid() == 0:
-        os.chown(top, NOBODY, NOBODY)
-    data = os.path.join(top, "data")
-    subprocess.run(as_server_user([os.path.join(bindir, "initdb"), "-D", data, "-U", "postgres",
-                                   "-A", "trust", "-E", "UTF8", "--no-locale", "-N"]),
-                   check=True, capture_output=True, timeout=120)
-    subprocess.run(as_server_user([os.path.join(bindir, "pg_ctl"), "-D", data, "-w", "-l",
-                                   os.path.join(top, "log"), "-o",
-                                   "-k %s -c listen_addresses='' -c fsync=off" % top, "start"]),
-                   check=True, capture_output=True, timeout=120)
-    PG.update(bindir=bindir, top=top, data=data, n=0)
-    # A run stopped with SIGTERM still stops its server.
-    signal.signal(signal.SIGTERM, lambda *_: (tearDownModule(), os._exit(1)))
+    pg_server.start("qpg-")
 
 
-def tearDownModule():
-    if PG.get("stopped"):
-        return
-    PG["stopped"] = True
-    if "data" in PG:
-        subprocess.run(as_server_user([os.path.join(PG["bindir"], "pg_ctl"), "-D", PG["data"],
-                                       "-m", "immediate", "stop"]), capture_output=True)
-    if "top" in PG:
-        shutil.rmtree(PG["top"], True)
-
-
-def psql(dbname, sql, check=True):
-    p = subprocess.run([os.path.join(PG["bindir"], "psql"), "-X", "-q", "-At", "-F", "|",
-                        "-v", "ON_ERROR_STOP=1", "-h", PG["top"], "-U", "postgres", "-d", dbname,
-                        "-c", sql], capture_output=True, timeout=60)
-    if check and p.returncode != 0:
-        raise AssertionError(p.stderr.decode())
-    return p.stdout.decode()
+tearDownModule = pg_server.stop
 
 
 class Postgres(Tmp):
@@ -683,10 +628,7 @@ class Postgres(Tmp):
         if "skip" in PG:
             self.skipTest(PG["skip"])
         super().setUp()
-        PG["n"] += 1
-        self.dbname = "t%d" % PG["n"]
-        psql("postgres", "CREATE DATABASE %s" % self.dbname)
-        self.url = "postgresql:///%s?host=%s&user=postgres" % (self.dbname, PG["top"])
+        self.dbname, self.url = pg_server.new_database("t")
 
     def q(self, sql):
         return psql(self.dbname, sql)
@@ -1053,10 +995,7 @@ class ReadmeQueries(Tmp):
             self.assertEqual([tuple(norm(v) for v in row) for row in c.execute(q)], rows)
         if "skip" in PG:
             self.skipTest(PG["skip"])
-        PG["n"] += 1
-        dbname = "readme%d" % PG["n"]
-        psql("postgres", "CREATE DATABASE %s" % dbname)
-        url = "postgresql:///%s?host=%s&user=postgres" % (dbname, PG["top"])
+        dbname, url = pg_server.new_database("readme")
         self.assertEqual(run("store", "--db", url, *files)[0], 0)
         for q, rows in zip(queries, expected):
             got = [tuple(norm(v) for v in line.split("|")) for line in psql(dbname, q).splitlines()]

@@ -10,8 +10,6 @@ import csv
 import glob
 import json
 import os
-import re
-import shutil
 import signal
 import sqlite3
 import subprocess
@@ -22,10 +20,9 @@ import time
 import unittest
 
 TOOL, SRC, GEN = sys.argv[1:4]
-NOBODY = 65534
-SHORT = "/tmp" if os.access("/tmp", os.W_OK) else None
-# Conditions are waited on, not times; this only bounds a test gone wrong.
-LONG = 120
+sys.path.insert(0, os.path.join(SRC, "tests", "support"))
+import pg_server  # noqa: E402  (the PostgreSQL server, started for the tests that need it)
+from pg_server import LONG, PG, SHORT, psql  # noqa: E402
 
 
 def num(n, width):
@@ -663,75 +660,16 @@ class MoversAndAt(Tmp):
         self.assertEqual(run("movers", "--db", self.db, *paths)[0], 1)  # no such database
 
 
-# The PostgreSQL server, started once for the tests that need it.
-PG = {}
-
-
-def find_server():
-    for d in sorted(glob.glob("/usr/lib/postgresql/*/bin"), key=lambda p: [
-            int(x) for x in re.findall(r"\d+", p)], reverse=True):
-        if os.access(os.path.join(d, "initdb"), os.X_OK):
-            return d
-    initdb = shutil.which("initdb")
-    return os.path.dirname(initdb) if initdb else None
-
-
-def as_server_user(cmd):
-    if os.geteuid() != 0:
-        return cmd
-    return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", *cmd]
-
-
-def start_server():
-    if PG:
-        return
-    bindir = find_server()
-    if not bindir:
-        PG["skip"] = "no PostgreSQL server programs (initdb, pg_ctl); install postgresql"
-        return
-    top = tempfile.mkdtemp(prefix="qpw-", dir=SHORT)
-    if os.geteuid() == 0:
-        os.chown(top, NOBODY, NOBODY)
-    data = os.path.join(top, "data")
-    subprocess.run(as_server_user([os.path.join(bindir, "initdb"), "-D", data, "-U", "postgres",
-                                   "-A", "trust", "-E", "UTF8", "--no-locale", "-N"]),
-                   check=True, capture_output=True, timeout=LONG)
-    subprocess.run(as_server_user([os.path.join(bindir, "pg_ctl"), "-D", data, "-w", "-l",
-                                   os.path.join(top, "log"), "-o",
-                                   "-k %s -c listen_addresses='' -c fsync=off" % top, "start"]),
-                   check=True, capture_output=True, timeout=LONG)
-    PG.update(bindir=bindir, top=top, data=data, n=0)
-    signal.signal(signal.SIGTERM, lambda *_: (tearDownModule(), os._exit(1)))
-
-
-def tearDownModule():
-    if PG.get("stopped") or "data" not in PG:
-        return
-    PG["stopped"] = True
-    subprocess.run(as_server_user([os.path.join(PG["bindir"], "pg_ctl"), "-D", PG["data"],
-                                   "-m", "immediate", "stop"]), capture_output=True)
-    shutil.rmtree(PG["top"], True)
-
-
-def psql(dbname, sql):
-    p = subprocess.run([os.path.join(PG["bindir"], "psql"), "-X", "-q", "-At", "-v",
-                        "ON_ERROR_STOP=1", "-h", PG["top"], "-U", "postgres", "-d", dbname,
-                        "-c", sql], capture_output=True, timeout=LONG)
-    if p.returncode != 0:
-        raise AssertionError(p.stderr.decode())
-    return p.stdout.decode()
+tearDownModule = pg_server.stop
 
 
 class Postgres(Tmp):
     def setUp(self):
-        start_server()
+        pg_server.start("qpw-")
         if "skip" in PG:
             self.skipTest(PG["skip"])
         super().setUp()
-        PG["n"] += 1
-        self.dbname = "w%d" % PG["n"]
-        psql("postgres", "CREATE DATABASE %s" % self.dbname)
-        self.url = "postgresql:///%s?host=%s&user=postgres" % (self.dbname, PG["top"])
+        self.dbname, self.url = pg_server.new_database("w")
 
     def test_two_watches_into_one_database_alert_once(self):
         a = self.watch(db=self.url).ready()
