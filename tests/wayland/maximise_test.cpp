@@ -186,6 +186,15 @@ TEST_F(QUILLORA_ON_COMPOSITOR, PlainFixedSizeWindowAskedToMaximiseIsEnded) {
         w.setFixedSize(700, 400);
         w.show();
         AskToMaximise(&w, report);
+        // The frame that breaks the rule may reach the compositor only after
+        // the toolkit's next frame callback: the child serves on until the
+        // compositor ends it, the bound deciding only the failure.
+        ServeUntil(
+            [] {
+                RoundTrip();
+                return false;
+            },
+            20000);
     });
     EXPECT_FALSE(o.exited && o.status == 0) << o.report;
     EXPECT_NE(o.err.find("maximized"), std::string::npos) << o.err;
