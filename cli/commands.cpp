@@ -11,6 +11,7 @@
 #include "cli/l10n/l10n.h"
 #include "cli/model/history.h"
 #include "cli/print/formats.h"
+#include "cli/serve/serve.h"
 #include "cli/store/store.h"
 #include "odds/course_table.h"
 #include "odds/race_text.h"
@@ -408,6 +409,8 @@ int Run(const Request& request) {
             return History(request);
         case Command::Store:
             return Store(request, Report);
+        case Command::Serve:
+            return Serve(request, Report);
     }
     return 2;
 }

@@ -1,5 +1,6 @@
 #include "cli/flags/table.h"
 
+#include "cli/flags/serve_flags.h"
 #include "cli/flags/values.h"
 #include "cli/l10n/l10n.h"
 
@@ -8,7 +9,7 @@ namespace {
 
 constexpr unsigned kAll = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
                           Bit(Command::Diff) | Bit(Command::Png) | Bit(Command::History) |
-                          Bit(Command::Store);
+                          Bit(Command::Store) | Bit(Command::Serve);
 constexpr unsigned kWithFormat = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
                                  Bit(Command::Diff) | Bit(Command::History);
 constexpr unsigned kWithColour =
@@ -97,6 +98,17 @@ const std::vector<CommandSpec> kCommands = {
       "quillora-odds store --db odds.sqlite samples/nakayama-*.odds && quillora-odds history "
       "--db odds.sqlite --course 中山 --number 11 --kind win"},
      CheckStore},
+    {"serve",
+     Command::Serve,
+     "--db DB [--watch DIR...]",
+     QT_TRANSLATE_NOOP("L10n",
+                       "The day's races, odds over time, movers and alerts as a page in the "
+                       "browser, live as snapshots are stored."),
+     QT_TRANSLATE_NOOP("L10n",
+                       "Prints the page's address and serves it until stopped (Ctrl+C). "
+                       "--watch DIR stores each snapshot that lands in DIR, as watch does."),
+     {},
+     CheckServe},
 };
 
 const std::vector<OptionSpec> kOptions = {
@@ -298,7 +310,7 @@ const std::vector<OptionSpec> kOptions = {
      QT_TRANSLATE_NOOP("L10n",
                        "mark the odds that fell by PCT percent or more, 0 to 100, as 20 or 20% "
                        "(default 20)"),
-     Bit(Command::Diff) | Bit(Command::History),
+     Bit(Command::Diff) | Bit(Command::History) | Bit(Command::Serve),
      {},
      false,
      nullptr,
@@ -395,12 +407,49 @@ const std::vector<OptionSpec> kOptions = {
                        "the database: an SQLite file (made on first use), or a postgresql:// "
                        "URL whose missing parts come from the PG variables; history reads its "
                        "snapshots before the FILEs"),
-     Bit(Command::Store) | Bit(Command::History),
+     Bit(Command::Store) | Bit(Command::History) | Bit(Command::Serve),
      {},
      true,
      nullptr,
      nullptr,
      ApplyDb},
+    {"watch",
+     0,
+     Value::Required,
+     "DIR",
+     QT_TRANSLATE_NOOP("L10n",
+                       "store each snapshot file that lands in DIR (and its folders) once it is "
+                       "whole; may be given again"),
+     Bit(Command::Serve),
+     {},
+     true,
+     nullptr,
+     nullptr,
+     ApplyWatchDir},
+    {"listen",
+     0,
+     Value::Required,
+     "HOST:PORT",
+     QT_TRANSLATE_NOOP("L10n",
+                       "the address to serve on (default 127.0.0.1 and a free port); 0.0.0.0 "
+                       "opens the page to the network"),
+     Bit(Command::Serve),
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyListen},
+    {"token",
+     0,
+     Value::Required,
+     "TOKEN",
+     QT_TRANSLATE_NOOP("L10n", "a secret every request must carry (the printed address holds it)"),
+     Bit(Command::Serve),
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyToken},
     {"output",
      'o',
      Value::Required,

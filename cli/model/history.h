@@ -265,7 +265,9 @@ struct HistoryRace {
 // asks (text, CSV, JSON or a chart) and returns the exit code: 0, 1 when
 // inputFailed or writing failed, 2 when a chart is asked of other than one
 // race, 3 for --alert and a sharp fall. --since and --latest narrow each
-// race to the moves into the snapshots they name.
-int EmitHistory(const Request& request, std::vector<HistoryRace>& races, bool inputFailed);
+// race to the moves into the snapshots they name. write takes the output,
+// standard output's by default.
+int EmitHistory(const Request& request, std::vector<HistoryRace>& races, bool inputFailed,
+                bool (*write)(std::string_view bytes) = nullptr);
 
 }  // namespace qodds

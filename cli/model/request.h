@@ -12,7 +12,7 @@
 
 namespace qodds {
 
-enum class Command { List, Show, Rank, Diff, Png, History, Store };
+enum class Command { List, Show, Rank, Diff, Png, History, Store, Serve };
 enum class Format { Text, Csv, Json, Jsonl };
 enum class When { Auto, Always, Never };
 
@@ -43,6 +43,12 @@ struct Request {
     std::vector<std::string> files;  // file-system bytes, "-" standard input
     std::string db;                  // store, history --db: an SQLite file or a postgresql:// URL
     int width = 100;                 // columns the text may take
+    // serve: the folders followed in the same process, the address
+    // (HOST:PORT; empty for 127.0.0.1 and a free port), and the token that
+    // guards every request when given.
+    std::vector<std::string> watchDirs;
+    std::string listen;
+    std::string token;
 };
 
 }  // namespace qodds

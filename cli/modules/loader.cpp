@@ -78,4 +78,8 @@ const ArchiveModule* LoadArchiveModule(std::string& why) {
     return Once<ArchiveModule>("quillora-odds-archive.so", "quillora_odds_archive_module", why);
 }
 
+const ServeModule* LoadServeModule(std::string& why) {
+    return Once<ServeModule>("quillora-odds-serve.so", "quillora_odds_serve_module", why);
+}
+
 }  // namespace qodds

@@ -26,7 +26,7 @@ namespace qodds {
 
 // Bumped whenever a table below changes, so that a module of another build
 // is refused rather than called wrongly.
-inline constexpr int kModuleAbi = 1;
+inline constexpr int kModuleAbi = 2;
 
 struct ModuleHost {
     int abi = kModuleAbi;
@@ -52,11 +52,16 @@ struct ArchiveModule {
                               const MemberTaker& take);
 };
 
+struct ServeModule {
+    int (*serve)(const Request& request, const ReportFn& report);
+};
+
 // The module's table, loaded once; nullptr with why set when the module
 // cannot be found or loaded, or is of another build.
 const DrawModule* LoadDrawModule(std::string& why);
 const DbModule* LoadDbModule(std::string& why);
 const ArchiveModule* LoadArchiveModule(std::string& why);
+const ServeModule* LoadServeModule(std::string& why);
 
 }  // namespace qodds
 
@@ -65,4 +70,5 @@ extern "C" {
 const qodds::DrawModule* quillora_odds_draw_module(const qodds::ModuleHost* host);
 const qodds::DbModule* quillora_odds_db_module(const qodds::ModuleHost* host);
 const qodds::ArchiveModule* quillora_odds_archive_module(const qodds::ModuleHost* host);
+const qodds::ServeModule* quillora_odds_serve_module(const qodds::ModuleHost* host);
 }

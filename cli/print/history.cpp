@@ -433,7 +433,8 @@ std::string Legend(double threshold, int width) {
 
 }  // namespace
 
-int EmitHistory(const Request& r, std::vector<HistoryRace>& races, bool inputFailed) {
+int EmitHistory(const Request& r, std::vector<HistoryRace>& races, bool inputFailed,
+                bool (*write)(std::string_view bytes)) {
     if (r.since || r.latest)
         for (HistoryRace& h : races) Narrow(r, h.race);
     bool fell = false;
@@ -459,7 +460,7 @@ int EmitHistory(const Request& r, std::vector<HistoryRace>& races, bool inputFai
         return code(inputFailed);
     }
 
-    Out out(WriteOut,
+    Out out(write ? write : WriteOut,
             r.format == Format::Csv && r.cp932 ? Out::Encoding::Cp932 : Out::Encoding::Utf8);
     RaceDocument doc(r, out);
     if (r.format == Format::Text) {
