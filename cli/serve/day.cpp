@@ -1,6 +1,7 @@
 #include "cli/serve/day.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <set>
 
@@ -287,7 +288,8 @@ std::string Day::MoversJson() const {
         const Standing a = StandingOf(*race.snapshots.front().record, odds::OddsTable::Win);
         const Standing b = StandingOf(*race.snapshots.back().record, odds::OddsTable::Win);
         for (std::size_t k = 0; k < a.odds.size() && k < b.odds.size(); ++k) {
-            if (!a.odds[k] || !b.odds[k] || *a.share[k] == *b.share[k]) continue;
+            // A move too small to show in hundredths of a point is none.
+            if (!a.odds[k] || !b.odds[k] || std::abs(*b.share[k] - *a.share[k]) < 0.005) continue;
             moves.push_back(Move{&race, int(k) + 1, *a.odds[k], *b.odds[k], *a.share[k],
                                  *b.share[k], a.rank[k], b.rank[k],
                                  race.snapshots.front().fields.announced,

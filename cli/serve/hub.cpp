@@ -22,11 +22,13 @@ void Hub::Publish(const std::string& event) {
         {
             std::lock_guard own(c->mutex);
             if (c->dropped) continue;
-            if (c->queue.size() >= maxQueued_) {
+            if (c->bytes + event.size() > maxQueued_) {
                 c->dropped = true;
                 c->queue.clear();
+                c->bytes = 0;
             } else {
                 c->queue.push_back(event);
+                c->bytes += event.size();
             }
         }
         c->wake.notify_one();
@@ -54,6 +56,7 @@ bool Hub::Next(Client& c, std::chrono::milliseconds wait, std::string& out) {
         out += c.queue.front();
         c.queue.pop_front();
     }
+    c.bytes = 0;
     return true;
 }
 

@@ -19,9 +19,12 @@ public:
         std::mutex mutex;
         std::condition_variable wake;
         std::deque<std::string> queue;  // whole events, ready to write
+        std::size_t bytes = 0;          // in the queue
         bool dropped = false;
     };
 
+    // maxQueued: the bytes a client's queue holds at most; a commit of a
+    // day's snapshots at once fits.
     Hub(std::size_t maxClients, std::size_t maxQueued)
         : maxClients_(maxClients), maxQueued_(maxQueued) {}
 

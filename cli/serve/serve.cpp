@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -35,8 +36,8 @@ namespace {
 // the event stream's clients and their queues, a request's size and the
 // time of each read and write.
 constexpr std::size_t kMaxConnections = 1200;
-constexpr std::size_t kMaxStreams = 256;
-constexpr std::size_t kMaxQueued = 256;
+constexpr std::size_t kMaxStreams = 128;
+constexpr std::size_t kMaxQueued = 2 << 20;
 constexpr int kIdleSeconds = 2;
 constexpr int kReadSeconds = 2;
 constexpr int kWriteSeconds = 2;
@@ -168,6 +169,7 @@ private:
     mutable std::mutex errorMutex_;
     std::string error_;  // why the database cannot be read, empty when it can
     std::atomic<bool> loaded_{false};
+    std::atomic<bool> tried_{false};  // the database was read, or could not be, once
     std::atomic<long long> eventId_{0};
     int stopFd_ = -1;  // written when the server stops
     int pokeFd_ = -1;  // written when a snapshot was stored in this process
@@ -366,6 +368,11 @@ void Server::Refresh(SnapshotFeed& feed, bool publish) {
 void Server::Live() {
     std::unique_ptr<SnapshotFeed> feed;
     bool recheck = false;
+    // QUILLORA_SERVE_RESCAN_MS=0 reads only when told, which the tests use
+    // to show that the notices alone bring each snapshot.
+    int rescanMs = 1000;
+    if (const char* v = std::getenv("QUILLORA_SERVE_RESCAN_MS"))
+        rescanMs = std::atoi(v) > 0 ? std::atoi(v) : -1;
     for (;;) {
         if (!feed) {
             try {
@@ -382,18 +389,21 @@ void Server::Live() {
                 if (error_ != e.what()) report_(e.what());
                 error_ = e.what();
             }
+            if (!tried_.exchange(true)) tried_.notify_all();
         }
         pollfd fds[3] = {
             {stopFd_, POLLIN, 0}, {pokeFd_, POLLIN, 0}, {feed ? feed->WakeFd() : -1, POLLIN, 0}};
-        const int n = ::poll(fds, 3, recheck ? 30 : 1000);
+        const int n = ::poll(fds, 3, recheck ? 30 : feed ? rescanMs : 1000);
         if (fds[0].revents) return;
-        if (!feed) continue;
         bool changed = n == 0;
         recheck = false;
+        // Taken whether or not the database can be read yet, lest it wake
+        // the loop again and again.
         if (fds[1].revents) {
             std::uint64_t v;
             if (::read(pokeFd_, &v, sizeof v) > 0) changed = true;
         }
+        if (!feed) continue;
         try {
             if (fds[2].revents && feed->Drain()) changed = recheck = true;
             if (changed) Refresh(*feed, true);
@@ -447,6 +457,9 @@ int Server::Run() {
     }
     std::thread live([this] { Live(); });
 
+    // The address is printed once the page has what the database held, or
+    // knows why it has nothing: a script that reads it may ask at once.
+    tried_.wait(false);
     const std::string url = "http://" + address_.UrlHost() + ":" + std::to_string(port) + "/" +
                             (request_.token.empty() ? "" : "?token=" + request_.token);
     std::printf("%s\n", url.c_str());

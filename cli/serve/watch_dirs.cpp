@@ -12,7 +12,8 @@
 #include <cstring>
 
 #include "cli/intake/input.h"
-#include "cli/store/store.h"
+#include "cli/l10n/l10n.h"
+#include "cli/store/database.h"
 
 namespace qodds::serve {
 
@@ -55,7 +56,7 @@ bool DirWatch::Start() {
         ::closedir(d);
     }
     std::sort(present.begin(), present.end());
-    for (const std::string& path : present) Take(path);
+    if (!present.empty()) Take(present);
     thread_ = std::thread([this] { Follow(); });
     return true;
 }
@@ -71,11 +72,29 @@ void DirWatch::Stop() {
     inotify_ = stop_ = -1;
 }
 
-void DirWatch::Take(const std::string& path) {
-    Request r = request_;
-    r.command = Command::Store;
-    r.files = {path};
-    Store(r, report_);
+// Stored in one transaction, as store stores them; the page's standard
+// output keeps to its address, and what is refused is said on standard
+// error.
+void DirWatch::Take(const std::vector<std::string>& paths) {
+    try {
+        const std::unique_ptr<SnapshotDb> db = OpenSnapshotDb(request_.db, DbMode::Write);
+        LoadOptions options;
+        if (request_.maxDecoded) options.maxDecoded = request_.maxDecoded;
+        options.report = report_;
+        ReadFiles(
+            paths,
+            [&](const odds::RaceRecord& record, const Source& source) {
+                if (db->Add(record, source) == Added::Conflict)
+                    report_(Arg(L10n::tr("%1: record %2: another record of the same race, odds "
+                                         "kind, announcement time and creation date is stored "
+                                         "already; it is left out"),
+                                {DisplayName(source.file), std::to_string(source.record)}));
+            },
+            options);
+        db->Commit();
+    } catch (const DbError& e) {
+        report_(Arg(L10n::tr("%1; nothing of this run was stored"), {e.what()}));
+    }
     std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t w = ::write(poke_, &one, sizeof one);
 }
@@ -100,7 +119,7 @@ void DirWatch::Follow() {
             if ((e->mask & IN_CREATE) && (e->mask & IN_ISDIR))
                 Add(path);
             else if (!(e->mask & IN_ISDIR) && (e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)))
-                Take(path);
+                Take({path});
         }
     }
 }

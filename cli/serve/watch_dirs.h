@@ -24,7 +24,7 @@ public:
 
 private:
     void Follow();
-    void Take(const std::string& path);
+    void Take(const std::vector<std::string>& paths);
     bool Add(const std::string& dir);
 
     const Request& request_;
