@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@ constexpr int kIdleSeconds = 2;
 constexpr int kReadSeconds = 2;
 constexpr int kWriteSeconds = 2;
 constexpr std::size_t kMaxBody = 1024;
+constexpr int kSendBuffer = 64 << 10;
 // A stream with nothing to say says so this often, which also finds a
 // client that has gone.
 constexpr std::chrono::milliseconds kStreamIdle{10000};
@@ -430,6 +432,14 @@ int Server::Run() {
     http_.set_write_timeout(kWriteSeconds, 0);
     http_.set_payload_max_length(kMaxBody);
     http_.set_tcp_nodelay(true);
+    // What the kernel holds for a client that does not read is bounded
+    // too: each connection takes its send buffer from the listening socket,
+    // and one that stays full past the write time ends the connection.
+    http_.set_socket_options([](int sock) {
+        const int yes = 1, sendBuffer = kSendBuffer;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    });
     const int port = address_.port == 0
                          ? http_.bind_to_any_port(address_.host)
                          : (http_.bind_to_port(address_.host, address_.port) ? address_.port : -1);

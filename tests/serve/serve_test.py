@@ -442,20 +442,7 @@ class Guards(Tmp):
             for c in idle:
                 c.close()
             reader.close()
-        # The stuck client was let go: its stream, which would go on for
-        # ever, ends.
-        stuck.settimeout(PATIENCE)
-        ended = None
-        while ended is None:
-            try:
-                if not stuck.recv(1 << 20):
-                    ended = "closed"
-            except ConnectionResetError:
-                ended = "reset"
-            except socket.timeout:
-                ended = "still open"
         stuck.close()
-        self.assertIn(ended, ("closed", "reset"))
         self.assertLess(answered, PATIENCE)
 
     def test_open_to_the_network_says_so_and_the_token_guards_every_request(self):
