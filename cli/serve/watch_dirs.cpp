@@ -56,7 +56,9 @@ bool DirWatch::Start() {
         ::closedir(d);
     }
     std::sort(present.begin(), present.end());
-    if (!present.empty()) Take(present);
+    // Taken even when there is nothing yet: the database is made, and the
+    // page has one to read from the start.
+    Take(present);
     thread_ = std::thread([this] { Follow(); });
     return true;
 }
@@ -81,16 +83,17 @@ void DirWatch::Take(const std::vector<std::string>& paths) {
         LoadOptions options;
         if (request_.maxDecoded) options.maxDecoded = request_.maxDecoded;
         options.report = report_;
-        ReadFiles(
-            paths,
-            [&](const odds::RaceRecord& record, const Source& source) {
-                if (db->Add(record, source) == Added::Conflict)
-                    report_(Arg(L10n::tr("%1: record %2: another record of the same race, odds "
-                                         "kind, announcement time and creation date is stored "
-                                         "already; it is left out"),
-                                {DisplayName(source.file), std::to_string(source.record)}));
-            },
-            options);
+        if (!paths.empty())
+            ReadFiles(
+                paths,
+                [&](const odds::RaceRecord& record, const Source& source) {
+                    if (db->Add(record, source) == Added::Conflict)
+                        report_(Arg(L10n::tr("%1: record %2: another record of the same race, odds "
+                                             "kind, announcement time and creation date is stored "
+                                             "already; it is left out"),
+                                    {DisplayName(source.file), std::to_string(source.record)}));
+                },
+                options);
         db->Commit();
     } catch (const DbError& e) {
         report_(Arg(L10n::tr("%1; nothing of this run was stored"), {e.what()}));
