@@ -10,10 +10,14 @@ MAKEFLAGS += --no-print-directory
 # Progress lines only, not one line per compiled file.
 CMAKE_QUIET := -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_INSTALL_MESSAGE=NEVER
 
-deps = $(if $(SKIP_DEPS),@true,@tools/install-deps.sh $(1))
+# The installer asks the package database only when the lists or the
+# installed packages changed since it last found nothing missing (a stamp in
+# the build tree), so that a rebuild after an edit starts compiling at once.
+deps = $(if $(SKIP_DEPS),@true,@QUILLORA_DEPS_STAMP=$(BUILD)/.deps/$(subst $() ,-,$(strip $(1))) \
+	tools/install-deps.sh $(1))
 
 .PHONY: deps deps-tool deps-test deps-deb configure configure-run build build-run run tool test \
-	test-sanitize fuzz bench soak pictures install install-built uninstall deb format clean
+	test-package test-sanitize fuzz bench soak pictures install install-built uninstall deb format clean
 
 deps:
 	$(call deps,run)
@@ -57,6 +61,11 @@ tool: deps-tool configure-run
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The Debian package made, installed with apt-get, run and purged again:
+# it changes the system, so `make test` skips it.
+test-package: build
+	@cd $(BUILD) && QUILLORA_TEST_PACKAGE=1 ctest --output-on-failure -R '^install_deb$$'
+
 # The whole suite again on a build with AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer; the programs the tests start inherit the options.
 SANITIZE_BUILD ?= build-sanitize
@@ -90,10 +99,7 @@ fuzz:
 		-DQUILLORA_BUILD_BENCH=OFF -DQUILLORA_FUZZ_PERSISTENT=ON >/dev/null
 	@$(FUZZ_ENV) cmake --build $(FUZZ_CLANG_BUILD) -j $(JOBS) --target fuzz_targets >/dev/null
 	@fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_BUILD)/fuzz/seeds $(FUZZ_BUILD)/fuzz \
-		$(FUZZ_CLANG_BUILD)/fuzz/fuzz_read_num_field $(FUZZ_CLANG_BUILD)/fuzz/fuzz_cell \
-		$(FUZZ_BUILD)/fuzz/fuzz_race_text $(FUZZ_BUILD)/fuzz/fuzz_grid \
-		$(FUZZ_CLANG_BUILD)/fuzz/fuzz_intake $(FUZZ_CLANG_BUILD)/fuzz/fuzz_read_records \
-		$(FUZZ_CLANG_BUILD)/fuzz/fuzz_uri_list
+		$$(cat $(FUZZ_BUILD)/fuzz/fuzz_targets.txt $(FUZZ_CLANG_BUILD)/fuzz/fuzz_targets.txt)
 
 bench: build
 	$(BUILD)/bench/quillora_userbench --out $(BUILD)/bench/last-run.md

@@ -1,10 +1,13 @@
-// quillora-odds beside its floors: a season of records through show's CSV,
-// its memory for a little and for much, the history of one race over a
-// thousand snapshots, and the start-up a loop of calls pays. Each row runs
+// quillora-odds beside its floors: a season of records through show's CSV
+// and JSON Lines, its memory for a little and for much, the history of one
+// race over a thousand snapshots, of one race of a season, of a race day
+// and of ever more races, and the start-up a loop of calls pays. Each row runs
 // the tool and its floor as processes in turns, after an unmeasured round,
 // and gives the medians and their ratio.
 //
-// quillora_clibench [--reps N] [--rows csv,rss,history,startup,store] [--out FILE] [--keep DIR]
+// quillora_clibench [--reps N]
+//                   [--rows csv,jsonl,rss,history,startup,store,pg,season,raceday,scale]
+//                   [--out FILE] [--keep DIR]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -167,16 +170,187 @@ std::vector<std::string> Snapshots(const fs::path& dir, int count) {
     return names;
 }
 
+// The newest PostgreSQL server's programs, or empty.
+std::string PgBin() {
+    std::string best;
+    std::error_code e;
+    for (const auto& d : fs::directory_iterator("/usr/lib/postgresql", e)) {
+        const fs::path bin = d.path() / "bin";
+        if (fs::exists(bin / "initdb") &&
+            (best.empty() || std::stoi(d.path().filename().string()) >
+                                 std::stoi(fs::path(best).parent_path().filename().string())))
+            best = bin.string();
+    }
+    return best;
+}
+
 std::vector<std::string> Cat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
+// Runs argv with standard output into the file at path, for a floor that
+// writes the tool's own bytes.
+int CaptureTo(const std::vector<std::string>& args, const std::string& path) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = ::open("/dev/null", O_WRONLY);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// races different races, one record each, 100 records a file: the days of
+// the ten courses, each course's days one after another from 2000 on.
+std::vector<std::string> ManyRaces(const fs::path& dir, int races) {
+    fs::create_directories(dir);
+    std::vector<std::string> names;
+    std::string pending;
+    int made = 0;
+    for (int day = 0; made < races; ++day) {
+        oddsgen::DayOptions o;
+        o.course = day % 10;
+        const int d = day / 10;
+        o.date = {2000 + d / 336, 1 + d / 28 % 12, 1 + d % 28};
+        o.meeting = 1 + d / 8 % 5;
+        o.day = 1 + d % 8;
+        o.seed = std::uint64_t(day);
+        for (const oddsgen::Race& race : oddsgen::PlanDay(o)) {
+            if (made == races) break;
+            const odds::RaceRecord rec = oddsgen::BuildRecord(race);
+            pending.append(reinterpret_cast<const char*>(rec.bytes), sizeof rec.bytes);
+            ++made;
+            if (pending.size() == 100 * odds::kRecordSize || made == races) {
+                char name[32];
+                std::snprintf(name, sizeof name, "r%05zu.odds", names.size());
+                WriteFile(dir / name, pending);
+                names.push_back((dir / name).string());
+                pending.clear();
+            }
+        }
+    }
+    return names;
+}
+
+// A race day watched: three courses' twelve races, a snapshot of each
+// course every five minutes, 60 of them: a file of 12 records a course and
+// snapshot, 36 races × 60 snapshots.
+std::vector<std::string> RaceDay(const fs::path& dir) {
+    fs::create_directories(dir);
+    std::vector<std::string> names;
+    for (int course : {4, 5, 8}) {
+        oddsgen::DayOptions o;
+        o.course = course;
+        o.date = {2026, 11, 22};
+        o.meeting = 5;
+        o.day = 6;
+        o.seed = std::uint64_t(1122 + course);
+        oddsgen::SeriesOptions s;
+        s.snapshots = 60;
+        s.every = 5;
+        s.from = 830;
+        for (const std::vector<oddsgen::Race>& snapshot : oddsgen::PlanSeries(o, s)) {
+            char name[32];
+            std::snprintf(name, sizeof name, "c%d-%04zu.odds", course, names.size());
+            WriteFile(dir / name, oddsgen::WriteDay(snapshot));
+            names.push_back((dir / name).string());
+        }
+    }
+    return names;
+}
+
+// The history rows of a season and of a race day: the tool beside
+// quillora-history-floor, which reads the same files, groups their records
+// by a hash of the race key and writes the tool's own bytes, captured once
+// before the rounds.
+struct HistoryCase {
+    std::string what;
+    std::vector<std::string> args;  // the tool's, files included
+    std::vector<std::string> files;
+    std::string goal;
+    bool rss = false;  // a row of its peak memory too
+};
+
+void HistoryRows(const std::vector<HistoryCase>& cases, const std::string& floor,
+                 const fs::path& dir, int rounds, std::vector<Row>& table, int& failures) {
+    std::vector<Row> times, memory;
+    std::vector<std::vector<std::string>> floors;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const std::string bytes = (dir / ("history-" + std::to_string(k) + ".out")).string();
+        if (CaptureTo(cases[k].args, bytes) != 0) {
+            std::fprintf(stderr, "%s: the tool failed\n", cases[k].what.c_str());
+            ++failures;
+        }
+        floors.push_back(Cat({floor, bytes}, cases[k].files));
+        times.push_back(Row{cases[k].what,
+                            "read + group by a hash + write the same bytes",
+                            "s",
+                            cases[k].goal,
+                            {},
+                            {}});
+        memory.push_back(Row{"  its peak RSS", "the floor's", "MiB", "", {}, {}});
+    }
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const Result t = Spawn(cases[k].args);
+            const Result f = Spawn(floors[k]);
+            if (t.status != 0 || f.status != 0) {
+                std::fprintf(stderr, "%s: exit status %d, floor %d\n", cases[k].what.c_str(),
+                             t.status, f.status);
+                ++failures;
+            }
+            times[k].thing.push_back(t.seconds);
+            times[k].base.push_back(f.seconds);
+            memory[k].thing.push_back(t.maxRssMiB);
+            memory[k].base.push_back(f.maxRssMiB);
+        }
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        table.push_back(times[k]);
+        if (cases[k].rss) table.push_back(memory[k]);
+    }
+}
+
+// show's JSON Lines of the season beside the lean floor's, byte-equal
+// first.
+Row JsonlRow(const std::string& tool, const std::string& floor,
+             const std::vector<std::string>& season, int rounds, int& failures) {
+    const std::vector<std::string> show = Cat({tool, "show", "--format", "jsonl"}, season);
+    const std::vector<std::string> lean = Cat({floor, "--jsonl"}, season);
+    const Result a = Spawn(show, true);
+    const Result b = Spawn(lean, true);
+    const bool equal = a.hash == b.hash && a.bytes == b.bytes;
+    std::fprintf(stderr, "JSON Lines of 100,000 records: %llu bytes, the floor's %llu, %s\n",
+                 a.bytes, b.bytes, equal ? "equal" : "DIFFERENT");
+    if (!equal) ++failures;
+    Row row{"show --format jsonl, the same season → JSON Lines",
+            "plain C++, no Qt, the same bytes",
+            "s",
+            "≤ 1.25",
+            {},
+            {}};
+    for (int k = 0; k < rounds; ++k) {
+        const Result t = Spawn(show);
+        const Result f = Spawn(lean);
+        if (t.status != 0 || f.status != 0) ++failures;
+        row.thing.push_back(t.seconds);
+        row.base.push_back(f.seconds);
+    }
+    return row;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     int reps = 5;
-    std::string rows = "csv,rss,history,startup,store";
+    std::string rows = "csv,jsonl,rss,history,startup,store,pg,season,raceday,scale";
     std::string outPath, keepPath;
     for (int k = 1; k + 1 < argc; k += 2) {
         if (!std::strcmp(argv[k], "--reps")) reps = std::max(1, std::atoi(argv[k + 1]));
@@ -186,7 +360,8 @@ int main(int argc, char** argv) {
     }
     const auto wanted = [&](const char* row) { return rows.find(row) != std::string::npos; };
     const std::string tool = QUILLORA_ODDS, csvFloor = CSV_FLOOR, readFloor = READ_FLOOR,
-                      storeFloor = STORE_FLOOR;
+                      storeFloor = STORE_FLOOR, historyFloor = HISTORY_FLOOR,
+                      storeFloorPg = STORE_FLOOR_PG;
 
     char tmpl[] = "/tmp/quillora-clibench-XXXXXX";
     if (!::mkdtemp(tmpl)) return 1;
@@ -201,7 +376,8 @@ int main(int argc, char** argv) {
     };
 
     std::vector<std::string> season;
-    if (wanted("csv") || wanted("rss") || wanted("store")) {
+    if (wanted("csv") || wanted("jsonl") || wanted("rss") || wanted("store") || wanted("pg") ||
+        wanted("season")) {
         std::fprintf(stderr, "writing a season of 100,000 records in 1,000 files...\n");
         season = Season(dir / "season", 1000);
     }
@@ -218,7 +394,7 @@ int main(int argc, char** argv) {
         Row csv{"show --format csv, 100,000 records (123 MB) in 1,000 files → CSV",
                 "plain C++, no Qt, the same bytes",
                 "s",
-                "≤ 1.5",
+                "≤ 1.25",
                 {},
                 {}};
         Row rss{"peak RSS of that show, 100,000 records",
@@ -241,6 +417,8 @@ int main(int argc, char** argv) {
         if (wanted("rss")) table.push_back(rss);
     }
 
+    if (wanted("jsonl")) table.push_back(JsonlRow(tool, csvFloor, season, reps, failures));
+
     if (wanted("store")) {
         // Into a new file each round; the second run finds every snapshot
         // stored. The files stay in the page cache, as the database's
@@ -258,6 +436,7 @@ int main(int argc, char** argv) {
                   {},
                   {}};
         Row again{"  the same store again (nothing new)", "the first store", "s", "≤ 0.5", {}, {}};
+        std::vector<double> seasonRss;
         // Some 40 seconds a round: half the rounds of the other rows.
         for (int k = 0; k < std::max(1, (reps + 1) / 2); ++k) {
             fresh(db);
@@ -270,13 +449,127 @@ int main(int argc, char** argv) {
             check(f, "store floor");
             first.thing.push_back(t.seconds);
             first.base.push_back(f.seconds);
+            seasonRss.push_back(t.maxRssMiB);
             again.thing.push_back(t2.seconds);
             again.base.push_back(t.seconds);
         }
-        fresh(db);
-        fresh(floorDb);
         table.push_back(first);
         table.push_back(again);
+
+        // One new file into the season's database, which the last round
+        // left: a file of a day not stored yet each time, for either side.
+        const int rounds = std::max(1, reps);
+        const std::vector<std::string> more = Season(dir / "more", 1000 + 2 * rounds);
+        Row one{"store of one new file (100 records) into the season's SQLite database",
+                "the same rows appended by the sqlite3 C API, one transaction",
+                "s",
+                "≤ 1.5",
+                {},
+                {}};
+        for (int k = 0; k < rounds; ++k) {
+            const Result t = Spawn({tool, "store", "--db", db, more[std::size_t(1000 + 2 * k)]});
+            const Result f =
+                Spawn({storeFloor, "--append", floorDb, more[std::size_t(1001 + 2 * k)]});
+            check(t, "store of one file");
+            check(f, "store floor of one file");
+            one.thing.push_back(t.seconds);
+            one.base.push_back(f.seconds);
+        }
+        fs::remove_all(dir / "more");
+        table.push_back(one);
+
+        // Memory flat in the input: the race cache is bounded.
+        Row rss{"peak RSS of store, a season (100,000 records) into a new SQLite file",
+                "the same for a tenth of it (10,000 records)",
+                "MiB",
+                "1.00 ± 0.10",
+                seasonRss,
+                {}};
+        const std::vector<std::string> tenth(season.begin(), season.begin() + 100);
+        for (int k = 0; k < std::max(1, (reps + 1) / 2); ++k) {
+            fresh(db);
+            const Result t = Spawn(Cat({tool, "store", "--db", db}, tenth));
+            check(t, "store of a tenth");
+            rss.base.push_back(t.maxRssMiB);
+        }
+        fresh(db);
+        fresh(floorDb);
+        table.push_back(rss);
+    }
+
+    const std::string pgBin = wanted("pg") ? PgBin() : std::string();
+    if (wanted("pg") && pgBin.empty())
+        std::fprintf(stderr, "no PostgreSQL server programs: the PostgreSQL rows left out\n");
+    if (!pgBin.empty()) {
+        // A server of its own on a Unix socket in the folder, run by an
+        // unprivileged user when the bench runs as root; fsync off for both
+        // sides alike.
+        const fs::path pg = dir / "pg";
+        fs::create_directories(pg);
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        const bool root = ::geteuid() == 0;
+        if (root && ::chown(pg.c_str(), 65534, 65534) != 0) return 1;
+        const std::string as = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+        const std::string data = (pg / "data").string();
+        const bool up = std::system((as + pgBin + "/initdb -D " + data +
+                                     " -U postgres -A trust -E UTF8 --no-locale -N >/dev/null")
+                                        .c_str()) == 0 &&
+                        std::system((as + pgBin + "/pg_ctl -D " + data + " -w -l " +
+                                     (pg / "log").string() + " -o \"-k " + pg.string() +
+                                     " -c listen_addresses='' -c fsync=off\" start >/dev/null")
+                                        .c_str()) == 0 &&
+                        std::system((pgBin + "/psql -X -q -h " + pg.string() +
+                                     " -U postgres -d postgres -c 'CREATE DATABASE bench'")
+                                        .c_str()) == 0;
+        if (!up) {
+            std::fprintf(stderr, "the PostgreSQL server did not start\n");
+            ++failures;
+        } else {
+            const std::string url = "postgresql:///bench?host=" + pg.string() + "&user=postgres";
+            const std::vector<std::string> store = Cat({tool, "store", "--db", url}, season);
+            const Result first = Spawn(store);
+            check(first, "store into PostgreSQL");
+            std::fprintf(stderr, "first store of the season into PostgreSQL: %.2f s, %.1f MiB\n",
+                         first.seconds, first.maxRssMiB);
+            Row again{"store again of the season (100,000 records) into PostgreSQL (nothing new)",
+                      "read() of the files + one key query by libpq, the stored records compared",
+                      "s",
+                      "≤ 1.5",
+                      {},
+                      {}};
+            for (int k = 0; k < reps; ++k) {
+                const Result t = Spawn(store);
+                const Result f = Spawn(Cat({storeFloorPg, url}, season));
+                check(t, "store again into PostgreSQL");
+                check(f, "PostgreSQL store floor");
+                again.thing.push_back(t.seconds);
+                again.base.push_back(f.seconds);
+            }
+            table.push_back(again);
+
+            const std::vector<std::string> more = Season(dir / "more-pg", 1000 + 2 * reps);
+            Row one{"store of one new file (100 records) into the season's PostgreSQL database",
+                    "the same rows by libpq: one transaction, races and ids in a statement "
+                    "each, COPY",
+                    "s",
+                    "≤ 1.5",
+                    {},
+                    {}};
+            for (int k = 0; k < reps; ++k) {
+                const Result t =
+                    Spawn({tool, "store", "--db", url, more[std::size_t(1000 + 2 * k)]});
+                const Result f =
+                    Spawn({storeFloorPg, "--append", url, more[std::size_t(1001 + 2 * k)]});
+                check(t, "store of one file into PostgreSQL");
+                check(f, "PostgreSQL floor of one file");
+                one.thing.push_back(t.seconds);
+                one.base.push_back(f.seconds);
+            }
+            fs::remove_all(dir / "more-pg");
+            table.push_back(one);
+        }
+        std::system(
+            (as + pgBin + "/pg_ctl -D " + data + " -m immediate stop >/dev/null 2>&1").c_str());
     }
 
     if (wanted("history")) {
@@ -316,6 +609,39 @@ int main(int argc, char** argv) {
         for (const Row& r : {h, hw, hj, hs}) table.push_back(r);
     }
 
+    if (wanted("season") || wanted("raceday") || wanted("scale")) {
+        std::vector<HistoryCase> cases;
+        if (wanted("season")) {
+            const std::vector<std::string> h = {tool, "history", "--race", "0"};
+            cases.push_back(
+                {"history --race 0 of the season's 1,000 files (100,000 records) → text",
+                 Cat(h, season), season, "≤ 1.5", true});
+        }
+        if (wanted("raceday")) {
+            const std::vector<std::string> day = RaceDay(dir / "raceday");
+            const std::vector<std::string> h = {tool, "history"};
+            cases.push_back(
+                {"history of a race day (36 races × 60 snapshots, 180 files), all "
+                 "races → text",
+                 Cat(h, day), day, "≤ 1.5", false});
+            cases.push_back(
+                {"  the same → JSON", Cat(Cat(h, {"--format", "json"}), day), day, "≤ 1.5", false});
+            cases.push_back(
+                {"  the same → CSV", Cat(Cat(h, {"--format", "csv"}), day), day, "≤ 1.5", true});
+        }
+        if (wanted("scale"))
+            for (int races : {12500, 25000, 50000, 100000}) {
+                const std::vector<std::string> files =
+                    ManyRaces(dir / ("races" + std::to_string(races)), races);
+                char what[96];
+                std::snprintf(what, sizeof what,
+                              "history --race 0 of %d races (one record each) → text", races);
+                cases.push_back({what, Cat({tool, "history", "--race", "0"}, files), files,
+                                 races == 100000 ? "≤ 1.5, linear" : "", true});
+            }
+        HistoryRows(cases, historyFloor, dir, 2 * reps, table, failures);
+    }
+
     if (wanted("startup")) {
         const std::string one = (dir / "one.odds").string();
         WriteFile(one, oddsgen::WriteDay(oddsgen::PlanDay(oddsgen::DayOptions{})));
@@ -345,11 +671,13 @@ int main(int argc, char** argv) {
     char when[64];
     const std::time_t now = std::time(nullptr);
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
-    std::string text = std::string(when) + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
-                       " cores (nproc), " + std::to_string(reps) +
-                       " rounds a row (history 4×, start-up 20×, store ½×), medians\n\n"
-                       "| quillora-odds | now | floor beside it | ratio | goal |\n"
-                       "|---|---|---|---|---|\n";
+    std::string text =
+        std::string(when) + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
+        " cores (nproc), " + std::to_string(reps) +
+        " rounds a row (history 4×, history of many races 2×, start-up 20×, store ½×), "
+        "medians\n\n"
+        "| quillora-odds | now | floor beside it | ratio | goal |\n"
+        "|---|---|---|---|---|\n";
     for (const Row& r : table) text += Line(r) + "\n";
     std::fputs(text.c_str(), stdout);
     if (!outPath.empty()) std::ofstream(outPath) << text;

@@ -3,9 +3,11 @@
 // plain program would: read() of each file, prepared statements, one
 // transaction, no look-up of what is stored already.
 //
-// quillora-store-floor DB FILE...
+// quillora-store-floor [--append] DB FILE...
+//
+// With --append the rows go into a database of those tables that exists
+// already (the floor of storing one new file into a season's database).
 #include <fcntl.h>
-#include <iconv.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -49,8 +51,6 @@ std::string Date(int y, int m, int d) {
     return buf;
 }
 
-std::vector<std::string> names;
-
 // Binds one odds field as the tool stores it: the odds, or the marker.
 void BindOdds(sqlite3_stmt* s, int at, const unsigned char* f, int width) {
     const char* marker = f[0] == '*'   ? "capped"
@@ -68,34 +68,26 @@ void BindOdds(sqlite3_stmt* s, int at, const unsigned char* f, int width) {
 
 }  // namespace
 
-// The floor converts the course names with iconv, once.
-const char* qodds::db::CourseNameUtf8(int code) {
-    if (names.empty()) {
-        iconv_t cd = iconv_open("UTF-8", "CP932");
-        for (const char* n : odds::CourseTable) {
-            char out[64] = {};
-            char* in = const_cast<char*>(n);
-            std::size_t inLeft = std::strlen(n), outLeft = sizeof out - 1;
-            char* o = out;
-            iconv(cd, &in, &inLeft, &o, &outLeft);
-            names.emplace_back(out);
-        }
-        iconv_close(cd);
-    }
-    return code >= 0 && code < odds::kCourseCount ? names[std::size_t(code)].c_str() : nullptr;
-}
-
 int main(int argc, char** argv) {
+    const bool append = argc > 1 && std::strcmp(argv[1], "--append") == 0;
+    if (append) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) return 2;
-    ::unlink(argv[1]);
+    if (!append) ::unlink(argv[1]);
     if (sqlite3_open(argv[1], &db) != SQLITE_OK) Die("open");
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) Die("begin");
-    for (const std::string& sql : qodds::db::SchemaStatements(qodds::db::Dialect::Sqlite))
-        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Die("schema");
-    const std::string pragmas =
-        "PRAGMA application_id = " + std::to_string(qodds::db::kSqliteApplicationId) +
-        "; PRAGMA user_version = " + std::to_string(qodds::db::kSchemaVersion);
-    if (sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Die("pragma");
+    if (!append) {
+        for (const std::string& sql : qodds::db::SchemaStatements(qodds::db::Dialect::Sqlite))
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                Die("schema");
+        const std::string pragmas =
+            "PRAGMA application_id = " + std::to_string(qodds::db::kSqliteApplicationId) +
+            "; PRAGMA user_version = " + std::to_string(qodds::db::kSchemaVersion);
+        if (sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            Die("pragma");
+    }
     sqlite3_stmt* race = Prepare(
         "INSERT INTO races (course, course_name, meeting, day, race, race_date) "
         "VALUES (?, ?, ?, ?, ?, ?)");

@@ -6,13 +6,18 @@
 #include <memory>
 #include <optional>
 
-#include "cli/draw/png.h"
+#include "cli/history_command.h"
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
 #include "cli/model/history.h"
+#include "cli/model/movers.h"
+#include "cli/model/signals.h"
+#include "cli/modules/host.h"
+#include "cli/print/alerts.h"
 #include "cli/print/formats.h"
-#include "cli/serve/serve.h"
-#include "cli/store/store.h"
+#include "cli/print/market.h"
+#include "cli/print/movers.h"
+#include "cli/print/report.h"
 #include "odds/course_table.h"
 #include "odds/race_text.h"
 #include "winplat/base/sorted_list.h"
@@ -48,11 +53,41 @@ int Finish(bool failed, Out& out) {
     return failed ? 1 : 0;
 }
 
+// The snapshots of the database (when one is given) and of the FILEs that
+// had been announced by the time of --at (or --until), grouped into races.
+bool GatherStood(const Request& r, HistoryBuilder& builder) {
+    const std::optional<int> by = r.at ? r.at : r.until;
+    const auto add = [&](const odds::RaceRecord& record, const Source& source) {
+        if (AnnouncedBy(record, by, r.atDate)) builder.Add(record, source);
+    };
+    bool ok = true;
+    if (!r.db.empty())
+        ok = CallReadStored(r.db, RaceSelection{}, add,
+                            [&](const std::string& message) {
+                                Report(message);
+                                ok = false;
+                            }) &&
+             ok;
+    if (!r.files.empty()) ok = ReadFiles(r.files, add, Options(r)) && ok;
+    return ok;
+}
+
 // Each race of the FILEs as it is read, or with --as-dropped the races one
 // drop on the viewer loads, in its list order. Returns false when some FILE
 // failed.
 template <class Fn>
 bool ForEachRace(const Request& r, const std::vector<std::string>& files, Fn fn) {
+    // As the odds stood: each race's latest snapshot, in the list's order.
+    if (r.at || !r.db.empty()) {
+        HistoryBuilder builder;
+        const bool ok = GatherStood(r, builder);
+        int index = 0;
+        for (const RaceHistory& race : builder.Finish().races) {
+            const Snapshot& last = race.snapshots.back();
+            fn(MakeRace(*last.record, index++, last.source, r.format == Format::Text));
+        }
+        return ok;
+    }
     if (r.asDropped) {
         const auto loaded = Load(r, files, false);
         for (const Race& race : ListOrder(loaded->store, loaded->sources, loaded->count)) fn(race);
@@ -217,14 +252,42 @@ int Show(const Request& r) {
     return EachRace(
         r, ShowCsvHeader(),
         [&](const Race& race) { return ShowText(race, r.table, r.colour, r.width); },
-        [&](RaceDocument& doc, const Race& race) { ShowData(doc, race, r.table); });
+        [&](RaceDocument& doc, const Race& race) { ShowData(doc, race, r.table, r.rates); });
 }
 
 int Rank(const Request& r) {
     return EachRace(
         r, RankCsvHeader(),
-        [&](const Race& race) { return RankText(race, r.table, r.colour, r.allRows); },
-        [&](RaceDocument& doc, const Race& race) { RankData(doc, race, r.table); });
+        [&](const Race& race) { return RankText(race, r.table, r.rates, r.colour, r.allRows); },
+        [&](RaceDocument& doc, const Race& race) { RankData(doc, race, r.table, r.rates); });
+}
+
+int Compare(const Request& r) {
+    if (!r.output.empty()) {
+        // One race, chosen as show chooses it, drawn instead of printed.
+        Request one = r;
+        one.format = Format::Text;
+        bool drawn = true;
+        const int code = EachRace(
+            one, CompareCsvHeader(),
+            [&](const Race& race) {
+                std::string why;
+                if (!CallDrawBracketComparison(race, r.output, why)) {
+                    Report((r.output == "-" ? std::string("-") : DisplayName(r.output)) + ": " +
+                           why);
+                    drawn = false;
+                }
+                return std::string();
+            },
+            [](RaceDocument&, const Race&) {});
+        return drawn ? code : 1;
+    }
+    return EachRace(
+        r, CompareCsvHeader(),
+        [&](const Race& race) { return CompareText(race, r.table, r.pairAnomaly); },
+        [&](RaceDocument& doc, const Race& race) {
+            CompareData(doc, race, r.table, r.pairAnomaly);
+        });
 }
 
 // The races of a FILE in the viewer's list order, kept whole: diff matches
@@ -260,7 +323,7 @@ void Hold(const Request& r, const std::string& file, Held& held) {
 // --since: the races whose NEW was announced then or later; --changed and
 // --falls: the horses and pairs that moved, or fell, and the races that
 // keep any.
-void Narrow(const Request& r, Comparison& c) {
+void Narrow(const Request& r, Comparison& c, bool marked) {
     if (!r.since && r.only == Request::Only::All) return;
     std::vector<RaceMovement> kept;
     for (RaceMovement& m : c.matched) {
@@ -271,7 +334,7 @@ void Narrow(const Request& r, Comparison& c) {
             std::vector<Movement>& moves = m.tables[int(t)];
             if (r.only != Request::Only::All)
                 std::erase_if(moves, [&](const Movement& mv) {
-                    if (r.only == Request::Only::Falls) return !mv.fell;
+                    if (r.only == Request::Only::Falls) return marked ? !mv.alerted : !mv.fell;
                     return !mv.stateChanged && !(mv.changePct && *mv.changePct != 0);
                 });
             any = any || !moves.empty();
@@ -286,17 +349,31 @@ int Diff(const Request& r) {
     Hold(r, r.files[0], before);
     Hold(r, r.files[1], after);
     Comparison c = CompareRaces(before.races, after.races, r.threshold);
-    Narrow(r, c);
+    const AlertRules rules = RulesOf(r);
+    const bool marked = BeyondThreshold(rules);
+    if (marked) MarkAlerts(c, rules);
+    Narrow(r, c, marked);
+    bool alerted = false;
+    for (const RaceMovement& m : c.matched)
+        for (odds::OddsTable t : TablesOf(r.table))
+            for (const Movement& mv : m.tables[int(t)])
+                alerted = alerted || (marked ? mv.alerted : mv.fell);
+    const auto finish = [&](Out& out) {
+        // As history --alert: 3 tells of an alert even where an input failed.
+        if (Finish(false, out) != 0) return 1;
+        return r.alert && alerted ? 3 : !before.ok || !after.ok ? 1 : 0;
+    };
     Out out(WriteOut, EncodingOf(r));
     if (r.format == Format::Text) {
-        out.buf() += DiffText(c, r.table, r.threshold, r.colour);
-        return Finish(!before.ok || !after.ok, out);
+        out.buf() += DiffText(c, r.table, r.threshold, r.colour, marked ? &rules : nullptr);
+        return finish(out);
     }
     RaceDocument doc(r, out);
     JsonWriter& json = doc.Open();
     if (r.format == Format::Json) json.Key("threshold_pct").Fixed(r.threshold, 1);
-    doc.Races("races", DiffCsvHeader());
-    for (const RaceMovement& m : c.matched) DiffData(doc, m, r.table);
+    if (r.format == Format::Json && marked) PutAlertRulesJson(json, rules);
+    doc.Races("races", DiffCsvHeader(marked));
+    for (const RaceMovement& m : c.matched) DiffData(doc, m, r.table, marked);
     doc.EndRaces();
     doc.Races("only_in_old", std::string());
     for (const Race* race : c.onlyBefore) DiffDataOnly(doc, *race, "only_old");
@@ -314,7 +391,7 @@ int Diff(const Request& r) {
     duplicates("duplicates_in_old", c.duplicatesBefore, "duplicate_old");
     duplicates("duplicates_in_new", c.duplicatesAfter, "duplicate_new");
     doc.Close();
-    return Finish(!before.ok || !after.ok, out);
+    return finish(out);
 }
 
 // Snapshots kept in a database come first, in the order stored, as they
@@ -327,42 +404,99 @@ int History(const Request& r) {
     std::map<RaceKey, long long> firstRead;
     std::optional<RaceKey> chosen;
     long long read = 0;
+    bool indexShown = true;
+    const std::optional<int> by = r.at ? r.at : r.until;
     const auto take = [&](const odds::RaceRecord& record, const Source& source) {
+        if (!AnnouncedBy(record, by, r.atDate)) return;
         const RaceKey key = KeyOf(record);
         firstRead.try_emplace(key, read);
         if (r.race && read == *r.race) chosen = key;
         ++read;
+        // A race chosen by its key: the others' records are not held.
+        if (!r.select.empty() && !r.select.Matches(key)) return;
         builder.Add(record, source);
     };
     bool ok = true;
     if (!r.db.empty()) {
-        ok =
-            ReadStored(
-                r.db,
-                [&](const odds::RaceRecord& record, const Source& source) { take(record, source); },
-                [&](const std::string& message) {
-                    Report(message);
-                    ok = false;
-                }) &&
-            ok;
+        // The races chosen by their key are read by the database's indexes,
+        // and a race's index is then that among them only: none is shown.
+        if (!r.select.empty()) indexShown = false;
+        ok = CallReadStored(r.db, r.select, take,
+                            [&](const std::string& message) {
+                                Report(message);
+                                ok = false;
+                            }) &&
+             ok;
         if (!ok && builder.added() == 0) return 1;
     }
     if (!r.files.empty()) ok = ReadFiles(r.files, take, Options(r)) && ok;
     if (r.race && !chosen) return NoSuchRace(r, read, !ok);
-    const long long added = builder.added();
     std::vector<HistoryRace> races;
     Matches matches;
-    for (RaceHistory& race : builder.Finish()) {
+    for (RaceHistory& race : builder.Finish().races) {
         const RaceKey key = race.fields().key;
         if (chosen ? key != *chosen : !r.select.Matches(key)) continue;
         std::optional<long long> index;
-        if (const auto at = firstRead.find(key); at != firstRead.end()) index = at->second;
+        if (const auto at = firstRead.find(key); indexShown && at != firstRead.end())
+            index = at->second;
         matches.Add(index ? Shown(*index, race.fields().label) : Utf8(race.fields().label));
-        races.push_back(HistoryRace{std::move(race), index});
+        races.push_back(HistoryRace{std::move(race), index, std::nullopt});
     }
-    if (!r.select.empty() && races.empty()) return KeyMatchedNone(r, added, !ok);
+    if (!r.select.empty() && races.empty()) return KeyMatchedNone(r, read, !ok);
     if (!r.select.empty() && races.size() > 1) return KeyMatchedSeveral(r, matches, !ok);
     return EmitHistory(r, races, !ok);
+}
+
+int Movers(const Request& r) {
+    HistoryBuilder builder;
+    const bool ok = GatherStood(r, builder);
+    const std::vector<RaceHistory> races = builder.Finish().races;
+    const MoversBoard board = FindMovers(races, RulesOf(r), r.since);
+    Out out(WriteOut, EncodingOf(r));
+    if (r.format == Format::Text) {
+        MoversText(out, board, r.colour);
+    } else {
+        RaceDocument doc(r, out);
+        MoversData(doc, board);
+    }
+    return Finish(!ok, out);
+}
+
+// report: the stored races of the dates asked for, their moves judged by
+// the rules and their flags by the stored results.
+int Worth(const Request& r) {
+    const AlertRules rules = RulesOf(r);
+    const auto inRange = [&](const RaceKey& k) {
+        const CalendarDate d{k.year, k.month, k.dayOfMonth};
+        return (!r.from || !(d < *r.from)) && (!r.to || !(*r.to < d));
+    };
+    bool ok = true;
+    const auto failed = [&](const std::string& message) {
+        Report(message);
+        ok = false;
+    };
+    HistoryBuilder builder;
+    const bool read = CallReadStored(
+        r.db, RaceSelection{},
+        [&](const odds::RaceRecord& record, const Source& source) {
+            if (inRange(KeyOf(record))) builder.Add(record, source);
+        },
+        failed);
+    std::vector<RaceResult> results;
+    if (!read || !CallReadResults(r.db, results, failed)) return 1;
+    std::erase_if(results, [&](const RaceResult& x) { return !inRange(x.key); });
+    Signals signals;
+    for (const RaceHistory& race : builder.Finish().races) AddSignals(race, rules, signals);
+    const auto report = MakeReport(signals.flags, signals.finals, results);
+    const ReportView view{&report, ActiveRules(rules), rules.tables, r.from, r.to};
+    Out out(WriteOut, EncodingOf(r));
+    if (r.format == Format::Text) {
+        ReportText(out, view);
+    } else {
+        RaceDocument doc(r, out);
+        ReportData(doc, view);
+    }
+    return Finish(!ok, out);
 }
 
 int Png(const Request& r) {
@@ -384,10 +518,10 @@ int Png(const Request& r) {
         Request one = r;
         one.select = {};
         one.race = slot;
-        const int code = RenderPng(one, *loaded, Report);
+        const int code = CallRenderPng(one, *loaded, Report);
         return code != 0 ? code : (loaded->anyFailed ? 1 : 0);
     }
-    const int code = RenderPng(r, *loaded, Report);
+    const int code = CallRenderPng(r, *loaded, Report);
     return code != 0 ? code : (loaded->anyFailed ? 1 : 0);
 }
 
@@ -408,9 +542,19 @@ int Run(const Request& request) {
         case Command::History:
             return History(request);
         case Command::Store:
-            return Store(request, Report);
+            return CallStore(request, Report);
+        case Command::Watch:
+            return CallWatch(request, Report);
+        case Command::Movers:
+            return Movers(request);
+        case Command::Compare:
+            return Compare(request);
+        case Command::Results:
+            return CallImportResults(request, Report);
+        case Command::Report:
+            return Worth(request);
         case Command::Serve:
-            return Serve(request, Report);
+            return CallServe(request, Report);
     }
     return 2;
 }

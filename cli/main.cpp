@@ -13,6 +13,7 @@
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
 #include "cli/l10n/translation.h"
+#include "cli/modules/host.h"
 #include "cli/print/output.h"
 #include "res/version.h"
 
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
     // UTF-8 character type; other names keep their own bytes either way.
     std::setlocale(LC_CTYPE, "C.UTF-8");
     qodds::LoadTranslation();
+    // Archives are unpacked by a module, loaded for the first FILE that is one.
+    qodds::SetArchiveReader(&qodds::CallReadArchive);
     qodds::Environment env;
     env.stdoutIsTerminal = ::isatty(STDOUT_FILENO) != 0;
     env.noColor = std::getenv("NO_COLOR");

@@ -64,6 +64,23 @@ if [ "$system" = unknown ]; then
     "${wanted[@]}"
 fi
 
+# QUILLORA_DEPS_STAMP names a file that remembers a check that found
+# nothing missing: while the lists and the system's package database stay
+# as they were, nothing can be missing, and nothing is asked again.
+stamp=${QUILLORA_DEPS_STAMP:-}
+stamp_key() {
+  local list
+  {
+    echo "$system $*"
+    for list in "$@"; do cat "$here/packages/$system-$list.txt" 2>/dev/null; done
+    stat -c '%Y %s' /var/lib/dpkg/status /var/lib/rpm 2>/dev/null || true
+  } | cksum
+}
+if [ -n "$stamp" ] && [ -r "$stamp" ] && [ "$(cat "$stamp")" = "$(stamp_key "$@")" ]; then
+  exit 0
+fi
+remember() { [ -z "$stamp" ] || { mkdir -p "$(dirname "$stamp")" && stamp_key "$@" >"$stamp"; }; }
+
 installed() {  # package
   if [ "$system" = debian ]; then
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
@@ -89,7 +106,10 @@ for list in "$@"; do
     lines+=("$list: installing ${#lacking[@]} package(s): ${lacking[*]}")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  remember "$@"
+  exit 0
+fi
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -109,10 +129,43 @@ fi
 for line in "${lines[@]}"; do say "$line"; done
 log=$(mktemp "${TMPDIR:-/tmp}/install-deps-XXXXXX")
 trap 'rm -f "$log"' EXIT
+# A PostgreSQL server's package makes a cluster and starts it as a service;
+# the tests start servers of their own in temporary folders and need only
+# the programs. So no service is started during the install (policy-rc.d,
+# unless the system has one of its own), and a cluster that the install
+# made is stopped and removed again.
+policy=${QUILLORA_POLICY_RC_D:-/usr/sbin/policy-rc.d}
+server=
+for pkg in "${missing[@]}"; do
+  [[ $pkg =~ ^postgresql(-[0-9]+)?$ ]] && server=1
+done
+clusters() { command -v pg_lsclusters >/dev/null 2>&1 && pg_lsclusters -h 2>/dev/null | awk '{print $1 "/" $2}'; }
+before=()
+own_policy=
+if [ "$system" = debian ] && [ -n "$server" ]; then
+  mapfile -t before < <(clusters)
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\n# install-deps.sh: no service started while it installs\nexit 101\n' |
+      "${sudo[@]}" tee "$policy" >/dev/null && "${sudo[@]}" chmod 755 "$policy" && own_policy=1
+  fi
+fi
+drop_new_clusters() {
+  [ -n "$own_policy" ] && "${sudo[@]}" rm -f "$policy"
+  [ -n "$server" ] || return 0
+  local c
+  for c in $(clusters); do
+    [[ " ${before[*]} " == *" $c "* ]] && continue
+    "${sudo[@]}" pg_dropcluster --stop "${c%%/*}" "${c#*/}" &&
+      say "removed the PostgreSQL cluster $c that the server's package made (the tests start their own)"
+  done
+}
 if [ "$system" = debian ]; then
   { "${sudo[@]}" apt-get update -qq &&
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
       "${missing[@]}"; } >"$log" 2>&1
+  rc=$?
+  drop_new_clusters
+  (exit $rc)
 else
   "${sudo[@]}" dnf install -y -q "${missing[@]}" >"$log" 2>&1
 fi || {

@@ -14,9 +14,10 @@
 #include <memory>
 
 #include "cli/draw/chart_rules.h"
+#include "cli/draw/picture.h"
 #include "cli/l10n/l10n.h"
+#include "cli/l10n/messages.h"
 #include "cli/model/races.h"
-#include "cli/print/output.h"
 #include "odds/colours.h"
 #include "res/quillora_res.h"
 #include "winplat/qt/start.h"
@@ -31,38 +32,6 @@ QColor ColourOf(Rgb c) { return QColor(c.r, c.g, c.b); }
 QPointF At(Point p) { return QPointF(p.x, p.y); }
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-QFont ChartFont(double pixels, bool bold = false) {
-    QFont font;
-    font.setFamilies({"IPAPGothic", "IPAGothic", "Noto Sans CJK JP", "DejaVu Sans"});
-    font.setPixelSize(int(pixels));
-    font.setBold(bold);
-    return font;
-}
-
-bool Save(const QImage& image, const std::string& path, std::string& why) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
-        why = L10n::tr("the picture could not be encoded");
-        return false;
-    }
-    // "-" writes standard output, as png -o - does.
-    std::FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
-    if (!f) {
-        why = std::strerror(errno);
-        return false;
-    }
-    const bool written =
-        std::fwrite(png.constData(), 1, std::size_t(png.size()), f) == std::size_t(png.size());
-    const int err = errno;
-    if ((f == stdout ? std::fflush(f) : std::fclose(f)) != 0 || !written) {
-        why = std::strerror(written ? errno : err);
-        return false;
-    }
-    return true;
-}
 
 void Title(QPainter& p, const RaceHistory& race, const QString& what) {
     p.setPen(Qt::black);
@@ -299,7 +268,7 @@ bool DrawHistoryChart(const RaceHistory& race, std::optional<odds::OddsTable> ta
         image = HeatMap(race, *table, thresholdPct);
     else
         image = LineChart(race, thresholdPct);
-    return Save(image, path, why);
+    return SavePicture(image, path, why);
 }
 
 }  // namespace qodds

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/print/output.h"
+#include "cli/l10n/messages.h"
 #include "res/quillora_res.h"
 #include "res/resource.h"
 #include "ui/QuilloraDlg.h"

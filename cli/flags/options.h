@@ -1,6 +1,6 @@
-// The command line turned into a request. The commands and options are one
-// table (flags/table.cpp) from which the parser, every --help and the shell
-// completions are made.
+// The command line turned into a request (cli/model/request.h). The
+// commands and options are one table (flags/table.cpp) from which the
+// parser, every --help and the shell completions are made.
 #pragma once
 
 #include <string>

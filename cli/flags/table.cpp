@@ -1,7 +1,9 @@
 #include "cli/flags/table.h"
 
+#include "cli/flags/report_flags.h"
 #include "cli/flags/serve_flags.h"
 #include "cli/flags/values.h"
+#include "cli/flags/watch_flags.h"
 #include "cli/l10n/l10n.h"
 
 namespace qodds {
@@ -9,13 +11,15 @@ namespace {
 
 constexpr unsigned kAll = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
                           Bit(Command::Diff) | Bit(Command::Png) | Bit(Command::History) |
-                          Bit(Command::Store) | Bit(Command::Serve);
+                          Bit(Command::Store) | Bit(Command::Watch) | Bit(Command::Movers) |
+                          Bit(Command::Compare) | Bit(Command::Results) | Bit(Command::Report) |
+                          Bit(Command::Serve);
 constexpr unsigned kWithFormat = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
-                                 Bit(Command::Diff) | Bit(Command::History);
+                                 Bit(Command::Diff) | Bit(Command::History) | Bit(Command::Compare);
 constexpr unsigned kWithColour =
     Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Diff) | Bit(Command::History);
-constexpr unsigned kChoosing =
-    Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Png) | Bit(Command::History);
+constexpr unsigned kChoosing = Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Png) |
+                               Bit(Command::History) | Bit(Command::Compare);
 constexpr unsigned kUncapped =
     Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Diff);
 
@@ -98,6 +102,24 @@ const std::vector<CommandSpec> kCommands = {
       "quillora-odds store --db odds.sqlite samples/nakayama-*.odds && quillora-odds history "
       "--db odds.sqlite --course 中山 --number 11 --kind win"},
      CheckStore},
+    WatchCommand(),
+    MoversCommand(),
+    ResultsCommand(),
+    ReportCommand(),
+    {"compare",
+     Command::Compare,
+     "FILE...",
+     QT_TRANSLATE_NOOP("L10n",
+                       "The pools against each other: each bracket pair against the quinella "
+                       "pairs it covers, and each quinella pair against the win market."),
+     QT_TRANSLATE_NOOP(
+         "L10n",
+         "FILE is an odds data file or an archive (zip, lzh, tar, gzip, ...); - reads "
+         "standard input."),
+     {"quillora-odds compare -k bracket_quinella -r 4 samples/tokyo-20261107.odds",
+      "quillora-odds compare -k quinella --pair-anomaly 2 -r 4 samples/tokyo-20261107.odds",
+      "quillora-odds compare -r 4 -o brackets.png samples/tokyo-20261107.odds"},
+     CheckCompare},
     {"serve",
      Command::Serve,
      "--db DB [--watch DIR...]",
@@ -295,6 +317,19 @@ const std::vector<OptionSpec> kOptions = {
      Value::Required,
      "KIND",
      QT_TRANSLATE_NOOP("L10n",
+                       "the view: bracket_quinella (枠連 against the 馬連 pairs it covers), "
+                       "quinella (馬連 against the win market) or all (the default)"),
+     Bit(Command::Compare),
+     {"bracket_quinella", "quinella", "all", "枠連", "馬連"},
+     false,
+     nullptr,
+     "all",
+     ApplyCompareKind},
+    {"kind",
+     'k',
+     Value::Required,
+     "KIND",
+     QT_TRANSLATE_NOOP("L10n",
                        "the triangle beside the win column: bracket_quinella (枠連, the default) "
                        "or quinella (馬連)"),
      Bit(Command::Png),
@@ -303,6 +338,32 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      "bracket_quinella",
      ApplyTriangle},
+    {"payout-rates",
+     0,
+     Value::Required,
+     "W,B,Q",
+     QT_TRANSLATE_NOOP("L10n",
+                       "the share of each pool paid back, in percent: win, bracket quinella, "
+                       "quinella (default 80,77.5,77.5)"),
+     Bit(Command::Rank) | Bit(Command::Show) | Bit(Command::History),
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyPayoutRates},
+    {"pair-anomaly",
+     0,
+     Value::Required,
+     "RATIO",
+     QT_TRANSLATE_NOOP("L10n",
+                       "mark a quinella pair backed RATIO times beyond what the win market "
+                       "implies, or below 1/RATIO of it (default 1.5)"),
+     Bit(Command::Compare),
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyPairAnomaly},
     {"threshold",
      0,
      Value::Required,
@@ -381,8 +442,10 @@ const std::vector<OptionSpec> kOptions = {
      0,
      Value::None,
      nullptr,
-     QT_TRANSLATE_NOOP("L10n", "exit with 3 when a sharp fall was found"),
-     Bit(Command::History),
+     QT_TRANSLATE_NOOP("L10n",
+                       "exit with 3 when an alert was found: a sharp fall, or a move another "
+                       "alert rule asks for"),
+     Bit(Command::Diff) | Bit(Command::History),
      {},
      false,
      nullptr,
@@ -413,49 +476,25 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      nullptr,
      ApplyDb},
-    {"watch",
-     0,
-     Value::Required,
-     "DIR",
-     QT_TRANSLATE_NOOP("L10n",
-                       "store each snapshot file that lands in DIR (and its folders) once it is "
-                       "whole; may be given again"),
-     Bit(Command::Serve),
-     {},
-     true,
-     nullptr,
-     nullptr,
-     ApplyWatchDir},
-    {"listen",
-     0,
-     Value::Required,
-     "HOST:PORT",
-     QT_TRANSLATE_NOOP("L10n",
-                       "the address to serve on (default 127.0.0.1 and a free port); 0.0.0.0 "
-                       "opens the page to the network"),
-     Bit(Command::Serve),
-     {},
-     false,
-     nullptr,
-     nullptr,
-     ApplyListen},
-    {"token",
-     0,
-     Value::Required,
-     "TOKEN",
-     QT_TRANSLATE_NOOP("L10n", "a secret every request must carry (the printed address holds it)"),
-     Bit(Command::Serve),
-     {},
-     false,
-     nullptr,
-     nullptr,
-     ApplyToken},
     {"output",
      'o',
      Value::Required,
      "FILE",
      QT_TRANSLATE_NOOP("L10n", "the PNG file to write; - writes standard output"),
      Bit(Command::Png),
+     {},
+     true,
+     nullptr,
+     nullptr,
+     ApplyOutput},
+    {"output",
+     'o',
+     Value::Required,
+     "FILE",
+     QT_TRANSLATE_NOOP("L10n",
+                       "draw one race's brackets against their quinella pairs to the PNG file "
+                       "FILE instead (- writes standard output)"),
+     Bit(Command::Compare),
      {},
      true,
      nullptr,
@@ -475,6 +514,19 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      nullptr,
      ApplyOutput},
+    {"wait",
+     0,
+     Value::Required,
+     "SECONDS",
+     QT_TRANSLATE_NOOP("L10n",
+                       "the longest to wait for another program writing to the database "
+                       "(default: as long as it is making progress)"),
+     Bit(Command::Store),
+     {},
+     false,
+     nullptr,
+     nullptr,
+     ApplyWait},
     {"max-decoded",
      0,
      Value::Required,
@@ -482,12 +534,15 @@ const std::vector<OptionSpec> kOptions = {
      QT_TRANSLATE_NOOP("L10n",
                        "the most one archive may decode, in bytes or with K, M, G or T (default "
                        "256M)"),
-     kAll,
+     kAll & ~(Bit(Command::Results) | Bit(Command::Report)),
      {},
      false,
      nullptr,
      nullptr,
      ApplyMaxDecoded},
+#include "cli/flags/report_options.h"
+#include "cli/flags/watch_options.h"
+#include "cli/flags/serve_options.h"
     {"help",
      'h',
      Value::None,

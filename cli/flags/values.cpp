@@ -217,6 +217,63 @@ std::string ApplyTriangle(Request& r, std::string_view v) {
     return {};
 }
 
+std::string ApplyCompareKind(Request& r, std::string_view v) {
+    if (!KindOf(v, r.table) || (r.table && *r.table == odds::OddsTable::Win))
+        return Arg(L10n::tr("--kind: %1 is not a view: use bracket_quinella, quinella or all"),
+                   {Quoted(v)});
+    return {};
+}
+
+namespace {
+
+std::optional<double> Decimal(std::string_view v) {
+    double d = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+}  // namespace
+
+// Three percentages, win first: 80,77.5,77.5.
+std::string ApplyPayoutRates(Request& r, std::string_view v) {
+    double rates[3];
+    std::string_view rest = v;
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t comma = rest.find(',');
+        if ((k < 2) == (comma == std::string_view::npos))
+            rates[k] = -1;
+        else if (const auto d = Decimal(rest.substr(0, comma)))
+            rates[k] = *d;
+        else
+            rates[k] = -1;
+        if (rates[k] <= 0 || rates[k] > 100)
+            return Arg(L10n::tr("--payout-rates: %1 is not three percentages above 0 and up to "
+                                "100, win first: 80,77.5,77.5"),
+                       {Quoted(v)});
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    r.rates = PayoutRates{rates[0] / 100, rates[1] / 100, rates[2] / 100};
+    return {};
+}
+
+std::string ApplyWait(Request& r, std::string_view v) {
+    const auto s = Decimal(v);
+    if (!s || !(*s >= 0) || *s > 1e7)
+        return Arg(L10n::tr("--wait: %1 is not a number of seconds"), {Quoted(v)});
+    r.waitSeconds = *s;
+    return {};
+}
+
+std::string ApplyPairAnomaly(Request& r, std::string_view v) {
+    const auto d = Decimal(v);
+    if (!d || *d <= 1)
+        return Arg(L10n::tr("--pair-anomaly: %1 is not a ratio above 1"), {Quoted(v)});
+    r.pairAnomaly = *d;
+    return {};
+}
+
 // A percentage, with or without its sign: 20 and 20% alike. A fraction
 // without the sign is taken as written, with a word that it is less than
 // one percent, since 0.2 is more often meant for 20 %.
@@ -325,7 +382,15 @@ std::string CheckList(Request& r, const std::set<std::string>& given) {
 std::string CheckTables(Request& r, const std::set<std::string>& given) {
     std::string e = CheckEncoding(r, given);
     if (e.empty()) e = CheckChoice(r, given);
-    return e.empty() ? NeedsFiles(r) : e;
+    return !e.empty() ? e : r.db.empty() ? NeedsFiles(r) : std::string();
+}
+
+std::string CheckCompare(Request& r, const std::set<std::string>& given) {
+    if (!r.output.empty() && !r.race && r.select.empty())
+        return L10n::tr(
+            "-o: one race is drawn: choose one by --race N or --course, --date and "
+            "--number");
+    return CheckTables(r, given);
 }
 
 std::string CheckDiff(Request& r, const std::set<std::string>& given) {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "cli/intake/archive.h"
-#include "cli/model/race_data.h"
+#include "cli/intake/names.h"
+#include "cli/intake/source.h"
 #include "odds/record.h"
 
 namespace qodds {
@@ -36,6 +37,15 @@ struct LoadOptions {
     std::function<void(const std::string&)> report;
 };
 
+// How the intake reads a FILE that is not a plain file of records: the
+// unpacking linked in (ReadArchive) where it is, the unpacking module's
+// (CallReadArchive) in the program, which links no libarchive. Each program
+// and module sets it once as it starts; with none set an archive fails to
+// be read.
+using ArchiveReader = ArchiveEnd (*)(const ArchiveInput& in, std::uint64_t maxDecoded,
+                                     const MemberTaker& take);
+void SetArchiveReader(ArchiveReader reader);
+
 // Takes each record read with where it was read.
 using RecordSink = std::function<void(const odds::RaceRecord&, const Source&)>;
 
@@ -53,17 +63,6 @@ bool ReadFiles(const std::vector<std::string>& files, const RecordSink& sink,
 // archive or gives no record is reported and marks the load failed; the others are read all the
 // same. A damaged archive gives no record at all.
 void LoadFiles(const std::vector<std::string>& files, Loaded& out, const LoadOptions& options);
-
-// A name from a file system, an archive or a database as text, for data
-// (JSON, CSV): UTF-8 as it is, other bytes as CP932.
-std::string NameText(const std::string& bytes);
-
-// The same name as it is printed in messages and text: a name that holds
-// control characters, bytes that are neither UTF-8 nor CP932, a double quote
-// or a backslash is put in double quotes, those escaped (\t, \n, \r, \xHH,
-// \" and \\), as git quotes names: no name can move the cursor or forge a
-// line of its own.
-std::string DisplayName(const std::string& bytes);
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, for
 // the other direction than the one it serves: no file opened later can then

@@ -13,7 +13,7 @@ namespace {
 
 const Catalog* chosen = nullptr;
 
-// The tool's lookup, which its modules call too (cli/modules/modules.h).
+// The tool's lookup, which its modules call too (cli/modules/boundary.h).
 std::string Lookup(const char* context, const char* source) {
     const char* t = Find(*chosen, context, source);
     return t ? t : std::string();

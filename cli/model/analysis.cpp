@@ -73,14 +73,14 @@ std::map<RaceKey, const Race*> Compared(const std::vector<Race>& races,
 }
 
 Movement Measure(const Cell& a, const Cell& b, double thresholdPct) {
-    Movement mv{a, b, std::nullopt, false, false};
+    Movement mv{a, b, std::nullopt, false, false, std::nullopt, false};
     const CellState sa = StateOf(a);
     const CellState sb = StateOf(b);
     if (sa == CellState::Odds && sb == CellState::Odds) {
         mv.changePct = (b.cell.value - a.cell.value) / a.cell.value * 100.0;
         // A hair of rounding must not keep a fall of exactly the threshold
-        // from counting.
-        mv.fell = *mv.changePct <= -thresholdPct + 1e-9;
+        // from counting; odds that stayed did not fall, whatever the threshold.
+        mv.fell = *mv.changePct < 0 && *mv.changePct <= -thresholdPct + 1e-9;
     } else {
         mv.stateChanged = sa != sb;
     }
@@ -120,6 +120,21 @@ Comparison CompareRaces(const std::vector<Race>& before, const std::vector<Race>
         if (old.at(key) == &r && !now.count(key)) out.onlyBefore.push_back(&r);
     }
     return out;
+}
+
+void MarkAlerts(Comparison& c, const AlertRules& rules) {
+    for (RaceMovement& m : c.matched) {
+        m.alerts = MovesBetween(*m.before->record, *m.after->record, rules);
+        for (std::size_t k = 0; k < m.alerts.size(); ++k) {
+            const Alert& a = m.alerts[k];
+            std::vector<Movement>& moves = m.tables[int(a.table)];
+            if (a.place >= moves.size() || moves[a.place].before.first != a.first ||
+                moves[a.place].before.second != a.second)
+                continue;
+            moves[a.place].alert = k;
+            moves[a.place].alerted = !a.rules.empty();
+        }
+    }
 }
 
 }  // namespace qodds

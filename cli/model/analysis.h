@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/model/alerts.h"
 #include "cli/model/races.h"
 
 namespace qodds {
@@ -38,12 +39,18 @@ struct Movement {
     // The cell's state changed (it was scratched, is no longer sold, is
     // capped, has odds again): named by the new state, never measured.
     bool stateChanged = false;
+    // Where rules beyond the threshold are asked for (MarkAlerts): the
+    // index in RaceMovement::alerts of the cell's measure, when the filters
+    // let it through, and whether it met a rule.
+    std::optional<std::size_t> alert;
+    bool alerted = false;
 };
 
 struct RaceMovement {
     const Race* before = nullptr;
     const Race* after = nullptr;
     std::vector<Movement> tables[3];  // win, bracket quinella, quinella
+    std::vector<Alert> alerts;        // the measures MarkAlerts made
 };
 
 // A race that a file holds more than once: the copy compared is the one
@@ -65,5 +72,9 @@ struct Comparison {
 // file, the copy read last is compared and the others are named.
 Comparison CompareRaces(const std::vector<Race>& before, const std::vector<Race>& after,
                         double thresholdPct);
+
+// Measures each matched race's moves by the alert rules, and marks the cells
+// that meet one.
+void MarkAlerts(Comparison& c, const AlertRules& rules);
 
 }  // namespace qodds

@@ -9,8 +9,9 @@
 #include <string_view>
 #include <tuple>
 
-#include "cli/print/stream_out.h"
+#include "cli/model/digits.h"
 #include "odds/colours.h"
+#include "odds/race_text.h"
 #include "winplat/base/sorted_list.h"
 
 namespace qodds {
@@ -42,19 +43,6 @@ std::size_t HashOf(const odds::RaceRecord& record) {
     return std::size_t((a ^ (b >> 1)) * kOdd);
 }
 
-// Eight decimal digits, the first the most significant: each byte's high
-// half is 3 and its low half below 10.
-bool EightDigits(std::uint64_t v) {
-    return ((v & 0xF0F0F0F0F0F0F0F0ull) |
-            (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) == 0x3333333333333333ull;
-}
-
-std::uint32_t EightDigitsValue(std::uint64_t v) {
-    v = (v & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
-    v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
-    return std::uint32_t((v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
-}
-
 std::array<std::array<MarkCell, 4>, 3> MakeMarkCells() {
     std::array<std::array<MarkCell, 4>, 3> cells{};
     for (odds::OddsTable t : kTables) {
@@ -79,24 +67,6 @@ const std::array<std::array<MarkCell, 4>, 3> kMarkCells = MakeMarkCells();
 
 namespace {
 
-template <int kWidth>
-[[gnu::always_inline]] inline OddsPoint ReadPointOf(const unsigned char* field) {
-    const odds::OddsMarker marker = odds::OddsFieldMarker(field);
-    if (marker != odds::OddsMarker::None) return OddsPoint{0, marker};
-    static_assert(kWidth >= 1 && kWidth <= 7);
-    if constexpr (std::endian::native == std::endian::little) {
-        // A field of digits only, the common one, read at once: its bytes
-        // moved to the top of a word, the first the most significant digit,
-        // below them '0's.
-        std::uint64_t v;
-        std::memcpy(&v, field, 8);
-        constexpr int kBelow = 8 * (8 - kWidth);
-        v = (v << kBelow) | (0x3030303030303030ull >> (64 - kBelow));
-        if (EightDigits(v)) return OddsPoint{int(EightDigitsValue(v)), odds::OddsMarker::None};
-    }
-    return OddsPoint{odds::ReadNumField(field, kWidth), odds::OddsMarker::None};
-}
-
 // Some records at a time, each field of a record read as it lies in
 // memory, so that both the records and the lines stay at hand.
 template <int kWidth>
@@ -117,13 +87,6 @@ void ReadTable(const RaceHistory& race, std::span<const odds::TablePlace> places
 }
 
 }  // namespace
-
-// The tables' fields are 5 or 6 bytes wide.
-static_assert(odds::kWinWidth == 5 && odds::kBracketWidth == 5 && odds::kQuinellaWidth == 6);
-
-OddsPoint ReadPoint(const unsigned char* field, odds::OddsTable table) {
-    return odds::FieldWidth(table) == 5 ? ReadPointOf<5>(field) : ReadPointOf<6>(field);
-}
 
 PointText NumberText(int tenths, odds::OddsTable table) {
     // Built from the end, as odds::OddsCellFromNumber builds it: n tenths
@@ -206,21 +169,91 @@ void TableHistory::Read(odds::OddsTable table, std::size_t first, std::size_t co
         ReadTable<6>(*race_, places_, first, count, points_.get());
 }
 
+namespace {
+
+std::size_t HashOf(const RaceKey& k) {
+    std::uint64_t h = 0;
+    for (int v : {k.course, k.meeting, k.day, k.raceNo, k.year, k.month, k.dayOfMonth})
+        h = (h ^ std::uint32_t(v)) * 0x9E3779B97F4A7C15ull;
+    return std::size_t(h ^ (h >> 29));
+}
+
+}  // namespace
+
+std::size_t HistoryBuilder::Find(const RaceKey& key, bool& made) {
+    if (by_.size() < 2 * (known_.size() + 1)) {
+        std::vector<std::uint32_t> larger(std::max<std::size_t>(64, 4 * by_.size()), 0);
+        for (std::size_t k = 0; k < known_.size(); ++k) {
+            std::size_t at = HashOf(known_[k].key) & (larger.size() - 1);
+            while (larger[at]) at = (at + 1) & (larger.size() - 1);
+            larger[at] = std::uint32_t(k + 1);
+        }
+        by_.swap(larger);
+    }
+    std::size_t at = HashOf(key) & (by_.size() - 1);
+    for (; by_[at]; at = (at + 1) & (by_.size() - 1))
+        if (known_[by_[at] - 1].key == key) {
+            made = false;
+            return by_[at] - 1;
+        }
+    made = true;
+    by_[at] = std::uint32_t(known_.size() + 1);
+    known_.push_back(Known{key, nullptr});
+    return known_.size() - 1;
+}
+
+bool HistoryBuilder::Before(std::size_t a, std::size_t b) const {
+    const std::string& la = known_[a].held->race.snapshots.front().fields.label;
+    const std::string& lb = known_[b].held->race.snapshots.front().fields.label;
+    if (winplat::ListTextLess(la, lb)) return true;
+    if (winplat::ListTextLess(lb, la)) return false;
+    return a < b;
+}
+
 void HistoryBuilder::Add(const odds::RaceRecord& record, const Source& source) {
     const long long arrival = arrival_++;
     const RaceKey key = KeyOf(record);
-    // Races are few beside their snapshots; a day of one course has twelve.
-    auto it =
-        std::find_if(races_.begin(), races_.end(), [&](const Entry& e) { return e.key == key; });
-    if (it == races_.end()) {
-        races_.push_back(Entry{key, {}, {}});
-        it = races_.end() - 1;
-        it->race.records = records_;
+    bool made = false;
+    const std::size_t race = Find(key, made);
+    if (!made) {
+        if (Held* held = known_[race].held.get()) {
+            const RaceFields& first = held->race.snapshots.front().fields;
+            // The label is made of the key's fields: one race, one label.
+            Take(*held, record, ReadRaceFields(record, key, first.label), source, arrival);
+        }
+        return;
     }
-    std::vector<Snapshot>& snapshots = it->race.snapshots;
-    std::vector<Seen>& seen = it->seen;
+    const std::string label = static_cast<LPCTSTR>(RaceLabel(record));
+    // Most races of a season come after the candidates and are passed
+    // over at the cost of their label.
+    if (keep_ >= 0 && candidates_.size() > std::size_t(keep_) &&
+        !winplat::ListTextLess(
+            label, known_[candidates_.front()].held->race.snapshots.front().fields.label))
+        return;
+    auto held = std::make_unique<Held>();
+    held->race.records = std::make_shared<RecordBlocks>();
+    Take(*held, record, ReadRaceFields(record, key, label), source, arrival);
+    known_[race].held = std::move(held);
+    if (keep_ < 0) return;
+    // The candidates are the races that sort first so far, keep_ + 1 of
+    // them at most: a race after all of those can never come to stand at
+    // keep_, and the last of them no more once one sorts before it.
+    const auto later = [this](std::size_t a, std::size_t b) { return Before(a, b); };
+    candidates_.push_back(race);
+    std::push_heap(candidates_.begin(), candidates_.end(), later);
+    if (candidates_.size() > std::size_t(keep_) + 1) {
+        std::pop_heap(candidates_.begin(), candidates_.end(), later);
+        known_[candidates_.back()].held.reset();
+        candidates_.pop_back();
+    }
+}
+
+void HistoryBuilder::Take(Held& held, const odds::RaceRecord& record, RaceFields fields,
+                          const Source& source, long long arrival) {
+    std::vector<Snapshot>& snapshots = held.race.snapshots;
+    std::vector<Seen>& seen = held.seen;
     if (seen.size() < 2 * (snapshots.size() + 1)) {
-        std::vector<Seen> larger(std::max<std::size_t>(64, 4 * seen.size()), Seen{0, 0});
+        std::vector<Seen> larger(std::max<std::size_t>(8, 4 * seen.size()), Seen{0, 0});
         for (const Seen& s : seen)
             if (s.place) {
                 std::size_t at = s.hash & (larger.size() - 1);
@@ -238,19 +271,17 @@ void HistoryBuilder::Add(const odds::RaceRecord& record, const Source& source) {
     seen[at] = Seen{hash, snapshots.size() + 1};
     // Room is made a few times only, each move being of all the fields.
     if (snapshots.size() == snapshots.capacity())
-        snapshots.reserve(std::max<std::size_t>(16, 4 * snapshots.capacity()));
-    // The label is made of the key's fields: one race, one label.
-    snapshots.emplace_back(records_->Add(record),
-                           snapshots.empty()
-                               ? ReadRaceFields(record)
-                               : ReadRaceFields(record, key, snapshots.front().fields.label),
-                           source, arrival);
+        snapshots.reserve(std::max<std::size_t>(1, 4 * snapshots.capacity()));
+    // The blocks are the race's own; nothing else writes to them.
+    RecordBlocks& blocks = const_cast<RecordBlocks&>(*held.race.records);
+    snapshots.emplace_back(blocks.Add(record), std::move(fields), source, arrival);
 }
 
 const odds::RaceRecord* RecordBlocks::Add(const odds::RaceRecord& record) {
-    if (used_ == kPerBlock) {
+    if (used_ == size_) {
         // Not cleared: a block's memory is touched as records fill it.
-        blocks_.emplace_back(new odds::RaceRecord[kPerBlock]);
+        size_ = std::min(kMostPerBlock, std::max<std::size_t>(1, 2 * size_));
+        blocks_.emplace_back(new odds::RaceRecord[size_]);
         used_ = 0;
     }
     odds::RaceRecord* kept = &blocks_.back()[used_++];
@@ -258,34 +289,44 @@ const odds::RaceRecord* RecordBlocks::Add(const odds::RaceRecord& record) {
     return kept;
 }
 
-std::vector<RaceHistory> HistoryBuilder::Finish() {
-    std::vector<RaceHistory> out;
-    std::vector<std::string> labels;
-    for (Entry& e : races_) {
-        std::vector<Snapshot>& s = e.race.snapshots;
+HistoryRaces HistoryBuilder::Finish() {
+    HistoryRaces out;
+    out.count = known_.size();
+    // The races in the list's order: by label, those of one label in the
+    // order they came. With KeepOnly, the race asked for sorts last of the
+    // candidates, when there are enough races to have it.
+    std::vector<std::size_t> order;
+    if (keep_ < 0) {
+        order.resize(known_.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        std::sort(order.begin(), order.end(),
+                  [this](std::size_t a, std::size_t b) { return Before(a, b); });
+    } else if (known_.size() > std::size_t(keep_)) {
+        order.push_back(candidates_.front());
+    }
+    for (std::size_t place = 0; place < order.size(); ++place) {
+        RaceHistory& race = known_[order[place]].held->race;
+        std::vector<Snapshot>& s = race.snapshots;
         const auto before = [&](std::size_t a, std::size_t b) {
             return OrderKey(s[a]) < OrderKey(s[b]);
         };
-        std::vector<std::size_t> order(s.size());
-        std::iota(order.begin(), order.end(), std::size_t(0));
+        std::vector<std::size_t> at(s.size());
+        std::iota(at.begin(), at.end(), std::size_t(0));
         // Snapshots mostly come in order, which then stands; otherwise their
         // places are sorted, so that each record is moved once.
-        if (!std::is_sorted(order.begin(), order.end(), before)) {
-            std::stable_sort(order.begin(), order.end(), before);
+        if (!std::is_sorted(at.begin(), at.end(), before)) {
+            std::stable_sort(at.begin(), at.end(), before);
             std::vector<Snapshot> sorted;
             sorted.reserve(s.size());
-            for (std::size_t k : order) sorted.push_back(std::move(s[k]));
+            for (std::size_t k : at) sorted.push_back(std::move(s[k]));
             s.swap(sorted);
         }
-        const std::string label = e.race.fields().label;
-        const auto pos = winplat::SortedInsertPosition(
-            labels.begin(), labels.end(), label,
-            [](const std::string& l) -> std::string_view { return l; });
-        out.insert(out.begin() + (pos - labels.begin()), std::move(e.race));
-        labels.insert(pos, label);
+        out.races.push_back(std::move(race));
+        out.numbers.push_back(keep_ < 0 ? int(place) : keep_);
     }
-    races_.clear();
-    records_ = std::make_shared<RecordBlocks>();
+    known_.clear();
+    by_.clear();
+    candidates_.clear();
     arrival_ = 0;
     return out;
 }

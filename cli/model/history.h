@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
-#include <map>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -17,17 +19,20 @@
 
 namespace qodds {
 
-// The records of snapshots, kept apart from them in blocks that never move:
-// a race's list of snapshots then grows and is ordered by moving a few
-// hundred bytes a snapshot rather than the record's 1,227 as well.
+// The records of a race's snapshots, kept apart from them in blocks that
+// never move: the race's list of snapshots then grows and is ordered by
+// moving a few hundred bytes a snapshot rather than the record's 1,227 as
+// well. The blocks grow from one record, as most races of a season have a
+// few snapshots and a race watched through its day has hundreds.
 class RecordBlocks {
 public:
     const odds::RaceRecord* Add(const odds::RaceRecord& record);
 
 private:
-    static constexpr std::size_t kPerBlock = 64;
+    static constexpr std::size_t kMostPerBlock = 64;
     std::vector<std::unique_ptr<odds::RaceRecord[]>> blocks_;
-    std::size_t used_ = kPerBlock;  // in the last block
+    std::size_t size_ = 0;  // of the last block
+    std::size_t used_ = 0;  // in the last block
 };
 
 struct Snapshot {
@@ -47,9 +52,46 @@ struct OddsPoint {
 };
 inline OddsPoint PointOf(const CellData& c) { return OddsPoint{c.tenths, c.marker}; }
 
-// The field's point, as ReadCellAt reads it. The field lies in a record,
-// with at least 8 bytes of the record from its first (every odds field has).
-OddsPoint ReadPoint(const unsigned char* field, odds::OddsTable table);
+// Eight decimal digits, the first the most significant: each byte's high
+// half is 3 and its low half below 10.
+inline bool EightDigits(std::uint64_t v) {
+    return ((v & 0xF0F0F0F0F0F0F0F0ull) |
+            (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) == 0x3333333333333333ull;
+}
+
+inline std::uint32_t EightDigitsValue(std::uint64_t v) {
+    v = (v & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+    v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+    return std::uint32_t((v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
+}
+
+// The point of a field kWidth bytes wide, as ReadCellAt reads it. The field
+// lies in a record, with at least 8 bytes of the record from its first
+// (every odds field has).
+template <int kWidth>
+[[gnu::always_inline]] inline OddsPoint ReadPointOf(const unsigned char* field) {
+    const odds::OddsMarker marker = odds::OddsFieldMarker(field);
+    if (marker != odds::OddsMarker::None) return OddsPoint{0, marker};
+    static_assert(kWidth >= 1 && kWidth <= 7);
+    if constexpr (std::endian::native == std::endian::little) {
+        // A field of digits only, the common one, read at once: its bytes
+        // moved to the top of a word, the first the most significant digit,
+        // below them '0's.
+        std::uint64_t v;
+        std::memcpy(&v, field, 8);
+        constexpr int kBelow = 8 * (8 - kWidth);
+        v = (v << kBelow) | (0x3030303030303030ull >> (64 - kBelow));
+        if (EightDigits(v)) return OddsPoint{int(EightDigitsValue(v)), odds::OddsMarker::None};
+    }
+    return OddsPoint{odds::ReadNumField(field, kWidth), odds::OddsMarker::None};
+}
+
+// The tables' fields are 5 or 6 bytes wide.
+static_assert(odds::kWinWidth == 5 && odds::kBracketWidth == 5 && odds::kQuinellaWidth == 6);
+
+inline OddsPoint ReadPoint(const unsigned char* field, odds::OddsTable table) {
+    return odds::FieldWidth(table) == 5 ? ReadPointOf<5>(field) : ReadPointOf<6>(field);
+}
 
 // A point as the grid shows it: the text of odds::DecodeOddsCell for its
 // field, 5 to 7 characters, right-aligned in 8 blanks.
@@ -190,17 +232,33 @@ struct RaceHistory {
     std::vector<Line> Lines(odds::OddsTable table, double thresholdPct) const;
 };
 
-// Takes records one by one and groups them. A record whose bytes equal a
-// snapshot already held for its race (the same file given twice, a database
-// read back) is the same snapshot and is held once.
+// The races a builder gives when it is finished: those it kept, in the
+// viewer's list order of their labels, each with its snapshots ordered.
+struct HistoryRaces {
+    std::vector<RaceHistory> races;
+    std::vector<int> numbers;  // each race's index in the list of all the races read
+    std::size_t count = 0;     // the races read, kept or not
+};
+
+// Takes records one by one and groups them by their race's key. A record
+// whose bytes equal a snapshot already held for its race (the same file
+// given twice, a database read back) is the same snapshot and is held once.
+// Time grows with the records, and memory with the records of the races
+// kept: all of them, or with KeepOnly those that may still turn out to be
+// the one asked for.
 class HistoryBuilder {
 public:
+    // Keeps only the race that will stand at index in the list order, and
+    // of the others their keys alone. A race's index only grows as races
+    // that sort before it come in, so the races held are at most the
+    // index + 1 that sort first so far (one for index 0). Before the first
+    // Add.
+    void KeepOnly(int index) { keep_ = index; }
     void Add(const odds::RaceRecord& record, const Source& source);
     // How many records were added, duplicates included.
     long long added() const { return arrival_; }
-    // The races in the viewer's list order of their labels, each with its
-    // snapshots ordered; the builder is empty afterwards.
-    std::vector<RaceHistory> Finish();
+    // The races kept; the builder is empty afterwards.
+    HistoryRaces Finish();
 
 private:
     // A snapshot by a hash of its bytes; place 0 for none, else its index
@@ -209,15 +267,30 @@ private:
         std::size_t hash;
         std::size_t place;
     };
-    struct Entry {
-        RaceKey key;
+    struct Held {
         RaceHistory race;
         // Snapshots by a hash of their bytes, to find an equal one at once:
         // an open table, never more than half full, of a power of two.
         std::vector<Seen> seen;
     };
-    std::vector<Entry> races_;  // in arrival order of each race's first record
-    std::shared_ptr<RecordBlocks> records_ = std::make_shared<RecordBlocks>();
+    struct Known {
+        RaceKey key;
+        std::unique_ptr<Held> held;  // none for a race not kept
+    };
+    // The race of the key, as an index in known_, made when it is new.
+    std::size_t Find(const RaceKey& key, bool& made);
+    // Whether race a sorts before race b in the list, both held: by label,
+    // then by arrival.
+    bool Before(std::size_t a, std::size_t b) const;
+    void Take(Held& held, const odds::RaceRecord& record, RaceFields fields, const Source& source,
+              long long arrival);
+
+    std::vector<Known> known_;             // in arrival order of each race's first record
+    std::vector<std::uint32_t> by_;        // known_'s index + 1 by a hash of the key, 0 for none:
+                                           // an open table, never more than half full
+    std::vector<std::size_t> candidates_;  // with KeepOnly: the races held, as a heap whose
+                                           // top sorts last
+    int keep_ = -1;
     long long arrival_ = 0;
 };
 
@@ -228,46 +301,5 @@ inline std::optional<double> ChangePct(const CellData& before, const CellData& a
 inline bool IsSharpFall(const CellData& before, const CellData& after, double thresholdPct) {
     return SharpFall(thresholdPct)(PointOf(before), PointOf(after));
 }
-
-class Out;
-// The words of the history's table, in the user's language and laid out as
-// the table is, in CP932 (a column a byte): the title of each table, the
-// headings of the horse's and the pair's column (at most 5 columns), that
-// of the change from the first (at most 11), and the line above the tables
-// of one snapshot or many, with %1 the count and %2 and %3 the first and
-// last snapshot's times.
-struct HistoryWords {
-    std::string title[3];
-    std::string horse, pair, fromFirst;
-    std::string snapshot, snapshots;
-};
-// A race's history as a table a person reads in width columns: per table,
-// as many snapshots side by side as fit (more in further blocks, the latest
-// last), each horse or pair on two lines: its odds, then the change from
-// the snapshot before; rows of a horse or pair no snapshot has (void) only
-// when allRows is set. The lines are laid out in CP932, a column a byte,
-// and written to out in UTF-8. index, when the race has one, heads it as
-// list shows it. colourOn, when given, gives a terminal's escape for a
-// colour class.
-void HistoryText(Out& out, const RaceHistory& race, std::optional<long long> index,
-                 const std::vector<odds::OddsTable>& tables, double thresholdPct,
-                 std::string (*colourOn)(COLORREF), const HistoryWords& words, int width,
-                 bool allRows);
-
-struct Request;
-// A race of the history as the user knows it: by the index list gives the
-// first record of it read from FILEs; a race only stored has none.
-struct HistoryRace {
-    RaceHistory race;
-    std::optional<long long> index;
-};
-// Writes the races (all the history's, or the one chosen) as the request
-// asks (text, CSV, JSON or a chart) and returns the exit code: 0, 1 when
-// inputFailed or writing failed, 2 when a chart is asked of other than one
-// race, 3 for --alert and a sharp fall. --since and --latest narrow each
-// race to the moves into the snapshots they name. write takes the output,
-// standard output's by default.
-int EmitHistory(const Request& request, std::vector<HistoryRace>& races, bool inputFailed,
-                bool (*write)(std::string_view bytes) = nullptr);
 
 }  // namespace qodds

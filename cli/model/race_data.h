@@ -8,21 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "cli/intake/source.h"
 #include "odds/cell.h"
 #include "odds/record.h"
 #include "odds/table.h"
 
 namespace qodds {
-
-// Where a record was read: the FILE as given (file-system bytes, "-" for
-// standard input), the archive member it lay in (UTF-8 as shown in
-// messages; empty for a plain file) and its place there, counted from 1 as
-// the messages count records.
-struct Source {
-    std::string file;
-    std::string member;
-    long long record = 0;
-};
 
 // The key by which records of any two files are the same race: course,
 // meeting, day, race number and race date, as the fields read.

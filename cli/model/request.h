@@ -1,5 +1,6 @@
-// What the user asked for, as the parser made it of the command line: the
-// one value every command, printer and module reads its choices from.
+// What one call of the tool asks for, as the parser (flags/) made it of the
+// command line: the command, its inputs and how its output is laid out. The
+// printers, the store and the drawing read it; only the parser writes it.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +8,27 @@
 #include <string>
 #include <vector>
 
+#include "cli/model/market.h"
 #include "cli/model/selection.h"
 #include "odds/table.h"
 
 namespace qodds {
 
-enum class Command { List, Show, Rank, Diff, Png, History, Store, Serve };
+enum class Command {
+    List,
+    Show,
+    Rank,
+    Diff,
+    Png,
+    History,
+    Store,
+    Watch,
+    Movers,
+    Compare,
+    Results,
+    Report,
+    Serve
+};
 enum class Format { Text, Csv, Json, Jsonl };
 enum class When { Auto, Always, Never };
 
@@ -31,6 +47,8 @@ struct Request {
     bool all = false;
     std::optional<odds::OddsTable> table;  // --kind: one table, or none for all three
     double threshold = 20.0;
+    PayoutRates rates;         // --payout-rates: each pool's share paid back
+    double pairAnomaly = 1.5;  // compare: a pair backed this many times beyond the win market
     std::optional<int> since;  // history, diff: moves into snapshots announced at or after, minutes
     bool latest = false;       // history, diff: only the moves into the newest snapshot
     bool allRows = false;      // text: the rows without odds too
@@ -43,6 +61,26 @@ struct Request {
     std::vector<std::string> files;  // file-system bytes, "-" standard input
     std::string db;                  // store, history --db: an SQLite file or a postgresql:// URL
     int width = 100;                 // columns the text may take
+    // The alert rules beside --threshold (cli/model/alerts.h).
+    std::optional<double> sharePoints;  // --share-points
+    std::optional<double> perMinute;    // --per-minute, percent a minute
+    std::optional<int> rankJump;        // --rank-jump
+    int skipFavourites = 0;             // --skip-favourites
+    std::optional<double> maxOdds;      // --max-odds
+    bool moreRules = false;             // one of these five was given
+    // --at, --until: a time of the clock in minutes after midnight, and with
+    // --at a day where one was given.
+    std::optional<int> at, until;
+    std::optional<int> atDate;  // YYYYMMDD
+    // report: the race dates from and to, both included; none for open.
+    std::optional<CalendarDate> from, to;
+    // watch: what to follow and what to do with an alert.
+    bool alertExisting = false;
+    bool once = false;              // catch up, then stop
+    std::vector<std::string> exec;  // the command's words; empty for none
+    int execSeconds = 10;
+    // store: the longest wait for another program writing to the database
+    std::optional<double> waitSeconds;
     // serve: the folders followed in the same process, the address
     // (HOST:PORT; empty for 127.0.0.1 and a free port), and the token that
     // guards every request when given.

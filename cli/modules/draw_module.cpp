@@ -1,11 +1,12 @@
 // The drawing module's entry point.
 #include "cli/draw/chart.h"
+#include "cli/draw/compare_chart.h"
 #include "cli/draw/png.h"
-#include "cli/modules/modules.h"
+#include "cli/modules/boundary.h"
 
 extern "C" const qodds::DrawModule* quillora_odds_draw_module(const qodds::ModuleHost* host) {
-    if (!host || host->abi != qodds::kModuleAbi) return nullptr;
-    qodds::SetTranslation(host->translation);
-    static const qodds::DrawModule table{&qodds::RenderPng, &qodds::DrawHistoryChart};
+    if (!qodds::AcceptHost(host)) return nullptr;
+    static const qodds::DrawModule table{&qodds::RenderPng, &qodds::DrawHistoryChart,
+                                         &qodds::DrawBracketComparison};
     return &table;
 }

@@ -1,6 +1,5 @@
 // The tool's side of the database module: store, and history --db.
-#include "cli/modules/modules.h"
-#include "cli/store/store.h"
+#include "cli/modules/host.h"
 
 namespace qodds {
 namespace {
@@ -11,7 +10,7 @@ std::string CannotStore(const std::string& why) {
 
 }  // namespace
 
-int Store(const Request& request, const ReportFn& report) {
+int CallStore(const Request& request, const ReportFn& report) {
     std::string why;
     const DbModule* m = LoadDbModule(why);
     if (!m) {
@@ -21,14 +20,36 @@ int Store(const Request& request, const ReportFn& report) {
     return m->store(request, report);
 }
 
-bool ReadStored(const std::string& target, const SnapshotVisitor& visit, const ReportFn& report) {
+bool CallReadStored(const std::string& target, const RaceSelection& selection,
+                    const SnapshotVisitor& visit, const ReportFn& report) {
     std::string why;
     const DbModule* m = LoadDbModule(why);
     if (!m) {
         report(CannotStore(why));
         return false;
     }
-    return m->readStored(target, visit, report);
+    return m->readStored(target, selection, visit, report);
+}
+
+int CallImportResults(const Request& request, const ReportFn& report) {
+    std::string why;
+    const DbModule* m = LoadDbModule(why);
+    if (!m) {
+        report(CannotStore(why));
+        return 1;
+    }
+    return m->importResults(request, report);
+}
+
+bool CallReadResults(const std::string& target, std::vector<RaceResult>& out,
+                     const ReportFn& report) {
+    std::string why;
+    const DbModule* m = LoadDbModule(why);
+    if (!m) {
+        report(CannotStore(why));
+        return false;
+    }
+    return m->readResults(target, out, report);
 }
 
 }  // namespace qodds

@@ -1,7 +1,5 @@
 // The tool's side of the drawing module: png and the history's pictures.
-#include "cli/draw/chart.h"
-#include "cli/draw/png.h"
-#include "cli/modules/modules.h"
+#include "cli/modules/host.h"
 
 namespace qodds {
 namespace {
@@ -12,7 +10,7 @@ std::string CannotDraw(const std::string& why) {
 
 }  // namespace
 
-int RenderPng(const Request& request, const Loaded& loaded, const ReportFn& report) {
+int CallRenderPng(const Request& request, const Loaded& loaded, const ReportFn& report) {
     std::string why;
     const DrawModule* m = LoadDrawModule(why);
     if (!m) {
@@ -22,8 +20,8 @@ int RenderPng(const Request& request, const Loaded& loaded, const ReportFn& repo
     return m->renderPng(request, loaded, report);
 }
 
-bool DrawHistoryChart(const RaceHistory& race, std::optional<odds::OddsTable> table,
-                      double thresholdPct, const std::string& path, std::string& why) {
+bool CallDrawHistoryChart(const RaceHistory& race, std::optional<odds::OddsTable> table,
+                          double thresholdPct, const std::string& path, std::string& why) {
     std::string failure;
     const DrawModule* m = LoadDrawModule(failure);
     if (!m) {
@@ -31,6 +29,16 @@ bool DrawHistoryChart(const RaceHistory& race, std::optional<odds::OddsTable> ta
         return false;
     }
     return m->drawHistoryChart(race, table, thresholdPct, path, why);
+}
+
+bool CallDrawBracketComparison(const Race& race, const std::string& path, std::string& why) {
+    std::string failure;
+    const DrawModule* m = LoadDrawModule(failure);
+    if (!m) {
+        why = CannotDraw(failure);
+        return false;
+    }
+    return m->drawBracketComparison(race, path, why);
 }
 
 }  // namespace qodds

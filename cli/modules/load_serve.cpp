@@ -1,10 +1,9 @@
 // The tool's side of the page server's module.
-#include "cli/modules/modules.h"
-#include "cli/serve/serve.h"
+#include "cli/modules/host.h"
 
 namespace qodds {
 
-int Serve(const Request& request, const ReportFn& report) {
+int CallServe(const Request& request, const ReportFn& report) {
     std::string why;
     const ServeModule* m = LoadServeModule(why);
     if (!m) {

@@ -1,8 +1,10 @@
 // The data formats of list, show, rank and diff: JSON, JSON Lines and long
 // CSV, one race at a time.
+#include "cli/print/alerts.h"
 #include "cli/print/csv.h"
 #include "cli/print/fields.h"
 #include "cli/print/formats.h"
+#include "cli/print/market.h"
 
 namespace qodds {
 namespace {
@@ -154,54 +156,62 @@ void ListData(RaceDocument& doc, const Race& race) {
     doc.EndRace();
 }
 
-std::string ShowCsvHeader() { return std::string(kRaceCsvHeader) + kCellCsvHeader; }
+std::string ShowCsvHeader() {
+    return std::string(kRaceCsvHeader) + kCellCsvHeader + ",book_pct,fair_odds";
+}
 
-void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table) {
+void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table,
+              const PayoutRates& rates) {
     if (doc.json()) {
         JsonWriter& json = doc.Race();
         PutRaceJson(json, RefOf(race));
         for (odds::OddsTable t : TablesOf(table)) {
             json.Key(TableKey(t)).BeginArray();
-            ForEachCell(*race.record, t, [&](const CellData& c) {
-                json.BeginObject(true);
-                PutCellJson(json, c, t);
-                json.EndObject();
-            });
+            PutCellsJson(json, *race.record, t);
             json.EndArray();
         }
+        json.Key("market").BeginObject();
+        for (odds::OddsTable t : TablesOf(table)) {
+            json.Key(TableKey(t)).BeginObject(true);
+            PutMarketJson(json, MarketOf(race, t, rates));
+            json.EndObject();
+        }
+        json.EndObject();
     } else {
         // The race's columns are the same on each of its rows: made once.
         std::string prefix;
         AppendRaceCsv(prefix, RefOf(race));
-        std::string& out = doc.buf();
-        for (odds::OddsTable t : TablesOf(table)) {
-            ForEachCell(*race.record, t, [&](const CellData& c) {
-                out += prefix;
-                AppendCellCsv(out, c, t);
-                out += "\r\n";
-            });
-        }
+        // Each row also holds its table's book and the cell's odds without
+        // the takeout.
+        for (odds::OddsTable t : TablesOf(table))
+            AppendCellRowsCsv(doc.buf(), prefix, *race.record, t, MarketOf(race, t, rates).bookPct);
     }
     doc.EndRace();
 }
 
 std::string RankCsvHeader() {
-    return std::string(kRaceCsvHeader) + kCellCsvHeader + ",rank,share_pct,meaning";
+    return std::string(kRaceCsvHeader) + kCellCsvHeader +
+           ",rank,share_pct,meaning,fair_odds,book_pct";
 }
 
-void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table) {
+void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table,
+              const PayoutRates& rates) {
     if (doc.json()) {
         JsonWriter& json = doc.Race();
         PutRaceJson(json, RefOf(race));
         for (odds::OddsTable t : TablesOf(table)) {
             const Ranking k = RankTable(*race.record, t);
             json.Key(TableKey(t)).BeginObject();
+            json.Key("market").BeginObject(true);
+            PutMarketJson(json, MarketOf(race, t, rates));
+            json.EndObject();
             json.Key("ranked").BeginArray();
             for (const Ranked& e : k.ranked) {
                 json.BeginObject(true);
                 PutCellJson(json, e.cell, t);
                 json.Key("rank").Int(e.rank);
                 json.Key("share_pct").Fixed(e.share * 100.0, 4);
+                json.Key("fair_odds").Fixed(1.0 / e.share, 2);
                 json.EndObject();
             }
             json.EndArray();
@@ -221,6 +231,8 @@ void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable
         std::string& out = doc.buf();
         for (odds::OddsTable t : TablesOf(table)) {
             const Ranking k = RankTable(*race.record, t);
+            std::string book = ",";
+            AppendFixed(book, MarketOf(race, t, rates).bookPct, 2);
             for (const Ranked& e : k.ranked) {
                 out += prefix;
                 AppendCellCsv(out, e.cell, t);
@@ -228,13 +240,18 @@ void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable
                 AppendInt(out, e.rank);
                 out += ',';
                 AppendFixed(out, e.share * 100.0, 4);
-                out += ",\r\n";
+                out += ",,";
+                AppendFixed(out, 1.0 / e.share, 2);
+                out += book;
+                out += "\r\n";
             }
             for (const Cell& c : k.unranked) {
                 out += prefix;
                 AppendCellCsv(out, c, t);
                 out += ",,,";
                 AppendCsvField(out, Meaning(c));
+                out += ',';
+                out += book;
                 out += "\r\n";
             }
         }
@@ -242,15 +259,19 @@ void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable
     doc.EndRace();
 }
 
-std::string DiffCsvHeader() {
-    return "status,course,course_name,meeting,day,race,date,label,"
-           "old_index,old_odds_kind,old_announced,old_file,old_member,old_record,"
-           "new_index,new_odds_kind,new_announced,new_file,new_member,new_record,"
-           "table,first,second,old_value,old_text,old_marker,new_value,new_text,new_marker,"
-           "change_pct,fell,state_change";
+std::string DiffCsvHeader(bool marked) {
+    std::string header =
+        "status,course,course_name,meeting,day,race,date,label,"
+        "old_index,old_odds_kind,old_announced,old_file,old_member,old_record,"
+        "new_index,new_odds_kind,new_announced,new_file,new_member,new_record,"
+        "table,first,second,old_value,old_text,old_marker,new_value,new_text,new_marker,"
+        "change_pct,fell,state_change";
+    if (marked) header += ",rules";
+    return header;
 }
 
-void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::OddsTable> table) {
+void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::OddsTable> table,
+              bool marked) {
     if (doc.json()) {
         JsonWriter& json = doc.Race();
         if (doc.request().format == Format::Jsonl) json.Key("status").String("both");
@@ -288,6 +309,10 @@ void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::Odds
                     json.String(StateKey(StateOf(mv.after)));
                 else
                     json.Null();
+                if (marked && mv.alert)
+                    PutAlertJson(json, m.alerts[*mv.alert], false);
+                else if (marked)
+                    PutNoAlertJson(json, false);
                 json.EndObject();
             }
             json.EndArray();
@@ -319,6 +344,10 @@ void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::Odds
                 if (mv.changePct) AppendFixed(out, *mv.changePct, 1);
                 out += mv.fell ? ",yes," : ",no,";
                 if (mv.stateChanged) out += StateKey(StateOf(mv.after));
+                if (marked) {
+                    out += ',';
+                    if (mv.alert) out += RulesCsv(m.alerts[*mv.alert]);
+                }
                 out += "\r\n";
             }
         }

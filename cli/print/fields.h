@@ -2,7 +2,9 @@
 // keys in the same order everywhere, the order of the manual page.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/model/race_data.h"
 #include "cli/print/stream_out.h"
@@ -39,14 +41,25 @@ void PutWhoJson(JsonWriter& json, const CellData& cell, odds::OddsTable table);
 // The value: tenths, or null for a marker.
 void PutValueJson(JsonWriter& json, const CellData& cell);
 
+// Every cell of a table of the record, as PutCellJson writes each in an
+// inline object, into the array opened last.
+void PutCellsJson(JsonWriter& json, const odds::RaceRecord& record, odds::OddsTable table);
+
 // "table,first,second,value,text,colour,marker" and one cell's fields of
 // them, without the comma at the end.
 extern const char kCellCsvHeader[];
 void AppendCellCsv(std::string& out, const CellData& cell, odds::OddsTable table);
 void AppendValueCsv(std::string& out, const CellData& cell);
+// A row of each cell of a table of the record: prefix, the cell's fields as
+// AppendCellCsv writes them, CR LF. With a book (in %), each row also ends
+// in the book and the cell's odds without the takeout (its odds times the
+// book), two decimals each, empty for a cell without odds.
+void AppendCellRowsCsv(std::string& out, std::string_view prefix, const odds::RaceRecord& record,
+                       odds::OddsTable table, std::optional<double> bookPct = std::nullopt);
 
 // A FILE's name as the data outputs hold it: UTF-8 (Shift_JIS names
-// converted, nothing escaped) with "-" standing for standard input.
-std::string ShownFile(const std::string& bytes);
+// converted, nothing escaped) with "-" standing for standard input; kept
+// until the next call, as the rows of one FILE follow one another.
+const std::string& ShownFile(const std::string& bytes);
 
 }  // namespace qodds

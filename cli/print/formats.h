@@ -34,10 +34,12 @@ std::string ShowText(const Race& race, std::optional<odds::OddsTable> table, boo
                      int width);
 // The cells without odds follow the ranked ones; those of no runner or
 // pair only with allRows.
-std::string RankText(const Race& race, std::optional<odds::OddsTable> table, bool colour,
-                     bool allRows);
+std::string RankText(const Race& race, std::optional<odds::OddsTable> table,
+                     const PayoutRates& rates, bool colour, bool allRows);
+// With rules (MarkAlerts made the comparison's alerts), each cell that met
+// a rule is marked by the rules' words, and the legend names them all.
 std::string DiffText(const Comparison& c, std::optional<odds::OddsTable> table, double threshold,
-                     bool colour);
+                     bool colour, const AlertRules* rules = nullptr);
 
 // A document of races in a data format: JSON with the races in an array
 // under "races", JSON Lines with one race a line, or CSV with a header row.
@@ -69,9 +71,13 @@ private:
 };
 
 void ListData(RaceDocument& doc, const Race& race);
-void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table);
-void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table);
-void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::OddsTable> table);
+void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table,
+              const PayoutRates& rates);
+void RankData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable> table,
+              const PayoutRates& rates);
+// marked: each cell with its alert's fields (MarkAlerts), CSV with "rules".
+void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::OddsTable> table,
+              bool marked = false);
 // A race of one file only (status only_old, only_new), or a copy of a race
 // that a file holds more than once and that was not compared (duplicate_old,
 // duplicate_new; compared names the copy that was).
@@ -81,6 +87,6 @@ void DiffDataOnly(RaceDocument& doc, const Race& race, const char* status,
 std::string ListCsvHeader();
 std::string ShowCsvHeader();
 std::string RankCsvHeader();
-std::string DiffCsvHeader();
+std::string DiffCsvHeader(bool marked = false);
 
 }  // namespace qodds

@@ -1,15 +1,16 @@
 // The history command's outputs: a table for people, long CSV, JSON and
 // JSON Lines, and the charts.
-#include "cli/model/history.h"
+#include "cli/print/history.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "cli/draw/chart.h"
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
+#include "cli/model/market.h"
 #include "cli/model/races.h"
+#include "cli/print/alerts.h"
 #include "cli/print/fields.h"
 #include "cli/print/formats.h"
 #include "odds/colours.h"
@@ -142,10 +143,13 @@ TableHistory RoomForTables(const RaceHistory& race, std::optional<odds::OddsTabl
     return history;
 }
 
+// The keys of all the rules met, parted by ';'.
+constexpr std::size_t kRulesRoom = 48;
+
 // One row a cell of a snapshot, written by w: Rows or InPlace.
 template <class Writer>
 void RaceCsvRows(Writer& w, const RaceHistory& race, std::optional<long long> index,
-                 std::optional<odds::OddsTable> table, double threshold) {
+                 std::optional<odds::OddsTable> table, double threshold, const AlertMarks* marks) {
     const RaceFields& f = race.fields();
     std::string key;
     if (index) AppendInt(key, *index);
@@ -185,7 +189,9 @@ void RaceCsvRows(Writer& w, const RaceHistory& race, std::optional<long long> in
     const MarkerNames markerName;
     // The table, who, the value, the text, the colour, the marker, the two
     // changes and the two marks.
-    const std::size_t rowRoom = longest + 32 + kCellRoom + 2 * kFixedRoom + 16;
+    // With marks, the rules' keys as well.
+    const std::size_t rowRoom =
+        longest + 32 + kCellRoom + 2 * kFixedRoom + 16 + (marks ? kRulesRoom : 0);
     TableHistory history = RoomForTables(race, table);
     for (odds::OddsTable t : TablesOf(table)) {
         history.Read(t, 0, race.snapshots.size());
@@ -220,17 +226,28 @@ void RaceCsvRows(Writer& w, const RaceHistory& race, std::optional<long long> in
                 std::memcpy(p, cell, kCellRoom);
                 p += cellSize;
                 bool fell = false, scratched = false;
+                const Alert* alert = nullptr;
                 if (k > 0) {
                     if (const std::optional<double> change = ShownChangePct(line[k - 1], point)) {
                         p = PutFixed1(p, *change);
                         fell = fall.Fell(point, *change);
+                    }
+                    if (marks) {
+                        alert = marks->Find(t, c, k);
+                        fell = alert != nullptr;
                     }
                     scratched = IsScratching(line[k - 1], point);
                 }
                 *p++ = ',';
                 if (k + 1 == n && fromFirst) p = PutFixed1(p, *fromFirst);
                 p = fell ? Put(p, ",yes") : Put(p, ",no");
-                p = scratched ? Put(p, ",yes\r\n") : Put(p, ",no\r\n");
+                if (marks) {
+                    p = scratched ? Put(p, ",yes,") : Put(p, ",no,");
+                    if (alert) p = Put(p, RulesCsv(*alert));
+                    p = Put(p, "\r\n");
+                } else {
+                    p = scratched ? Put(p, ",yes\r\n") : Put(p, ",no\r\n");
+                }
                 w.Advance(p);
             }
         }
@@ -241,13 +258,14 @@ void RaceCsvRows(Writer& w, const RaceHistory& race, std::optional<long long> in
 // otherwise they go to the buffer together, and a race that has no CP932
 // form is written not at all.
 void RaceCsv(Out& out, const RaceHistory& race, std::optional<long long> index,
-             std::optional<odds::OddsTable> table, double threshold, bool rowsApart) {
+             std::optional<odds::OddsTable> table, double threshold, bool rowsApart,
+             const AlertMarks* marks) {
     if (rowsApart) {
         Rows w(out);
-        RaceCsvRows(w, race, index, table, threshold);
+        RaceCsvRows(w, race, index, table, threshold, marks);
     } else {
         InPlace w(out.buf());
-        RaceCsvRows(w, race, index, table, threshold);
+        RaceCsvRows(w, race, index, table, threshold, marks);
     }
 }
 
@@ -299,7 +317,8 @@ private:
 // Written out a horse or pair at a time: JSON is UTF-8 as it stands, so a
 // piece may end anywhere.
 void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional<long long> index,
-              std::optional<odds::OddsTable> table, double threshold) {
+              std::optional<odds::OddsTable> table, double threshold, const PayoutRates& rates,
+              const AlertMarks* marks) {
     const RaceFields& f = race.fields();
     json.Key("index");
     if (index)
@@ -312,6 +331,21 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
     for (const Snapshot& s : race.snapshots) {
         json.BeginObject(true);
         PutSnapshotJson(json, s.fields, s.source);
+        // Each table's book: a capped, void or damaged table stands out
+        // against the others of the race.
+        std::vector<PoolFigures> pools;
+        for (odds::OddsTable t : TablesOf(table)) {
+            std::vector<CellData> cells;
+            ForEachCell(*s.record, t, [&](const CellData& c) { cells.push_back(c); });
+            pools.push_back(PoolOf(cells, t, rates));
+        }
+        json.Key("book_pct").BeginObject(true);
+        for (const PoolFigures& f : pools) json.Key(TableKey(f.table)).Fixed(f.bookPct, 1);
+        json.EndObject();
+        json.Key("book_suspect").BeginArray(true);
+        for (const PoolFigures& f : pools)
+            if (f.suspect) json.String(TableKey(f.table));
+        json.EndArray();
         json.EndObject();
     }
     json.EndArray();
@@ -363,12 +397,24 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
                 json.Fixed(*fromFirst, 1);
             else
                 json.Null();
+            if (marks) {
+                json.Key("alerts").BeginArray();
+                for (const AlertMarks::At& at : marks->Of(t, c)) {
+                    json.BeginObject(true);
+                    json.Key("snapshot").Int((long long)at.snapshot);
+                    PutAlertJson(json, at.alert);
+                    json.EndObject();
+                }
+                json.EndArray();
+            }
             json.EndObject();
             out.Boundary();
         }
         json.EndArray();
     }
 }
+
+}  // namespace
 
 bool AnySharpFall(const RaceHistory& race, std::optional<odds::OddsTable> table, double threshold) {
     const SharpFall fall(threshold);
@@ -383,6 +429,8 @@ bool AnySharpFall(const RaceHistory& race, std::optional<odds::OddsTable> table,
     }
     return false;
 }
+
+namespace {
 
 // The moves into the snapshots announced at or after --since, or into the
 // newest (--latest): the snapshots from the one before the first of them.
@@ -419,50 +467,32 @@ HistoryWords Words() {
 }
 
 // What the marks mean: on one line where the width takes it.
-std::string Legend(double threshold, int width) {
+std::string Legend(double threshold, int width, const AlertRules* rules) {
     std::string pct;
     AppendFixed(pct, threshold, 1);
+    std::string below;
+    if (rules)
+        for (const std::string& line : RulesLegend(*rules)) below += line + "\n";
     const std::string fall =
-        Arg(L10n::tr("v: down by %1% or more since the snapshot before (急落)"), {pct});
+        rules ? L10n::tr("v: an alert since the snapshot before, by the rules below")
+              : Arg(L10n::tr("v: down by %1% or more since the snapshot before (急落)"), {pct});
     const std::string scratched = L10n::tr("取消: scratched since the snapshot before");
     const std::string joint = L10n::tr("; ");
     if (Columns(fall) + Columns(joint) + Columns(scratched) <= std::size_t(width))
-        return "\n" + fall + joint + scratched + "\n";
-    return "\n" + fall + "\n" + scratched + "\n";
+        return "\n" + fall + joint + scratched + "\n" + below;
+    return "\n" + fall + "\n" + scratched + "\n" + below;
 }
 
 }  // namespace
 
-int EmitHistory(const Request& r, std::vector<HistoryRace>& races, bool inputFailed,
-                bool (*write)(std::string_view bytes)) {
-    if (r.since || r.latest)
-        for (HistoryRace& h : races) Narrow(r, h.race);
-    bool fell = false;
-    if (r.alert)
-        for (const HistoryRace& h : races)
-            fell = fell || AnySharpFall(h.race, r.table, r.threshold);
-    const auto code = [&](bool failed) { return r.alert && fell ? 3 : failed ? 1 : 0; };
-
-    if (!r.output.empty()) {
-        if (races.size() != 1) {
-            Report(races.empty()
-                       ? L10n::tr("-o: no race to draw")
-                       : Arg(L10n::tr("-o: one race is drawn, and the history has %1: choose one "
-                                      "by --race N or --course, --date and --number"),
-                             {std::to_string(races.size())}));
-            return races.empty() ? 1 : 2;
-        }
-        std::string why;
-        if (!DrawHistoryChart(races[0].race, r.table, r.threshold, r.output, why)) {
-            Report((r.output == "-" ? std::string("-") : DisplayName(r.output)) + ": " + why);
-            return 1;
-        }
-        return code(inputFailed);
-    }
-
+bool PrintHistory(const Request& r, const std::vector<HistoryRace>& races,
+                  bool (*write)(std::string_view bytes)) {
     Out out(write ? write : WriteOut,
             r.format == Format::Csv && r.cp932 ? Out::Encoding::Cp932 : Out::Encoding::Utf8);
     RaceDocument doc(r, out);
+    const AlertRules rules = RulesOf(r);
+    const bool marked = BeyondThreshold(rules);
+    const auto marksOf = [](const HistoryRace& h) { return h.marks ? &*h.marks : nullptr; };
     if (r.format == Format::Text) {
         const HistoryWords words = Words();
         bool first = true;
@@ -470,19 +500,21 @@ int EmitHistory(const Request& r, std::vector<HistoryRace>& races, bool inputFai
             if (!first) out.buf() += "\n";
             first = false;
             HistoryText(out, h.race, h.index, TablesOf(r.table), r.threshold,
-                        r.colour ? ColourOn : nullptr, words, r.width, r.allRows);
+                        r.colour ? ColourOn : nullptr, words, r.width, r.allRows, marksOf(h));
             out.Boundary();
         }
-        if (!races.empty()) out.buf() += Legend(r.threshold, r.width);
+        if (!races.empty()) out.buf() += Legend(r.threshold, r.width, marked ? &rules : nullptr);
     } else {
         JsonWriter& json = doc.Open();
         if (r.format == Format::Json) json.Key("threshold_pct").Fixed(r.threshold, 1);
-        doc.Races("races", kHistoryCsvHeader);
+        if (r.format == Format::Json && marked) PutAlertRulesJson(json, rules);
+        doc.Races("races", marked ? std::string(kHistoryCsvHeader) + ",rules" : kHistoryCsvHeader);
         for (const HistoryRace& h : races) {
             if (doc.json())
-                RaceJson(out, doc.Race(), h.race, h.index, r.table, r.threshold);
+                RaceJson(out, doc.Race(), h.race, h.index, r.table, r.threshold, r.rates,
+                         marksOf(h));
             else
-                RaceCsv(out, h.race, h.index, r.table, r.threshold, !r.cp932);
+                RaceCsv(out, h.race, h.index, r.table, r.threshold, !r.cp932, marksOf(h));
             doc.EndRace();
         }
         doc.EndRaces();
@@ -491,9 +523,22 @@ int EmitHistory(const Request& r, std::vector<HistoryRace>& races, bool inputFai
     if (!out.Finish()) {
         if (out.unmappable())
             Report(L10n::tr("--encoding cp932: the CSV holds characters that CP932 cannot show"));
-        return 1;
+        return false;
     }
-    return code(inputFailed);
+    return true;
+}
+
+void NarrowHistory(const Request& r, RaceHistory& race) { Narrow(r, race); }
+
+bool MarkHistoryAlerts(const Request& r, std::vector<HistoryRace>& races) {
+    const AlertRules rules = RulesOf(r);
+    if (!BeyondThreshold(rules)) return false;
+    bool any = false;
+    for (HistoryRace& h : races) {
+        h.marks.emplace(h.race, rules);
+        any = any || h.marks->any();
+    }
+    return any;
 }
 
 }  // namespace qodds

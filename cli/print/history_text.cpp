@@ -4,6 +4,7 @@
 #include "cli/l10n/l10n.h"
 #include "cli/model/history.h"
 #include "cli/model/races.h"
+#include "cli/print/history.h"
 #include "cli/print/stream_out.h"
 #include "odds/colours.h"
 #include "winplat/base/codec.h"
@@ -166,7 +167,8 @@ constexpr char kReset[] = "\x1b[0m";
 // megabytes of it.
 void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::string>& headings,
                std::size_t headingRoom, bool headingsAscii, odds::OddsTable table, double threshold,
-               Colours* colours, const HistoryWords& words, std::size_t perBlock, bool allRows) {
+               Colours* colours, const HistoryWords& words, std::size_t perBlock, bool allRows,
+               const AlertMarks* marks) {
     const SharpFall fall(threshold);
     const std::size_t n = race.snapshots.size();
     // A block of snapshots at a time, with the one before it; the first, for
@@ -272,7 +274,7 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
                     if (const std::optional<double> pct = ShownChangePct(prior, point)) {
                         change[k - from] = *pct;
                         changed |= bit;
-                        fell = fall.Fell(point, *pct);
+                        fell = marks ? marks->Find(table, c, k) != nullptr : fall.Fell(point, *pct);
                     } else if (IsScratching(prior, point)) {
                         scratched |= bit;
                     }
@@ -320,7 +322,7 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
 void HistoryText(Out& out, const RaceHistory& race, std::optional<long long> index,
                  const std::vector<odds::OddsTable>& tables, double threshold,
                  std::string (*colourOn)(COLORREF), const HistoryWords& words, int width,
-                 bool allRows) {
+                 bool allRows, const AlertMarks* marks) {
     const RaceFields& f = race.fields();
     const std::size_t n = race.snapshots.size();
     std::vector<std::string> headings;
@@ -341,7 +343,7 @@ void HistoryText(Out& out, const RaceHistory& race, std::optional<long long> ind
     if (colourOn) colours.emplace(colourOn);
     for (odds::OddsTable t : tables)
         TableText(lines, race, headings, headingRoom, ascii, t, threshold,
-                  colours ? &*colours : nullptr, words, PerBlock(width), allRows);
+                  colours ? &*colours : nullptr, words, PerBlock(width), allRows, marks);
 }
 
 }  // namespace qodds

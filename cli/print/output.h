@@ -1,25 +1,16 @@
-// What the formatters share: the viewer's texts as UTF-8, CSV, and colours
-// for a terminal.
+// What the formatters share: CSV, numbers as text, and colours for a
+// terminal; the viewer's texts as UTF-8 and the messages are the layers'
+// own (cli/l10n/messages.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/l10n/messages.h"
 #include "winplat/base/wintypes.h"
 
 namespace qodds {
-
-std::string Utf8(std::string_view cp932);
-
-// A message on standard error: "quillora-odds: " and the text, UTF-8.
-void Report(const std::string& text);
-
-// Writes all of bytes to standard output; on failure reports why (the
-// system's reason) and returns false.
-bool WriteOut(std::string_view bytes);
-// False when some character has no CP932 form.
-bool ToCp932(const std::string& utf8, std::string& out);
 
 // A CSV document: a header row and records, RFC 4180 quoting, CR LF.
 struct Csv {

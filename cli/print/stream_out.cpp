@@ -60,9 +60,9 @@ bool Out::Finish() {
 }
 
 void InPlace::Grow(std::size_t n) {
-    // A small stretch at a time: the string fills what it grows by, and a
-    // small fill is quick.
-    constexpr std::size_t kStretch = 2048;
+    // A stretch at a time: the string fills what it grows by, and a fill
+    // that stays in the cache is quick; growing every few rows is not.
+    constexpr std::size_t kStretch = 16 << 10;
     const std::size_t at = size();
     s_->resize(at + std::max(n, kStretch));
     at_ = s_->data() + at;
@@ -103,11 +103,6 @@ void AppendJsonString(std::string& out, std::string_view s) {
     out.append(s.data() + plain, s.size() - plain);
     out += '"';
 }
-
-constexpr char kDigitPairs[201] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 char* WriteFixed1(char* p, double value) {
     const std::optional<long long> tenths = Fixed1Tenths(value);

@@ -3,13 +3,16 @@
 // the pieces of JSON and CSV the writers put into it.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "cli/model/digits.h"
 #include "cli/print/csv.h"
 
 namespace qodds {
@@ -85,6 +88,12 @@ public:
         return *out_;
     }
     bool pretty() const { return pretty_; }
+    // n values of the array or object opened last, written in place: each
+    // after what leads to it, by item(p, k), which writes at most room bytes
+    // at p and returns their end. For many values of one shape (a table's
+    // cells), whose fixed parts the item puts in whole.
+    template <class Item>
+    void Items(std::size_t n, std::size_t room, Item item);
 
 private:
     struct Level {
@@ -142,6 +151,42 @@ private:
     char* end_ = nullptr;
 };
 
+template <class Item>
+void JsonWriter::Items(std::size_t n, std::size_t room, Item item) {
+    if (n == 0) return;
+    // What leads to the first and to each after it, worked out once.
+    char first[kLeadRoom], next[kLeadRoom];
+    const std::size_t firstSize = Lead(first, !std::exchange(afterKey_, false));
+    if (firstSize > kLeadRoom) {
+        // Deeper than a lead holds: each value on its own.
+        InPlace w(*out_);
+        w.Advance(item(w.Room(room), 0));
+        for (std::size_t k = 1; k < n; ++k) {
+            w.Close();
+            Separate();
+            w.Advance(item(w.Room(room), k));
+        }
+        return;
+    }
+    const std::size_t nextSize = Lead(next, true);
+    constexpr std::size_t kLeadCopy = 32;
+    stack_.back().count += int(n) - 2;
+    InPlace w(*out_);
+    char* p = w.Room(firstSize + room);
+    std::memcpy(p, first, firstSize);
+    w.Advance(item(p + firstSize, 0));
+    for (std::size_t k = 1; k < n; ++k) {
+        p = w.Room(std::max(kLeadCopy, nextSize) + room);
+        // The lead in a copy of a known size, mostly: a comma, or a line and
+        // its blanks.
+        if (nextSize <= kLeadCopy)
+            std::memcpy(p, next, kLeadCopy);
+        else
+            std::memcpy(p, next, nextSize);
+        w.Advance(item(p + nextSize, k));
+    }
+}
+
 // A JSON string of UTF-8 text: quotes, backslashes and control characters
 // escaped.
 void AppendJsonString(std::string& out, std::string_view utf8);
@@ -177,23 +222,6 @@ private:
     char* at_;
     char* end_;
 };
-
-// The two digits of each number below 100.
-extern const char kDigitPairs[201];
-// The decimal digits of m, ending at end; returns where they begin.
-inline char* DigitsBefore(char* end, unsigned long long m) {
-    for (; m >= 100; m /= 100) {
-        end -= 2;
-        std::memcpy(end, kDigitPairs + 2 * (m % 100), 2);
-    }
-    if (m >= 10) {
-        end -= 2;
-        std::memcpy(end, kDigitPairs + 2 * m, 2);
-    } else {
-        *--end = char('0' + m);
-    }
-    return end;
-}
 
 // The decimal digits of n.
 inline int DigitCount(unsigned long long n) {

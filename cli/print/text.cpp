@@ -1,5 +1,7 @@
 #include "cli/l10n/l10n.h"
+#include "cli/print/alerts.h"
 #include "cli/print/formats.h"
+#include "cli/print/market.h"
 #include "cli/print/text_grid.h"
 #include "odds/grid.h"
 
@@ -163,8 +165,8 @@ std::string ShowText(const Race& r, std::optional<odds::OddsTable> table, bool c
     return s;
 }
 
-std::string RankText(const Race& r, std::optional<odds::OddsTable> table, bool colour,
-                     bool allRows) {
+std::string RankText(const Race& r, std::optional<odds::OddsTable> table, const PayoutRates& rates,
+                     bool colour, bool allRows) {
     std::string s;
     for (odds::OddsTable t : TablesOf(table)) {
         if (!s.empty()) s += "\n";
@@ -172,23 +174,26 @@ std::string RankText(const Race& r, std::optional<odds::OddsTable> table, bool c
         std::string head =
             PadBefore(L10n::tr("rank"), 5) + "  " +
             PadBefore(t == odds::OddsTable::Win ? L10n::tr("horse") : L10n::tr("pair"), 5) + "  " +
-            PadBefore(L10n::tr("odds"), 6) + "  " + PadBefore(L10n::tr("share"), 6);
+            PadBefore(L10n::tr("odds"), 6) + "  " + PadBefore(L10n::tr("share"), 6) + "  " +
+            PadBefore(L10n::tr("fair"), 7);
         TrimLine(head);
         s += head;
         const Ranking k = RankTable(*r.record, t);
         for (const Ranked& e : k.ranked)
             s += PadLeft(std::to_string(e.rank), 5) + "  " + Who(e.cell) + "  " +
-                 CellColumn(e.cell, colour) + "  " + PadLeft(Fixed(e.share * 100.0, 1), 5) + "%\n";
+                 CellColumn(e.cell, colour) + "  " + PadLeft(Fixed(e.share * 100.0, 1), 5) + "%  " +
+                 PadLeft(Fixed(1.0 / e.share, 1), 7) + "\n";
         for (const Cell& c : k.unranked)
             if (allRows || StateOf(c) != CellState::Void)
                 s += "       " + Who(c) + "  " + CellColumn(c, colour) + "  " +
                      NoOddsText(StateOf(c)) + "\n";
+        s += MarketText(MarketOf(r, t, rates));
     }
     return s;
 }
 
 std::string DiffText(const Comparison& c, std::optional<odds::OddsTable> table, double threshold,
-                     bool colour) {
+                     bool colour, const AlertRules* rules) {
     std::string s;
     for (const RaceMovement& m : c.matched) {
         if (!s.empty()) s += "\n";
@@ -213,7 +218,8 @@ std::string DiffText(const Comparison& c, std::optional<odds::OddsTable> table, 
                 }
                 if (mv.changePct) {
                     line += PadLeft(change, 7);
-                    if (mv.fell) line += "  " + L10n::tr("fell");
+                    if (rules ? mv.alerted : mv.fell)
+                        line += "  " + (rules ? RuleWords(m.alerts[*mv.alert]) : L10n::tr("fell"));
                 } else if (mv.stateChanged) {
                     line += ChangeText(StateOf(mv.after));
                 }
@@ -240,8 +246,12 @@ std::string DiffText(const Comparison& c, std::optional<odds::OddsTable> table, 
     }
     for (const Race* r : c.onlyBefore) s += L10n::tr("only in OLD:") + " " + Heading(*r);
     for (const Race* r : c.onlyAfter) s += L10n::tr("only in NEW:") + " " + Heading(*r);
-    if (!c.matched.empty())
+    if (!c.matched.empty() && rules) {
+        s += "\n";
+        for (const std::string& line : RulesLegend(*rules)) s += line + "\n";
+    } else if (!c.matched.empty()) {
         s += "\n" + Arg(L10n::tr("fell: down by %1% or more"), {Fixed(threshold, 1)}) + "\n";
+    }
     return s;
 }
 

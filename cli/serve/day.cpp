@@ -8,6 +8,7 @@
 #include "cli/model/races.h"
 #include "cli/print/fields.h"
 #include "cli/print/formats.h"
+#include "cli/print/history.h"
 #include "winplat/base/sorted_list.h"
 
 namespace qodds::serve {
@@ -93,8 +94,8 @@ void PutWho(JsonWriter& j, odds::OddsTable table, int first, int second) {
 void Day::Rebuild(Held& held) {
     HistoryBuilder builder;
     for (const StoredRow& row : held.rows) builder.Add(row.record, row.source);
-    std::vector<RaceHistory> built = builder.Finish();
-    auto history = std::make_shared<const RaceHistory>(std::move(built.front()));
+    HistoryRaces built = builder.Finish();
+    auto history = std::make_shared<const RaceHistory>(std::move(built.races.front()));
     held.alerts.clear();
     for (odds::OddsTable table :
          {odds::OddsTable::Win, odds::OddsTable::BracketQuinella, odds::OddsTable::Quinella})
@@ -234,8 +235,8 @@ std::optional<std::string> Day::HistoryJson(long long race) const {
     const auto history = Race(race);
     if (!history) return std::nullopt;
     const Request r = JsonRequest(threshold_);
-    std::vector<HistoryRace> one{HistoryRace{*history, race}};
-    return Collect([&] { EmitHistory(r, one, false, ToSink); });
+    std::vector<HistoryRace> one{HistoryRace{*history, race, std::nullopt}};
+    return Collect([&] { PrintHistory(r, one, ToSink); });
 }
 
 std::optional<std::string> Day::ChartSvg(long long race, odds::OddsTable table,

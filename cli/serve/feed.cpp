@@ -182,7 +182,7 @@ std::unique_ptr<SnapshotFeed> OpenFeed(const std::string& target) {
     // The store's own opening refuses a database of another program or of
     // a newer schema, and names it as every message does.
     const std::unique_ptr<SnapshotDb> db = OpenSnapshotDb(target, DbMode::Read);
-    if (IsPostgresUrl(target)) return std::make_unique<PostgresFeed>(target, db->Shown());
+    if (IsPostgresTarget(target)) return std::make_unique<PostgresFeed>(target, db->Shown());
     return std::make_unique<SqliteFeed>(target, db->Shown());
 }
 

@@ -79,7 +79,16 @@ void DirWatch::Stop() {
 // error.
 void DirWatch::Take(const std::vector<std::string>& paths) {
     try {
-        const std::unique_ptr<SnapshotDb> db = OpenSnapshotDb(request_.db, DbMode::Write);
+        DbSettings settings;
+        settings.waitSeconds = request_.waitSeconds;
+        settings.added = [&](Added added, const Source& source) {
+            if (added == Added::Conflict)
+                report_(Arg(L10n::tr("%1: record %2: another record of the same race, odds "
+                                     "kind, announcement time and creation date is stored "
+                                     "already; it is left out"),
+                            {DisplayName(source.file), std::to_string(source.record)}));
+        };
+        const std::unique_ptr<SnapshotDb> db = OpenSnapshotDb(request_.db, DbMode::Write, settings);
         LoadOptions options;
         if (request_.maxDecoded) options.maxDecoded = request_.maxDecoded;
         options.report = report_;
@@ -87,11 +96,7 @@ void DirWatch::Take(const std::vector<std::string>& paths) {
             ReadFiles(
                 paths,
                 [&](const odds::RaceRecord& record, const Source& source) {
-                    if (db->Add(record, source) == Added::Conflict)
-                        report_(Arg(L10n::tr("%1: record %2: another record of the same race, odds "
-                                             "kind, announcement time and creation date is stored "
-                                             "already; it is left out"),
-                                    {DisplayName(source.file), std::to_string(source.record)}));
+                    db->Add(record, source);
                 },
                 options);
         db->Commit();

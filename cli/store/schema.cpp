@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
+#include "cli/l10n/l10n.h"
+#include "cli/l10n/messages.h"
 #include "odds/course_table.h"
-#include "winplat/base/codec.h"
 
 namespace qodds::db {
 namespace {
@@ -31,16 +32,6 @@ std::string CellTable(const Types& t, odds::OddsTable table, const char* keys) {
            "    CHECK ((odds IS NULL) <> (marker IS NULL)),\n"
            "    PRIMARY KEY (snapshot_id, " +
            KeyColumns(table) + ")\n" + t.tableEnd;
-}
-
-std::string IsoDate(int year, int month, int day) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, month, day);
-    return buf;
-}
-
-int Num(const odds::RaceRecord& r, std::size_t offset, int width) {
-    return odds::ReadNumField(r.at(offset), width);
 }
 
 }  // namespace
@@ -97,23 +88,21 @@ std::vector<std::string> SchemaStatements(Dialect dialect) {
     return s;
 }
 
-RaceRow RaceOf(const odds::RaceRecord& r) {
-    namespace f = odds::field;
+RaceRow RaceOf(const RaceKey& key) {
     RaceRow row;
-    row.course = Num(r, f::kCourse, 2);
-    row.courseName = CourseNameUtf8(row.course);
-    row.meeting = Num(r, f::kMeeting, 2);
-    row.day = Num(r, f::kDay, 2);
-    row.race = Num(r, f::kRaceNo, 2);
-    row.date = IsoDate(Num(r, f::kYear, 4), Num(r, f::kMonth, 2), Num(r, f::kDayOfMonth, 2));
+    row.course = key.course;
+    row.courseName = CourseNameUtf8(key.course);
+    row.meeting = key.meeting;
+    row.day = key.day;
+    row.race = key.raceNo;
+    row.date = IsoDate(CalendarDate{key.year, key.month, key.dayOfMonth});
     return row;
 }
 
-SnapshotRow SnapshotOf(const odds::RaceRecord& r) {
-    namespace f = odds::field;
+SnapshotRow SnapshotOf(const RaceFields& f) {
     SnapshotRow row;
-    row.oddsKind = *r.at(f::kOddsKind) == '0' ? "forecast" : "advance";
-    const int hhmm = Num(r, f::kAnnounced, 4);
+    row.oddsKind = OddsKindKey(f.oddsKind);
+    const int hhmm = f.announcedNumber;
     char buf[40];
     // A field of 4 bytes holds -999 to 9999: hours and minutes of two digits
     // each, and below 0 the number as it is, which no time can be confused with.
@@ -122,11 +111,75 @@ SnapshotRow SnapshotOf(const odds::RaceRecord& r) {
     else
         std::snprintf(buf, sizeof buf, "%d", hhmm);
     row.announced = buf;
-    const int ymd = Num(r, f::kCreated, 8);
-    row.created = ymd >= 0 ? IsoDate(ymd / 10000, ymd / 100 % 100, ymd % 100) : std::to_string(ymd);
-    row.entered = Num(r, f::kEntries, 2);
-    row.scratched = Num(r, f::kScratched, 2);
+    const int ymd = f.createdNumber;
+    row.created = ymd >= 0 ? IsoDate(CalendarDate{ymd / 10000, ymd / 100 % 100, ymd % 100})
+                           : std::to_string(ymd);
+    row.entered = f.entered;
+    row.scratched = f.scratched;
     return row;
+}
+
+const char* const kFindRaceSql =
+    "SELECT race_id FROM races WHERE course = $1 AND meeting = $2 AND day = $3 AND race = $4 "
+    "AND race_date = $5";
+const char* const kAddRaceSql =
+    "INSERT INTO races (course, course_name, meeting, day, race, race_date) "
+    "VALUES ($1, $2, $3, $4, $5, $6)";
+const char* const kFindSnapshotSql =
+    "SELECT raw FROM snapshots WHERE race_id = $1 AND odds_kind = $2 AND announced = $3 "
+    "AND created = $4";
+const char* const kAddSnapshotSql =
+    "INSERT INTO snapshots (race_id, odds_kind, announced, created, entered, scratched, file, "
+    "member, record_no, raw) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)";
+
+std::string CellColumns(odds::OddsTable table) {
+    return std::string("snapshot_id, ") + KeyColumns(table) + ", odds, marker";
+}
+
+std::string AddCellSql(odds::OddsTable table) {
+    return std::string("INSERT INTO ") + TableKey(table) + " (" + CellColumns(table) +
+           (table == odds::OddsTable::Win ? ") VALUES ($1, $2, $3, $4)"
+                                          : ") VALUES ($1, $2, $3, $4, $5)");
+}
+
+SnapshotQuery SelectSnapshots(const RaceSelection& sel) {
+    SnapshotQuery q;
+    if (sel.empty()) {
+        q.sql =
+            "SELECT snapshot_id, raw, file, member, record_no FROM snapshots ORDER BY "
+            "snapshot_id";
+        return q;
+    }
+    // The races first, then their snapshots by the index by race: CROSS JOIN
+    // keeps that order in SQLite, whatever it guesses of the tables' sizes.
+    std::string where = " WHERE s.race_id = r.race_id";
+    const auto number = [&](const char* column, const std::optional<int>& v) {
+        if (!v) return;
+        q.params.push_back(Param{false, *v, {}});
+        where += std::string(" AND r.") + column + " = $" + std::to_string(q.params.size());
+    };
+    // In the order of the races' unique key (course, meeting, day, race,
+    // race_date) and of races_by_date (race_date, course).
+    if (sel.date) {
+        q.params.push_back(Param{true, 0, IsoDate(*sel.date)});
+        where += " AND r.race_date = $1";
+    }
+    number("course", sel.course);
+    number("meeting", sel.meeting);
+    number("day", sel.day);
+    number("race", sel.number);
+    q.sql =
+        "SELECT s.snapshot_id, s.raw, s.file, s.member, s.record_no FROM races r CROSS JOIN "
+        "snapshots s" +
+        where + " ORDER BY s.snapshot_id";
+    return q;
+}
+
+std::string WrongSizeMessage(const std::string& shown, long long snapshot, long long size) {
+    if (size == static_cast<long long>(odds::kRecordSize)) return {};
+    return Arg(
+        L10n::tr("%1: snapshot %2: its record is %3 bytes, not %4; it is left out"),
+        {shown, std::to_string(snapshot), std::to_string(size), std::to_string(odds::kRecordSize)});
 }
 
 void CellsOf(const odds::RaceRecord& record, odds::OddsTable table, CellRow* out) {
@@ -159,10 +212,6 @@ void CellsOf(const odds::RaceRecord& record, odds::OddsTable table, CellRow* out
     }
 }
 
-std::string NameText(const std::string& bytes) {
-    return winplat::IsUtf8(bytes) ? bytes : winplat::Cp932ToUtf8(bytes);
-}
-
 const char* KeyColumns(odds::OddsTable table) {
     switch (table) {
         case odds::OddsTable::Win:
@@ -173,6 +222,15 @@ const char* KeyColumns(odds::OddsTable table) {
             break;
     }
     return "horse_a, horse_b";
+}
+
+const char* CourseNameUtf8(int code) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (const char* n : odds::CourseTable) v.push_back(Utf8(n));
+        return v;
+    }();
+    return code >= 0 && code < odds::kCourseCount ? names[std::size_t(code)].c_str() : nullptr;
 }
 
 }  // namespace qodds::db

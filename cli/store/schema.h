@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/model/race_data.h"
+#include "cli/store/database.h"
 #include "odds/cell.h"
 #include "odds/record.h"
 
@@ -38,6 +40,10 @@ struct RaceRow {
     int day = 0;
     int race = 0;
     std::string date;  // YYYY-MM-DD
+    bool operator==(const RaceRow& o) const {
+        return course == o.course && meeting == o.meeting && day == o.day && race == o.race &&
+               date == o.date;
+    }
 };
 
 struct SnapshotRow {
@@ -48,15 +54,69 @@ struct SnapshotRow {
     int scratched = 0;
 };
 
-RaceRow RaceOf(const odds::RaceRecord& record);
+// Of the fields that the model reads from a record (KeyOf, ReadRaceFields).
+RaceRow RaceOf(const RaceKey& key);
+SnapshotRow SnapshotOf(const RaceFields& fields);
 // The course table's name of a code as UTF-8, null for a code without one;
-// given by the program, which holds the codec.
+// the same names the race list shows, converted once.
 const char* CourseNameUtf8(int code);
-SnapshotRow SnapshotOf(const odds::RaceRecord& record);
 
-// A name of a file or member as the database keeps it: UTF-8 text, a name in
-// Shift_JIS converted, and no quoting; messages quote it when they print it.
-std::string NameText(const std::string& bytes);
+// The statements both engines prepare: the same texts, with $1, $2, ...,
+// which SQLite takes as parameters numbered in the order they appear.
+extern const char* const kFindRaceSql;      // course, meeting, day, race, race_date
+extern const char* const kAddRaceSql;       // course, course_name, meeting, day, race, race_date
+extern const char* const kFindSnapshotSql;  // race_id, odds_kind, announced, created -> raw
+extern const char* const kAddSnapshotSql;   // race_id, odds_kind, ..., record_no, raw
+// The columns of a table of odds as their rows are added, in order.
+std::string CellColumns(odds::OddsTable table);  // "snapshot_id, horse, odds, marker", ...
+std::string AddCellSql(odds::OddsTable table);
+
+// Where a reading goes for its races: the statement and its values in order.
+struct Param {
+    bool isText = false;
+    long long number = 0;
+    std::string text;
+};
+struct SnapshotQuery {
+    std::string sql;  // snapshot_id, raw, file, member, record_no; in the order stored
+    std::vector<Param> params;
+};
+// Through the races' unique key or their index by date where the selection
+// gives their leading columns, and the snapshots' index by race.
+SnapshotQuery SelectSnapshots(const RaceSelection& selection);
+
+// "%1: snapshot %2: its record is %3 bytes, not %4; it is left out", or
+// empty when the stored record has the size of a record.
+std::string WrongSizeMessage(const std::string& shown, long long snapshot, long long size);
+
+// The ids of the races a run met last. A run meets a race day's races over
+// and over, file after file; beyond them the unique key answers, so the
+// cache is let go of when it grows past a few days' races and memory stays
+// flat however many races a run stores.
+template <class Id>
+class RaceCache {
+public:
+    static constexpr std::size_t kMost = 4096;
+    const Id* Find(const RaceRow& row) const {
+        const auto it = ids_.find(row);
+        return it == ids_.end() ? nullptr : &it->second;
+    }
+    void Put(const RaceRow& row, Id id) {
+        if (ids_.size() >= kMost) ids_.clear();
+        ids_.emplace(row, id);
+    }
+    std::size_t size() const { return ids_.size(); }
+
+private:
+    struct Hash {
+        std::size_t operator()(const RaceRow& r) const {
+            std::size_t h = std::hash<std::string>()(r.date);
+            for (int v : {r.course, r.meeting, r.day, r.race}) h = h * 1000003u ^ std::size_t(v);
+            return h;
+        }
+    };
+    std::unordered_map<RaceRow, Id, Hash> ids_;
+};
 
 // One odds field: a number, or a marker and no number.
 struct CellRow {

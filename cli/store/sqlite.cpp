@@ -1,14 +1,15 @@
 // The snapshot database in an SQLite file: one write transaction a run, taken
-// at once (BEGIN IMMEDIATE) so that a second writer waits or is told, and the
+// at once (BEGIN IMMEDIATE) so that a second writer waits its turn, and the
 // rollback journal that puts the file back as it was when a run is killed.
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <map>
-#include <tuple>
+#include <thread>
 
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
@@ -18,8 +19,12 @@
 namespace qodds {
 namespace {
 
-// How long a run waits for another program that holds the file's lock.
-constexpr int kBusyMs = 10000;
+using Clock = std::chrono::steady_clock;
+
+// Without --wait, a run waits for another writer as long as that one is
+// seen to change the file or its journal, and gives up after this long of
+// no change: a writer stopped, or one that sits waiting for its input.
+constexpr double kStallSeconds = 600;
 
 class Statement {
 public:
@@ -38,28 +43,40 @@ private:
     sqlite3_stmt* s_ = nullptr;
 };
 
+// What another writer changes as it goes: the file's and its journal's
+// size and time of change.
+struct Trace {
+    long long values[6] = {};
+    bool operator==(const Trace&) const = default;
+};
+
+Trace TraceOf(const std::string& path) {
+    Trace t;
+    struct stat st {};
+    int k = 0;
+    for (const std::string& p : {path, path + "-journal"}) {
+        if (::stat(p.c_str(), &st) == 0) {
+            t.values[k] = st.st_size;
+            t.values[k + 1] = st.st_mtim.tv_sec;
+            t.values[k + 2] = st.st_mtim.tv_nsec;
+        }
+        k += 3;
+    }
+    return t;
+}
+
 class SqliteDb final : public SnapshotDb {
 public:
-    SqliteDb(const std::string& path, DbMode mode) : path_(path), shown_(DisplayName(path)) {
-        struct stat st {};
-        const bool existed = ::stat(path.c_str(), &st) == 0;
-        if (mode == DbMode::Read && !existed) throw DbError(shown_ + ": " + std::strerror(errno));
-        // One thread uses the connection: no locking of SQLite's own.
-        const int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE |
-                          (mode == DbMode::Write ? SQLITE_OPEN_CREATE : 0);
-        // A run that reads opens for writing all the same, so that the journal
-        // of a run that was killed is rolled back; it writes nothing itself.
-        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-            const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-            sqlite3_close(db_);
-            db_ = nullptr;
-            throw DbError(shown_ + ": " + why);
+    SqliteDb(const std::string& path, DbMode mode, const DbSettings& settings)
+        : path_(path), shown_(DisplayName(path)), settings_(settings) {
+        // Another run that made the file may remove it again when it fails
+        // (see Close): a file found gone, or no longer the one at its name,
+        // once the lock is ours is opened again.
+        for (int attempt = 0;; ++attempt) {
+            if (Open(mode)) break;
+            if (attempt == 100) throw DbError(shown_ + ": " + std::strerror(EEXIST));
         }
-        createdFile_ = !existed && mode == DbMode::Write;
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kBusyMs);
         try {
-            Begin(mode == DbMode::Write ? "BEGIN IMMEDIATE" : "BEGIN");
             CheckOrCreate(mode);
             if (mode == DbMode::Write) Prepare();
         } catch (...) {
@@ -72,9 +89,10 @@ public:
 
     const std::string& Shown() const override { return shown_; }
 
-    Added Add(const odds::RaceRecord& record, const Source& source) override {
-        const sqlite3_int64 race = RaceId(db::RaceOf(record));
-        const db::SnapshotRow s = db::SnapshotOf(record);
+    void Add(const odds::RaceRecord& record, const Source& source) override {
+        const RaceKey key = KeyOf(record);
+        const sqlite3_int64 race = RaceId(db::RaceOf(key));
+        const db::SnapshotRow s = db::SnapshotOf(ReadRaceFields(record, key, std::string()));
         sqlite3_stmt* find = findSnapshot_.get();
         sqlite3_bind_int64(find, 1, race);
         sqlite3_bind_text(find, 2, s.oddsKind, -1, SQLITE_STATIC);
@@ -86,7 +104,8 @@ public:
                 sqlite3_column_bytes(find, 0) == int(odds::kRecordSize) &&
                 std::memcmp(sqlite3_column_blob(find, 0), record.bytes, odds::kRecordSize) == 0;
             sqlite3_reset(find);
-            return same ? Added::Known : Added::Conflict;
+            settings_.added(same ? Added::Known : Added::Conflict, source);
+            return;
         }
         Check(rc, SQLITE_DONE, "looking up a snapshot");
         sqlite3_reset(find);
@@ -98,7 +117,7 @@ public:
         sqlite3_bind_text(add, 4, s.created.c_str(), int(s.created.size()), SQLITE_STATIC);
         sqlite3_bind_int(add, 5, s.entered);
         sqlite3_bind_int(add, 6, s.scratched);
-        const std::string file = db::NameText(source.file);
+        const std::string file = NameText(source.file);
         sqlite3_bind_text(add, 7, file.c_str(), int(file.size()), SQLITE_STATIC);
         if (source.member.empty())
             sqlite3_bind_null(add, 8);
@@ -132,20 +151,28 @@ public:
                 Step(st, "storing odds");
             }
         }
-        return Added::New;
+        settings_.added(Added::New, source);
     }
 
     void Commit() override {
         Exec("COMMIT");
         inTransaction_ = false;
-        createdFile_ = false;
+        mayRemove_ = false;
     }
 
-    void ForEach(const SnapshotVisitor& visit, const DbReport& report) override {
+    void ForEach(const RaceSelection& selection, const SnapshotVisitor& visit,
+                 const DbReport& report) override {
+        const db::SnapshotQuery query = db::SelectSnapshots(selection);
         Statement q;
-        q.Reset(
-            PrepareText("SELECT snapshot_id, raw, file, member, record_no FROM snapshots ORDER BY "
-                        "snapshot_id"));
+        q.Reset(PrepareText(query.sql));
+        for (std::size_t k = 0; k < query.params.size(); ++k) {
+            const db::Param& p = query.params[k];
+            if (p.isText)
+                sqlite3_bind_text(q.get(), int(k + 1), p.text.c_str(), int(p.text.size()),
+                                  SQLITE_STATIC);
+            else
+                sqlite3_bind_int64(q.get(), int(k + 1), p.number);
+        }
         odds::RaceRecord record;
         int rc;
         while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
@@ -155,11 +182,8 @@ public:
                 const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), column));
                 return t ? std::string(t) : std::string();
             };
-            if (size != int(odds::kRecordSize)) {
-                report(Arg(L10n::tr("%1: snapshot %2: its record is %3 bytes, not %4; it is "
-                                    "left out"),
-                           {shown_, std::to_string(id), std::to_string(size),
-                            std::to_string(odds::kRecordSize)}));
+            if (const std::string wrong = db::WrongSizeMessage(shown_, id, size); !wrong.empty()) {
+                report(wrong);
                 continue;
             }
             std::memcpy(record.bytes, sqlite3_column_blob(q.get(), 1), odds::kRecordSize);
@@ -169,9 +193,79 @@ public:
     }
 
 private:
+    // One try at the file and its lock: false when the file went away or
+    // was put in another's place meanwhile, and the run should try again.
+    bool Open(DbMode mode) {
+        made_ = false;
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) == 0) {
+            // A device, a folder, a pipe: SQLite would make a journal beside
+            // it (/dev/null-journal), or read what is no database.
+            if (!S_ISREG(st.st_mode))
+                throw DbError(Arg(L10n::tr("%1: not a regular file; left untouched"), {shown_}));
+        } else if (errno != ENOENT || mode == DbMode::Read) {
+            throw DbError(shown_ + ": " + std::strerror(errno));
+        } else {
+            // Made here, by this run alone, or found made by another.
+            const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST) return false;
+            if (fd < 0) throw DbError(shown_ + ": " + std::strerror(errno));
+            ::close(fd);
+            made_ = true;
+        }
+        // A run that reads opens for writing all the same, so that the journal
+        // of a run that was killed is rolled back; it writes nothing itself.
+        // One thread uses the connection: no locking of SQLite's own.
+        const int rc = sqlite3_open_v2(path_.c_str(), &db_,
+                                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            db_ = nullptr;
+            if (::access(path_.c_str(), F_OK) != 0 && errno == ENOENT) return false;
+            throw DbError(shown_ + ": " + why);
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_handler(db_, &SqliteDb::Busy, this);
+        // What a run that removed the file left in it (pages of a commit
+        // that failed) is no concern of this one.
+        const auto moved = [&] {
+            int m = 0;
+            sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &m);
+            return m != 0;
+        };
+        try {
+            Begin(mode == DbMode::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+        } catch (...) {
+            const bool again = moved();
+            Close();
+            if (again) return false;
+            throw;
+        }
+        if (moved()) {
+            Close();
+            return false;
+        }
+        // Ours to remove on failure only while no other run has committed
+        // into it: it is empty now, and the lock keeps it so until we let go.
+        mayRemove_ =
+            made_ && mode == DbMode::Write && ::stat(path_.c_str(), &st) == 0 && st.st_size == 0;
+        return true;
+    }
+
     void Close() {
         if (!db_) return;
+        // A file this run made, and that holds nothing another run stored,
+        // is not left behind: removed while the lock is still ours, so that
+        // a run waiting for it finds it moved and begins again on a file of
+        // its own (see Open).
+        if (mayRemove_ && inTransaction_) {
+            ::unlink(path_.c_str());
+            ::unlink((path_ + "-journal").c_str());
+        }
+        mayRemove_ = false;
         if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        inTransaction_ = false;
         findRace_.Reset(nullptr);
         addRace_.Reset(nullptr);
         findSnapshot_.Reset(nullptr);
@@ -179,14 +273,44 @@ private:
         for (Statement& s : addCell_) s.Reset(nullptr);
         sqlite3_close(db_);
         db_ = nullptr;
-        // A file that this run made and did not fill is not left behind.
-        if (createdFile_) {
-            ::unlink(path_.c_str());
-            ::unlink((path_ + "-journal").c_str());
+    }
+
+    // Called by SQLite while another connection holds the lock this run
+    // needs: says once what the run waits for, and waits while the other
+    // writer makes progress, or as long as --wait allows.
+    static int Busy(void* self, int count) {
+        auto* d = static_cast<SqliteDb*>(self);
+        const Clock::time_point now = Clock::now();
+        const Trace trace = TraceOf(d->path_);
+        if (count == 0) {
+            d->waitStart_ = d->progress_ = now;
+            d->trace_ = trace;
+            if (!d->told_ && d->settings_.notice)
+                d->settings_.notice(
+                    Arg(L10n::tr("%1: waiting for another program that is writing to it"),
+                        {d->shown_}));
+            d->told_ = true;
+        } else if (!(trace == d->trace_)) {
+            d->trace_ = trace;
+            d->progress_ = now;
         }
+        const double waited = std::chrono::duration<double>(now - d->waitStart_).count();
+        const double stalled = std::chrono::duration<double>(now - d->progress_).count();
+        if (d->settings_.waitSeconds ? waited >= *d->settings_.waitSeconds
+                                     : stalled >= kStallSeconds) {
+            d->waited_ = waited;
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(1 + count, 50)));
+        return 1;
     }
 
     [[noreturn]] void Fail(const std::string& doing) {
+        const int rc = sqlite3_extended_errcode(db_);
+        if ((rc & 0xff) == SQLITE_BUSY && told_)
+            throw DbError(Arg(L10n::tr("%1: another program kept writing to it; gave up "
+                                       "waiting after %2 s (see --wait)"),
+                              {shown_, std::to_string(int(waited_ + 0.5))}));
         throw DbError(shown_ + ": " + doing + ": " + sqlite3_errmsg(db_));
     }
     void Check(int rc, int wanted, const char* doing) {
@@ -255,31 +379,15 @@ private:
     }
 
     void Prepare() {
-        findRace_.Reset(PrepareText(
-            "SELECT race_id FROM races WHERE course = ? AND meeting = ? AND day = ? AND race = ? "
-            "AND race_date = ?"));
-        addRace_.Reset(
-            PrepareText("INSERT INTO races (course, course_name, meeting, day, race, race_date) "
-                        "VALUES (?, ?, ?, ?, ?, ?)"));
-        findSnapshot_.Reset(PrepareText(
-            "SELECT raw FROM snapshots WHERE race_id = ? AND odds_kind = ? AND announced = ? "
-            "AND created = ?"));
-        addSnapshot_.Reset(PrepareText(
-            "INSERT INTO snapshots (race_id, odds_kind, announced, created, entered, scratched, "
-            "file, member, record_no, raw) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (int t = 0; t < 3; ++t) {
-            const odds::OddsTable table = kTables[t];
-            const bool pair = table != odds::OddsTable::Win;
-            addCell_[t].Reset(PrepareText(std::string("INSERT INTO ") + TableKey(table) +
-                                          " (snapshot_id, " + db::KeyColumns(table) +
-                                          ", odds, marker) VALUES (?, ?, " + (pair ? "?, " : "") +
-                                          "?, ?)"));
-        }
+        findRace_.Reset(PrepareText(db::kFindRaceSql));
+        addRace_.Reset(PrepareText(db::kAddRaceSql));
+        findSnapshot_.Reset(PrepareText(db::kFindSnapshotSql));
+        addSnapshot_.Reset(PrepareText(db::kAddSnapshotSql));
+        for (int t = 0; t < 3; ++t) addCell_[t].Reset(PrepareText(db::AddCellSql(kTables[t])));
     }
 
     sqlite3_int64 RaceId(const db::RaceRow& r) {
-        const auto key = std::make_tuple(r.course, r.meeting, r.day, r.race, r.date);
-        if (const auto it = races_.find(key); it != races_.end()) return it->second;
+        if (const sqlite3_int64* id = races_.Find(r)) return *id;
         sqlite3_stmt* find = findRace_.get();
         sqlite3_bind_int(find, 1, r.course);
         sqlite3_bind_int(find, 2, r.meeting);
@@ -305,24 +413,31 @@ private:
             Step(add, "storing a race");
             id = sqlite3_last_insert_rowid(db_);
         }
-        races_.emplace(key, id);
+        races_.Put(r, id);
         return id;
     }
 
     std::string path_;
     std::string shown_;
+    DbSettings settings_;
     sqlite3* db_ = nullptr;
     bool inTransaction_ = false;
-    bool createdFile_ = false;
+    bool made_ = false;       // this run made the file
+    bool mayRemove_ = false;  // and holds it, empty of what any other run stored
+    bool told_ = false;
+    Clock::time_point waitStart_, progress_;
+    Trace trace_;
+    double waited_ = 0;
     Statement findRace_, addRace_, findSnapshot_, addSnapshot_;
     Statement addCell_[3];
-    std::map<std::tuple<int, int, int, int, std::string>, sqlite3_int64> races_;
+    db::RaceCache<sqlite3_int64> races_;
 };
 
 }  // namespace
 
-std::unique_ptr<SnapshotDb> OpenSqliteDb(const std::string& path, DbMode mode) {
-    return std::make_unique<SqliteDb>(path, mode);
+std::unique_ptr<SnapshotDb> OpenSqliteDb(const std::string& path, DbMode mode,
+                                         const DbSettings& settings) {
+    return std::make_unique<SqliteDb>(path, mode, settings);
 }
 
 }  // namespace qodds

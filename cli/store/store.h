@@ -14,10 +14,12 @@ namespace qodds {
 // the database refused; a database error stores nothing of the run.
 int Store(const Request& request, const std::function<void(const std::string&)>& report);
 
-// Every snapshot of the database at target, in the order stored, as the
-// FILEs gave them. False, with the reason reported, when the database could
-// not be read; a snapshot that cannot be used is reported and passed over.
-bool ReadStored(const std::string& target, const SnapshotVisitor& visit,
+// The snapshots of the selected races (every one for an empty selection) of
+// the database at target, in the order stored, as the FILEs gave them. False, with the reason
+// reported, when the database could not be read; a snapshot that cannot be used is reported and
+// passed over.
+bool ReadStored(const std::string& target, const RaceSelection& selection,
+                const SnapshotVisitor& visit,
                 const std::function<void(const std::string&)>& report);
 
 }  // namespace qodds

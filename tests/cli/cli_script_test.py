@@ -12,13 +12,14 @@ import gzip
 import io
 import json
 import os
-import pty
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+
+from tool_runs import ScratchCase, records, run_tool, run_tool_on_terminal, runtime_folder
 
 TOOL, ODDSGEN, ARCHIVER, SRC = (os.path.abspath(a) for a in sys.argv[1:5])
 SAMPLES = os.path.join(SRC, "samples")
@@ -85,20 +86,11 @@ def rename_first_lzh0_member(path, old, new):
         f.write(data)
 
 
-# Qt warns on standard error where a user's session would have set it.
-RUNTIME_DIR = tempfile.mkdtemp(prefix="quillora-odds-runtime-")
-os.chmod(RUNTIME_DIR, 0o700)
-os.environ.setdefault("XDG_RUNTIME_DIR", RUNTIME_DIR)
+RUNTIME_DIR = runtime_folder()
 
 
-def run(*args, stdin=None, env=None, cwd=None, preexec_fn=None):
-    e = dict(os.environ)
-    e.pop("NO_COLOR", None)
-    if env:
-        e.update(env)
-    p = subprocess.run([TOOL, *args], input=stdin, capture_output=True, env=e, cwd=cwd,
-                       timeout=120, preexec_fn=preexec_fn)
-    return p.returncode, p.stdout, p.stderr
+def run(*args, **how):
+    return run_tool(TOOL, *args, **how)
 
 
 def archive(out, fmt, filt, members, options=""):
@@ -116,10 +108,7 @@ def win_at(h):
     return 29 + 5 * (h - 1)
 
 
-def races_of(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    return [bytearray(data[k:k + 1227]) for k in range(0, len(data) - 1226, 1227)]
+races_of = records
 
 
 def write_races(path, races):
@@ -161,6 +150,9 @@ class Golden(unittest.TestCase):
 
     def test_rank(self):
         self.check("rank", ["rank", "--race", "4", "--kind", "all", rel(TOKYO)])
+
+    def test_compare(self):
+        self.check("compare", ["compare", "--race", "4", rel(TOKYO)])
 
     def test_diff(self):
         self.check("diff", ["diff", "--kind", "win", rel(SNAPSHOTS[0]), rel(SNAPSHOTS[-1])])
@@ -213,11 +205,11 @@ class CsvAndEncoding(unittest.TestCase):
                      "announced_raw", "entered", "scratched", "created", "created_raw", "file",
                      "member", "record"]
         self.assertEqual(header, race_keys + ["table", "first", "second", "value", "text",
-                                              "colour", "marker"])
+                                              "colour", "marker", "book_pct", "fair_odds"])
         self.assertEqual(len(body), 24 * (18 + 36 + 153))
         self.assertTrue(all(len(r) == len(header) for r in body))
         code, out, _ = run("show", "--format", "json", TOKYO, KYOTO)
-        cells = []
+        cells, fairs = [], []
         for race in json.loads(out)["races"]:
             head = [str(race["index"]), str(race["course"]["code"]), race["course"]["name"],
                     str(race["meeting"]), str(race["day"]), str(race["race"]), race["date"],
@@ -226,12 +218,23 @@ class CsvAndEncoding(unittest.TestCase):
                     str(race["scratched"]), race["created"], race["created_raw"], race["file"],
                     race["member"] or "", str(race["record"])]
             for key in ("win", "bracket_quinella", "quinella"):
+                book = race["market"][key]["book_pct"]
                 for c in race[key]:
                     first, second = (c["horse"], "") if key == "win" else c["pair"]
                     value = "" if c["value"] is None else f"{c['value']:.1f}"
+                    # Without the takeout: the odds times the book.
+                    fair = None if not c["value"] else c["value"] * book / 100
                     cells.append(head + [key, str(first), str(second), value, c["text"],
-                                         c["colour"], c["marker"] or ""])
-        self.assertEqual(body, cells)
+                                         c["colour"], c["marker"] or "", f"{book:.2f}"])
+                    fairs.append(fair)
+        self.assertEqual([r[:-1] for r in body], cells)
+        self.assertEqual(len(fairs), len(body))
+        for r, fair in zip(body, fairs):
+            if fair:
+                # The book shown is rounded to hundredths of a percent.
+                self.assertAlmostEqual(float(r[-1]), fair, delta=0.0051 + fair / 12000, msg=r)
+            else:
+                self.assertEqual(r[-1], "", r)
         # Blanks of the viewer's texts survive the quoting.
         self.assertTrue(any(r[24].startswith("  ") for r in body))
         markers = {r[26] for r in body}
@@ -281,17 +284,13 @@ class CsvAndEncoding(unittest.TestCase):
         self.assertIn(b"--encoding", err)
 
 
-class Archives(unittest.TestCase):
+class Archives(ScratchCase):
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
+        super().setUp()
         for f in (TOKYO, KYOTO, DAMAGED):
             shutil.copy(f, self.dir)
         self.names = ["tokyo-20261107.odds", "kyoto-20261107.odds",
                       "kyoto-20261108-damaged.odds"]
-
-    def tearDown(self):
-        self.tmp.cleanup()
 
     def pack(self, kind):
         out = os.path.join(self.dir, "samples." + kind)
@@ -395,16 +394,9 @@ class Archives(unittest.TestCase):
         self.assertEqual(run("list", gz)[1], run("list", TOKYO)[1])
 
 
-class InputsAndExitCodes(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
+class InputsAndExitCodes(ScratchCase):
     def write(self, name, data):
-        p = os.path.join(self.dir, name)
+        p = self.path(name)
         with open(p, "wb") as f:
             f.write(data)
         return p
@@ -663,43 +655,11 @@ class InputsAndExitCodes(unittest.TestCase):
 def run_on_terminal(*args, env=None):
     """Runs the tool with standard output on a terminal, TERM=xterm unless env
     says otherwise (None removes a variable); returns what it wrote there."""
-    master, slave = pty.openpty()
-    e = dict(os.environ)
-    e.pop("NO_COLOR", None)
-    e["TERM"] = "xterm"
-    for k, v in (env or {}).items():
-        if v is None:
-            e.pop(k, None)
-        else:
-            e[k] = v
-    p = subprocess.Popen([TOOL, *args], stdout=slave, stderr=subprocess.DEVNULL, env=e)
-    os.close(slave)
-    data = b""
-    while True:
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:
-            break
-        if not chunk:
-            break
-        data += chunk
-    p.wait()
-    os.close(master)
-    return data.replace(b"\r\n", b"\n")
+    return run_tool_on_terminal(TOOL, *args, env=env)
 
 
-class HostileInputs(unittest.TestCase):
+class HostileInputs(ScratchCase):
     """What a file's content or a closed descriptor can do to the tool."""
-
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
 
     def test_a_closed_standard_input_is_an_error_for_dash(self):
         # Two halves of a day split by a damaged record: a FILE given the
@@ -1015,17 +975,23 @@ class HelpAndColour(unittest.TestCase):
         every = {"--max-decoded", "--help", "--version"}
         choose = {"--race", "--course", "--date", "--number", "--meeting", "--day"}
         data = {"--format", "--encoding", "--excel", "--compact"}
+        rules = {"--share-points", "--per-minute", "--rank-jump", "--skip-favourites",
+                 "--max-odds"}
         offered = {
             "list": data | {"--as-dropped"} | every,
-            "show": data | choose | {"--as-dropped", "--color", "--all", "--kind"} | every,
-            "rank": data | choose | {"--as-dropped", "--color", "--kind", "--all-rows"} | every,
-            "diff": data | {"--as-dropped", "--color", "--kind", "--threshold", "--since",
-                            "--changed", "--falls"} | every,
+            "show": data | choose | {"--as-dropped", "--color", "--all", "--kind", "--at",
+                                     "--db", "--payout-rates"} | every,
+            "rank": data | choose | {"--as-dropped", "--color", "--kind", "--all-rows", "--at",
+                                     "--db", "--payout-rates"} | every,
+            "diff": data | rules | {"--as-dropped", "--color", "--kind", "--threshold",
+                                    "--since", "--changed", "--falls", "--alert"} | every,
             "png": choose | {"--kind", "--output"} | every,
-            "history": data | choose | {"--color", "--kind", "--threshold", "--alert", "--png",
-                                        "--db", "--output", "--since", "--latest", "--all-rows"}
+            "history": data | choose | rules | {"--color", "--kind", "--threshold", "--alert", "--png",
+                                        "--db", "--output", "--since", "--latest", "--all-rows",
+                                        "--at", "--until", "--payout-rates"}
                        | every,
-            "store": {"--db"} | every,
+            "store": {"--db", "--wait"} | every,
+            "compare": data | choose | {"--kind", "--pair-anomaly", "--output"} | every,
         }
         import re
         for cmd, options in offered.items():
@@ -1123,30 +1089,8 @@ class TextWidth(unittest.TestCase):
 
 def run_on_terminal_of(columns_, *args, env=None):
     """run_on_terminal on a terminal of the given width, COLUMNS unset."""
-    import fcntl
-    import struct
-    import termios
-    master, slave = pty.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns_, 0, 0))
-    e = dict(os.environ)
-    e.pop("NO_COLOR", None)
-    e.pop("COLUMNS", None)
-    e["TERM"] = "xterm"
-    e.update(env or {})
-    p = subprocess.Popen([TOOL, *args], stdout=slave, stderr=subprocess.DEVNULL, env=e)
-    os.close(slave)
-    data = b""
-    while True:
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:
-            break
-        if not chunk:
-            break
-        data += chunk
-    p.wait()
-    os.close(master)
-    return data.replace(b"\r\n", b"\n")
+    return run_tool_on_terminal(TOOL, *args, env={"COLUMNS": None, **(env or {})},
+                                columns=columns_)
 
 
 class ChoosingRaces(unittest.TestCase):
@@ -1521,15 +1465,8 @@ class PngCommand(unittest.TestCase):
         self.assertIn(b"/nonexistent-dir/x.png: No such file or directory", err)
 
 
-class RankAndDiff(unittest.TestCase):
+class RankAndDiff(ScratchCase):
     """Markers, empty fields and duplicate races, on records changed by hand."""
-
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
 
     def diff(self, old, new, *args):
         code, out, err = run("diff", "--kind", "win", "--format", "json", *args, old, new)
@@ -1719,16 +1656,19 @@ def examples():
     for readme in ("README.md", os.path.join("samples", "README.md")):
         with open(os.path.join(SRC, readme), encoding="utf-8") as f:
             found += [(readme, l.strip()) for l in f
-                      if l.startswith(("    quillora-odds ", "    quillora-oddsgen "))]
+                      if l.startswith(("    quillora-odds ", "    quillora-oddsgen ",
+                                       "    mkdir -p "))]
     with open(os.path.join(SRC, "doc", "man", "quillora-odds.1"), encoding="utf-8") as f:
         page = f.read()
     block = page.split(".SH EXAMPLES", 1)[1].split(".nf", 1)[1].split(".fi", 1)[0]
     found += [("manual page", l.replace("\\-", "-").strip()) for l in block.splitlines()
               if l.strip()]
-    for cmd in ("list", "show", "rank", "diff", "png", "history", "store"):
+    # results makes the database that report's examples read.
+    for cmd in ("list", "show", "rank", "diff", "png", "history", "store", "watch", "movers",
+                "results", "report"):
         out = run(cmd, "--help")[1].decode()
         found += [(f"{cmd} --help", l.strip()) for l in out.split("Example", 1)[1].splitlines()
-                  if l.startswith("  quillora-odds ")]
+                  if l.startswith(("  quillora-odds ", "  quillora-oddsgen "))]
     found += [("--help", l.strip()) for l in run("--help")[1].decode().splitlines()
               if l.startswith("  quillora-odds ")]
     return found
@@ -1757,7 +1697,8 @@ class Examples(unittest.TestCase):
                 with self.subTest(where=where, example=line):
                     p = subprocess.run(["bash", "-c", line], cwd=d, env=env, capture_output=True,
                                        timeout=120)
-                    self.assertEqual(p.returncode, 0, p.stderr)
+                    # 3 is what an example asking for alerts says when it finds one.
+                    self.assertIn(p.returncode, (0, 3) if "--alert" in line else (0,), p.stderr)
                     self.assertEqual(p.stderr, b"")
 
 
@@ -1822,7 +1763,7 @@ class Japanese(unittest.TestCase):
         _, out, _ = self.ja("show", "--race", "0", "--kind", "win", TOKYO)
         self.assertIn("オッズ種別 前売りｵｯｽﾞ   発表  9:47   出走 18頭", out.decode())
         _, out, _ = self.ja("rank", "--race", "0", TOKYO)
-        self.assertIn(" 人気   馬番  オッズ  支持率\n", out.decode())
+        self.assertIn(" 人気   馬番  オッズ  支持率     理論\n", out.decode())
         _, out, _ = self.ja("list", TOKYO)
         self.assertTrue(out.decode().startswith(" 番号  レース"), out.decode())
         for args in (["show", "--format", "json", TOKYO], ["rank", "--format", "csv", TOKYO],
@@ -1960,9 +1901,11 @@ class Completion(unittest.TestCase):
     def test_bash_offers_what_the_help_shows(self):
         import re
         self.assertEqual(self.complete("quillora-odds", ""),
-                         {"list", "show", "rank", "diff", "png", "history", "store", "serve",
-                          "help", "--help", "--version"})
-        for cmd in ("list", "show", "rank", "diff", "png", "history", "store", "serve"):
+                         {"list", "show", "rank", "diff", "png", "history", "store", "watch",
+                          "movers", "compare", "results", "report", "serve", "help", "--help",
+                          "--version"})
+        for cmd in ("list", "show", "rank", "diff", "png", "history", "store", "watch", "movers",
+                    "results", "report", "serve"):
             with self.subTest(cmd):
                 out = run(cmd, "--help")[1].decode()
                 shown = set(re.findall(r"^\s+(?:(-\w), )?(--[a-z-]+)", out, re.M))

@@ -4,6 +4,7 @@
 // duplicates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -12,9 +13,11 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/model/history.h"
+#include "cli/print/fields.h"
 #include "cli/print/stream_out.h"
 
 namespace qodds {
@@ -328,7 +331,7 @@ TEST(Builder, HoldsARecordOnceByItsBytesAndLinesUpTheCells) {
     last.bytes[odds::field::kCreated - 1] = '1';  // one byte apart, in the odds
     builder.Add(last, source);
     EXPECT_EQ(builder.added(), 5);
-    const std::vector<RaceHistory> races = builder.Finish();
+    const std::vector<RaceHistory> races = builder.Finish().races;
     ASSERT_EQ(races.size(), 2u);
     EXPECT_EQ(races[0].fields().key.raceNo, 1);
     ASSERT_EQ(races[1].snapshots.size(), 3u);
@@ -356,7 +359,7 @@ TEST(Builder, HoldsARecordOnceByItsBytesAndLinesUpTheCells) {
             builder.Add(record(3, "1000", 100 + n), source);
         }
     EXPECT_EQ(builder.added(), 600);
-    const std::vector<RaceHistory> many = builder.Finish();
+    const std::vector<RaceHistory> many = builder.Finish().races;
     ASSERT_EQ(many.size(), 1u);
     ASSERT_EQ(many[0].snapshots.size(), 300u);
     const TableHistory all = many[0].Table(odds::OddsTable::Win);
@@ -368,6 +371,177 @@ TEST(Builder, HoldsARecordOnceByItsBytesAndLinesUpTheCells) {
     EXPECT_FALSE(lines[0].changePct[0]);
     EXPECT_EQ(Fixed1(*lines[0].changePct[1]), "-16.7");
     EXPECT_EQ(Fixed1(*lines[0].changePct[2]), "0.0");
+}
+
+// show's cells written whole (PutCellsJson, AppendCellRowsCsv) against the
+// cell writers one key and one column at a time, in pretty JSON, compact
+// JSON and CSV, for records whose fields hold any bytes: digits of every
+// length, blanks, signs, markers, large and negative numbers.
+TEST(CellShapes, WrittenWholeAsTheCellWritersWriteThem) {
+    const unsigned char alphabet[] = " -*/0123456789a\xFF";
+    const char* const fields[] = {"00000",  "00100",  "00101",  "00999", "01000",  "09999",
+                                  "10000",  "99999",  "12345",  "  -12", "-1234",  "     ",
+                                  "*0000",  "/////",  "-----",  "0001 ", "000000", "099999",
+                                  "100000", "999999", "  -123", "    00"};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
+    for (int round = 0; round < 300; ++round) {
+        odds::RaceRecord record = ZeroRecord();
+        for (odds::OddsTable table : kTables)
+            for (const odds::TablePlace& place : odds::TablePlaces(table)) {
+                unsigned char* field = record.at(place.offset);
+                const std::size_t width = std::size_t(odds::FieldWidth(table));
+                if (random() % 2) {
+                    const char* f = fields[random() % std::size(fields)];
+                    std::memcpy(field, f, std::min(width, std::strlen(f)));
+                } else {
+                    for (std::size_t k = 0; k < width; ++k) field[k] = alphabet[pick(random)];
+                }
+            }
+        for (odds::OddsTable table : kTables) {
+            for (bool pretty : {true, false}) {
+                std::string want, got;
+                JsonWriter generic(want, pretty);
+                generic.BeginObject();
+                generic.Key(TableKey(table)).BeginArray();
+                ForEachCell(record, table, [&](const CellData& c) {
+                    generic.BeginObject(true);
+                    PutCellJson(generic, c, table);
+                    generic.EndObject();
+                });
+                generic.EndArray();
+                generic.EndObject();
+                JsonWriter whole(got, pretty);
+                whole.BeginObject();
+                whole.Key(TableKey(table)).BeginArray();
+                PutCellsJson(whole, record, table);
+                whole.EndArray();
+                whole.EndObject();
+                ASSERT_EQ(got, want) << round << (pretty ? " pretty" : " compact");
+            }
+            const std::string prefix = "7,0,\xE4\xBA\xAC\xE9\x83\xBD,1,1,1,";
+            std::string want, got = "kept,";
+            ForEachCell(record, table, [&](const CellData& c) {
+                want += prefix;
+                AppendCellCsv(want, c, table);
+                want += "\r\n";
+            });
+            AppendCellRowsCsv(got, prefix, record, table);
+            ASSERT_EQ(got, "kept," + want) << round;
+        }
+    }
+}
+
+// Races of several courses, days and numbers, their snapshots (forecasts,
+// times out of order, the same bytes twice) mixed as files of a season mix
+// them: the builder's races and snapshots stand in the order of a plain
+// model of the list (races by label, one label in the order its first record
+// came; snapshots forecast first, then by time, creation date and arrival),
+// and KeepOnly gives each index the same race as the whole list.
+TEST(Builder, GroupsAndOrdersAMixedSeasonAsTheListDoesAndKeepsOnlyTheRaceAsked) {
+    std::mt19937 random(29);
+    const auto pick = [&](int below) { return int(random() % unsigned(below)); };
+    const auto put = [](odds::RaceRecord& r, std::size_t at, int width, int value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%0*d", width, value);
+        std::memcpy(r.at(at), text, std::size_t(width));
+    };
+    std::vector<odds::RaceRecord> records;
+    for (int race = 0; race < 90; ++race) {
+        odds::RaceRecord base = ZeroRecord();
+        put(base, odds::field::kCourse, 2, race % 10 == 9 ? 12 : race % 10);  // 12: no name
+        put(base, odds::field::kMeeting, 2, 1 + pick(3));
+        put(base, odds::field::kDay, 2, 1 + pick(8));
+        put(base, odds::field::kRaceNo, 2, 1 + race % 12);
+        put(base, odds::field::kYear, 4, 2026);
+        put(base, odds::field::kMonth, 2, 1 + pick(12));
+        put(base, odds::field::kDayOfMonth, 2, 1 + pick(28));
+        for (int k = 1 + pick(5); k > 0; --k) {
+            odds::RaceRecord r = base;
+            const bool forecast = pick(6) == 0;
+            r.bytes[odds::field::kOddsKind] = forecast ? '0' : '1';
+            put(r, odds::field::kAnnounced, 4, forecast ? 0 : 900 + pick(4) * 100 + pick(4) * 15);
+            put(r, odds::field::kCreated, 8, 20260100 + 1 + pick(3));
+            put(r, odds::WinFieldOffset(1), 5, 10 + pick(3));
+            records.push_back(r);
+            if (pick(4) == 0) records.push_back(r);  // a file given twice
+        }
+    }
+    std::shuffle(records.begin(), records.end(), random);
+
+    // The model: races by key in the order of their first records, each
+    // record kept once, then sorted stably.
+    struct Model {
+        RaceKey key;
+        std::string label;
+        std::vector<long long> arrivals;  // of the snapshots held
+    };
+    std::vector<Model> model;
+    for (std::size_t a = 0; a < records.size(); ++a) {
+        const RaceFields f = ReadRaceFields(records[a]);
+        auto it = std::find_if(model.begin(), model.end(),
+                               [&](const Model& m) { return m.key == f.key; });
+        if (it == model.end()) {
+            model.push_back(Model{f.key, f.label, {}});
+            it = model.end() - 1;
+        }
+        const bool again = std::any_of(it->arrivals.begin(), it->arrivals.end(), [&](long long b) {
+            return std::memcmp(records[std::size_t(b)].bytes, records[a].bytes,
+                               odds::kRecordSize) == 0;
+        });
+        if (!again) it->arrivals.push_back((long long)a);
+    }
+    std::stable_sort(model.begin(), model.end(), [](const Model& x, const Model& y) {
+        return std::lexicographical_compare(
+            x.label.begin(), x.label.end(), y.label.begin(), y.label.end(),
+            [](char p, char q) { return (unsigned char)p < (unsigned char)q; });
+    });
+    for (Model& m : model)
+        std::stable_sort(m.arrivals.begin(), m.arrivals.end(), [&](long long x, long long y) {
+            const RaceFields a = ReadRaceFields(records[std::size_t(x)]);
+            const RaceFields b = ReadRaceFields(records[std::size_t(y)]);
+            const auto order = [](const RaceFields& f) {
+                const bool forecast = f.oddsKind == OddsKind::Forecast;
+                return std::make_tuple(forecast ? 0 : 1, forecast ? 0 : f.announcedNumber,
+                                       f.createdNumber);
+            };
+            return order(a) < order(b);
+        });
+    ASSERT_GT(model.size(), 60u);
+
+    const auto arrivals = [](const RaceHistory& race) {
+        std::vector<long long> a;
+        for (const Snapshot& s : race.snapshots) a.push_back(s.arrival);
+        return a;
+    };
+    HistoryBuilder all;
+    for (const odds::RaceRecord& r : records) all.Add(r, Source{"season.odds", "", 1});
+    const HistoryRaces list = all.Finish();
+    EXPECT_EQ(list.count, model.size());
+    ASSERT_EQ(list.races.size(), model.size());
+    for (std::size_t k = 0; k < model.size(); ++k) {
+        EXPECT_EQ(list.numbers[k], int(k));
+        EXPECT_EQ(list.races[k].fields().key, model[k].key) << k;
+        EXPECT_EQ(arrivals(list.races[k]), model[k].arrivals) << k;
+    }
+
+    for (int index : {0, 1, 2, 17, int(model.size()) / 2, int(model.size()) - 1, int(model.size()),
+                      int(model.size()) + 3}) {
+        HistoryBuilder one;
+        one.KeepOnly(index);
+        for (const odds::RaceRecord& r : records) one.Add(r, Source{"season.odds", "", 1});
+        EXPECT_EQ(one.added(), (long long)records.size());
+        const HistoryRaces kept = one.Finish();
+        EXPECT_EQ(kept.count, model.size()) << index;
+        if (index >= int(model.size())) {
+            EXPECT_TRUE(kept.races.empty()) << index;
+            continue;
+        }
+        ASSERT_EQ(kept.races.size(), 1u) << index;
+        EXPECT_EQ(kept.numbers, std::vector<int>{index});
+        EXPECT_EQ(kept.races[0].fields().key, model[std::size_t(index)].key) << index;
+        EXPECT_EQ(arrivals(kept.races[0]), model[std::size_t(index)].arrivals) << index;
+    }
 }
 
 }  // namespace

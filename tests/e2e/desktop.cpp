@@ -74,10 +74,12 @@ std::string SanitizerReport(const std::string& logPath) {
 }
 
 std::vector<std::string> PrivateEnvironment(const std::string& dir) {
-    static const char* kDropped[] = {"DISPLAY",        "WAYLAND_DISPLAY",         "QT_QPA_PLATFORM",
-                                     "XAUTHORITY",     "SESSION_MANAGER",         "LC_ALL",
-                                     "LD_PRELOAD",     "XDG_RUNTIME_DIR",         "XDG_CONFIG_HOME",
-                                     "XDG_CACHE_HOME", "DBUS_SESSION_BUS_ADDRESS"};
+    static const char* kDropped[] = {
+        "DISPLAY",        "WAYLAND_DISPLAY",          "QT_QPA_PLATFORM",
+        "XAUTHORITY",     "SESSION_MANAGER",          "LC_ALL",
+        "LD_PRELOAD",     "XDG_RUNTIME_DIR",          "XDG_CONFIG_HOME",
+        "XDG_CACHE_HOME", "DBUS_SESSION_BUS_ADDRESS", "FONTCONFIG_FILE",
+        "FONTCONFIG_PATH"};
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string kv = *e;
@@ -92,6 +94,60 @@ std::vector<std::string> PrivateEnvironment(const std::string& dir) {
     env.push_back("XDG_CONFIG_HOME=" + dir + "/config");
     env.push_back("XDG_CACHE_HOME=" + dir + "/cache");
     return env;
+}
+
+std::string PrivateFontConfig(const std::string& dir) {
+    // Upright faces of normal width in the styles drawn: a condensed or light
+    // face of the same family, present on one host and not on another, is
+    // left out.
+    static const char* kFamilies[] = {"DejaVu Sans", "IPAGothic", "IPAPGothic", "Noto Sans CJK JP",
+                                      "Noto Sans Mono CJK JP"};
+    const std::string fonts = dir + "/fonts";
+    mkdir(fonts.c_str(), 0755);
+    int linked = 0;
+    for (const char* family : kFamilies) {
+        const std::string command = std::string("fc-list -f '%{width}|%{style[0]}|%{file}\\n' ") +
+                                    "':family=" + family + "' 2>/dev/null";
+        std::FILE* p = popen(command.c_str(), "r");
+        if (!p) continue;
+        std::string out;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        pclose(p);
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            const auto bar1 = line.find('|'), bar2 = line.find('|', bar1 + 1);
+            if (bar1 == std::string::npos || bar2 == std::string::npos) continue;
+            const std::string width = line.substr(0, bar1);
+            const std::string style = line.substr(bar1 + 1, bar2 - bar1 - 1);
+            if (width != "100" || (style != "Book" && style != "Regular" && style != "Bold"))
+                continue;
+            char* real = realpath(line.substr(bar2 + 1).c_str(), nullptr);
+            if (!real) continue;
+            const std::string file = real;
+            std::free(real);
+            const std::string link = fonts + "/" + file.substr(file.rfind('/') + 1);
+            if (symlink(file.c_str(), link.c_str()) == 0) ++linked;
+        }
+    }
+    if (!linked) return {};
+    // The host's rules (hinting, the generic families' order) and the fonts
+    // of the folder alone, cached in the folder: the first cache folder
+    // named is the one written.
+    const std::string conf = dir + "/fonts.conf";
+    std::ofstream(conf) << "<?xml version=\"1.0\"?>\n"
+                           "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                           "<fontconfig>\n  <cachedir>"
+                        << dir
+                        << "/fontconfig-cache</cachedir>\n"
+                           "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                           "  <reset-dirs/>\n  <dir>"
+                        << fonts << "</dir>\n</fontconfig>\n";
+    // The cache made before any program reads it: programs that start
+    // together would otherwise each make it, one waiting on another.
+    if (std::system(("FONTCONFIG_FILE='" + conf + "' fc-cache >/dev/null 2>&1").c_str()) != 0)
+        return {};
+    return conf;
 }
 
 bool WaitUntil(milliseconds timeout, const std::function<bool()>& cond) {
@@ -155,6 +211,7 @@ void Child::Stop() {
 }
 
 Desktop::Desktop(const std::string& workDir) : workDir_(workDir) {
+    fontConfig_ = PrivateFontConfig(workDir_);
     StartServer();
     StartWindowManager();
 }
@@ -168,6 +225,7 @@ std::vector<std::string> Desktop::ChildEnv() const {
     std::vector<std::string> env = PrivateEnvironment(workDir_);
     env.push_back("DISPLAY=" + display_);
     env.push_back("QT_QPA_PLATFORM=xcb");
+    if (!fontConfig_.empty()) env.push_back("FONTCONFIG_FILE=" + fontConfig_);
     return env;
 }
 
@@ -359,8 +417,22 @@ bool Desktop::Activate(const std::string& id, milliseconds timeout) {
     });
 }
 
+namespace {
+// xwd looks at every window on its way (their visuals), and fails on one
+// that goes meanwhile, as a drag source's drag image does at the drop: the
+// picture is taken again.
+bool WindowWentMeanwhile(const RunResult& r) {
+    return r.exitCode != 0 && (r.err.find("BadWindow") != std::string::npos ||
+                               r.err.find("BadDrawable") != std::string::npos ||
+                               r.err.find("BadMatch") != std::string::npos);
+}
+constexpr int kShotTries = 20;
+}  // namespace
+
 Image Desktop::Screenshot() {
     RunResult r = Run({"xwd", "-root", "-silent"});
+    for (int k = 1; k < kShotTries && WindowWentMeanwhile(r); ++k)
+        r = Run({"xwd", "-root", "-silent"});
     if (r.exitCode != 0) throw std::runtime_error("xwd failed: " + r.err);
     std::string error;
     auto img = Image::FromXwd(r.out, &error);
@@ -385,6 +457,8 @@ bool Desktop::SaveWindowPng(const std::string& id, const std::string& pngPath) {
     XCloseDisplay(d);
     const std::string dump = workDir_ + "/window.xwd";
     RunResult r = Run({"xwd", "-id", std::to_string(w), "-silent", "-out", dump});
+    for (int k = 1; k < kShotTries && WindowWentMeanwhile(r); ++k)
+        r = Run({"xwd", "-id", std::to_string(w), "-silent", "-out", dump});
     if (r.exitCode != 0) return false;
     return Run({"convert", "xwd:" + dump, "png:" + pngPath}).exitCode == 0;
 }

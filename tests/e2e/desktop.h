@@ -29,6 +29,14 @@ std::string SanitizerReport(const std::string& logPath);
 // dir in their place and the C.UTF-8 locale. No display is named.
 std::vector<std::string> PrivateEnvironment(const std::string& dir);
 
+// A font configuration of dir's own, in which the fonts are those the
+// pictures of the program are drawn with, and no other: the window manager's
+// title ("sans", bold), the program's stand-ins for its faces, the charts'.
+// The fonts are the host's, found by family; what else the host has
+// installed, or a user has in their home, changes nothing drawn. The path of
+// its fonts.conf, for FONTCONFIG_FILE; empty when none of them is installed.
+std::string PrivateFontConfig(const std::string& dir);
+
 // Polls cond until it holds or the timeout passes; true when it held.
 bool WaitUntil(milliseconds timeout, const std::function<bool()>& cond);
 
@@ -99,6 +107,7 @@ private:
     void StartWindowManager();
 
     std::string workDir_;
+    std::string fontConfig_;
     std::string display_;
     Child server_;
     Child wm_;

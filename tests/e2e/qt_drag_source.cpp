@@ -4,13 +4,16 @@
 //
 //   quillora-e2e-qt-drag FILE...
 //
-// It prints "result N", the drop action the drag ended with, and stays: a
-// target may read the names after the drop, and a source gone by then would
-// not answer. It ends when it is stopped.
+// It prints "dragging" once the drag has the pointer, "action N" each time
+// the target under the pointer answers with another action (1 a copy: the
+// drop is taken there), and "result N", the drop action the drag ended
+// with; and stays: a target may read the names after the drop, and a source
+// gone by then would not answer. It ends when it is stopped.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <cstdio>
@@ -27,6 +30,15 @@ protected:
         auto* mime = new QMimeData;
         mime->setUrls(urls_);
         drag->setMimeData(mime);
+        QObject::connect(drag, &QDrag::actionChanged, [](Qt::DropAction action) {
+            std::printf("action %d\n", int(action));
+            std::fflush(stdout);
+        });
+        // Run by the drag's own loop, which has the pointer by then.
+        QTimer::singleShot(0, [] {
+            std::printf("dragging\n");
+            std::fflush(stdout);
+        });
         const Qt::DropAction result = drag->exec(Qt::CopyAction);
         std::printf("result %d\n", int(result));
         std::fflush(stdout);

@@ -41,7 +41,13 @@ void QuilloraDesktop::SetUp() {
     app_ = desktop_->Start(args_, "quillora.log");
 
     mainWindow_ = desktop_->WaitForWindow(app_.pid(), kMainTitle, kWindowTimeout);
-    ASSERT_FALSE(mainWindow_.empty()) << "no window titled " << kMainTitle;
+    if (mainWindow_.empty()) {
+        std::string shown;
+        for (const std::string& id : desktop_->VisibleWindowsOf(app_.pid()))
+            shown += " " + id + " \"" + desktop_->WindowName(id) + "\"";
+        FAIL() << "no window titled " << kMainTitle << "; the program "
+               << (app_.Running() ? "runs" : "has ended") << ", its visible windows:" << shown;
+    }
     ASSERT_TRUE(desktop_->Activate(mainWindow_, kWindowTimeout)) << "window never active";
 
     std::string why;

@@ -415,17 +415,27 @@ TEST_F(QuilloraDesktop, ADragFromAProgramOfTheToolkitDropsItsFiles) {
     const auto at = desktop_->Geometry(id);
     ASSERT_TRUE(at.has_value());
     const int px = at->x + at->w / 2, py = at->y + at->h / 2;
-    std::vector<std::string> drag{"mousemove", std::to_string(px), std::to_string(py), "mousedown",
-                                  "1"};
+    // Each step waits for the source to tell it has come about: on a busy
+    // machine a press, a move or the target's answer may take its time, and
+    // a button let go before the target said it takes the drop cancels it.
+    const std::string log = work_ + "/qt-drag.log";
+    const auto said = [&](const std::string& what) {
+        return WaitUntil(kWindowTimeout,
+                         [&] { return ReadBytes(log).find(what + "\n") != std::string::npos; });
+    };
+    ASSERT_TRUE(
+        desktop_->Xdotool({"mousemove", std::to_string(px), std::to_string(py), "mousedown", "1"}));
+    ASSERT_TRUE(said("dragging")) << "the press never started a drag: " << ReadBytes(log);
+    std::vector<std::string> moves;
     for (int k = 1; k <= 10; ++k)
-        drag.insert(drag.end(),
-                    {"sleep", "0.05", "mousemove", std::to_string(px + (gx - px) * k / 10),
-                     std::to_string(py + (gy - py) * k / 10)});
-    drag.insert(drag.end(), {"sleep", "0.1", "mouseup", "1"});
-    ASSERT_TRUE(desktop_->Xdotool(drag));
+        moves.insert(moves.end(), {"mousemove", std::to_string(px + (gx - px) * k / 10),
+                                   std::to_string(py + (gy - py) * k / 10)});
+    ASSERT_TRUE(desktop_->Xdotool(moves));
+    const bool taken = said("action 1");  // a copy
+    ASSERT_TRUE(desktop_->Xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(taken) << "the window never took the drag: " << ReadBytes(log);
     ExpectGrid(1, Triangle::kBracket);
-    const std::string said = ReadBytes(work_ + "/qt-drag.log");
-    EXPECT_NE(said.find("result 1"), std::string::npos) << "the source saw no copy: " << said;
+    EXPECT_TRUE(said("result 1")) << "the source saw no copy: " << ReadBytes(log);
 }
 
 // A drag source that never sends the names, dropping on the grid beside the

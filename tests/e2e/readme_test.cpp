@@ -3,8 +3,9 @@
 // real program under Xvfb with openbox, files dragged onto it; the
 // command-line companion's png command) and compared pixel for pixel with
 // the committed one. The drawing is deterministic for a given set of
-// packages (the fonts included), so any difference is a change of the
-// program's look. `make pictures` takes them all again into doc/images.
+// packages, and its fonts are named (a font configuration of the tests' own,
+// which the host's other fonts do not enter), so any difference is a change
+// of the program's look. `make pictures` takes them all again into doc/images.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -88,6 +89,13 @@ std::optional<std::string> Output(const std::string& command) {
 }
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// The environment of a command that draws a picture: the fonts of the
+// pictures alone, whatever else the host has.
+std::string WithPictureFonts(const std::string& work) {
+    const std::string conf = PrivateFontConfig(work);
+    return conf.empty() ? std::string() : "FONTCONFIG_FILE=" + Quoted(conf) + " ";
+}
 
 std::optional<Pixels> PixelsOf(const std::string& png) {
     const auto ppm = Output("convert " + Quoted("png:" + png) + " -depth 8 ppm:-");
@@ -211,8 +219,9 @@ TEST(ReadmePicture, OfTheCompanionsPngCommand) {
     const std::string work = MakeWorkDir();
     ASSERT_FALSE(work.empty());
     const std::string png = work + "/quillora-odds-png.png";
-    ASSERT_TRUE(Output("QT_QPA_PLATFORM=offscreen " + Quoted(QUILLORA_ODDS_BIN) + " png -o " +
-                       Quoted(png) + " --race 3 --kind quinella " +
+    ASSERT_TRUE(Output(WithPictureFonts(work) + "QT_QPA_PLATFORM=offscreen " +
+                       Quoted(QUILLORA_ODDS_BIN) + " png -o " + Quoted(png) +
+                       " --race 3 --kind quinella " +
                        Quoted(QUILLORA_SOURCE_DIR "/samples/tokyo-20261107.odds") + " " +
                        Quoted(QUILLORA_SOURCE_DIR "/samples/kyoto-20261107.odds")));
     Compare("quillora-odds-png.png", png);
@@ -229,8 +238,8 @@ TEST(ReadmePicture, OfTheCompanionsHistoryCharts) {
          {std::pair<std::string, std::string>{"quillora-odds-history.png", ""},
           {"quillora-odds-heatmap.png", " --kind quinella"}}) {
         const std::string png = work + "/" + name;
-        ASSERT_TRUE(Output(Quoted(QUILLORA_ODDS_BIN) + " history --race 10" + kind + " --png " +
-                           Quoted(png) + " " + snapshots))
+        ASSERT_TRUE(Output(WithPictureFonts(work) + Quoted(QUILLORA_ODDS_BIN) +
+                           " history --race 10" + kind + " --png " + Quoted(png) + " " + snapshots))
             << name;
         Compare(name, png);
     }

@@ -2,7 +2,8 @@
 // manager does: the XDND protocol over plain Xlib, from a process of its own.
 //
 //   quillora-e2e-drag [--moves N] [--no-drop] [--no-answer] [--times] [--incr BYTES]
-//                     [--names-from LIST] [--watch X,Y,W,H] X Y FILE...
+//                     [--piece-delay MS] [--endless] [--names-from LIST] [--names-first]
+//                     [--inline-third] [--answer-after-change] [--watch X,Y,W,H] X Y FILE...
 //
 // X, Y are root coordinates. The names are sent as the bytes they are, each
 // byte outside the URI's plain characters percent-encoded. With --moves the
@@ -16,7 +17,14 @@
 // "finished T", when the target's XdndFinished came; "drop" and "asked" are
 // written out at once, for a test that watches. --incr sends the list in
 // pieces of at most BYTES through the INCR protocol, as sources do with large
-// data; --names-from adds the names of a file, one a line, after FILE....
+// data; --piece-delay waits MS before each piece after the first, as a slow
+// source does; --endless never ends an INCR list, sending pieces of names of
+// no file for as long as the target takes them (a hostile source), and waits
+// a minute instead of ten seconds for the target's answer; --names-from adds
+// the names of a file, one a line, after FILE... (before them with
+// --names-first). --inline-third names the types in XdndEnter itself, the
+// list third after two others. --answer-after-change answers the request
+// for the list only once the --watch rectangle has changed (or never).
 // --watch samples that rectangle of the screen when the target asks for the
 // list after the drop and reads it again every 20 ms until the target
 // finishes: it prints "changed T" when it first differs, and at the finish
@@ -40,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +56,7 @@ namespace {
 
 constexpr long kOurVersion = 5;
 constexpr auto kAnswerTimeout = std::chrono::seconds(10);
+constexpr auto kEndlessTimeout = std::chrono::seconds(60);
 
 struct Atoms {
     Atom aware, proxy, enter, position, status, leave, drop, finished, selection, actionCopy,
@@ -157,10 +167,20 @@ struct IncrTransfer {
     Atom property = None;
     std::size_t sent = 0;
     bool ended = false;
+    bool endless = false;
 };
 
 void SendNextPiece(Display* d, const Atoms& a, IncrTransfer* t, const std::string& uris,
                    std::size_t piece) {
+    if (t->endless && t->sent >= uris.size()) {
+        static std::string filler;
+        while (filler.size() < piece) filler += "file:///no/such/file/filler.dat\r\n";
+        XChangeProperty(d, t->requestor, t->property, a.uriList, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(filler.data()), int(piece));
+        XFlush(d);
+        t->sent += piece;
+        return;
+    }
     const std::size_t n = std::min(piece, uris.size() - t->sent);
     XChangeProperty(d, t->requestor, t->property, a.uriList, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(uris.data() + t->sent), int(n));
@@ -170,7 +190,8 @@ void SendNextPiece(Display* d, const Atoms& a, IncrTransfer* t, const std::strin
 }
 
 void AnswerSelectionRequest(Display* d, const Atoms& a, const XSelectionRequestEvent& req,
-                            const std::string& uris, std::size_t incrPiece, IncrTransfer* incr) {
+                            const std::string& uris, std::size_t incrPiece, bool endless,
+                            IncrTransfer* incr) {
     XEvent reply{};
     reply.xselection.type = SelectionNotify;
     reply.xselection.display = d;
@@ -183,7 +204,7 @@ void AnswerSelectionRequest(Display* d, const Atoms& a, const XSelectionRequestE
     if (req.selection == a.selection && req.target == a.uriList && incrPiece) {
         // The requestor's deletes of the property ask for each next piece.
         XSelectInput(d, req.requestor, PropertyChangeMask);
-        *incr = IncrTransfer{req.requestor, prop, 0, false};
+        *incr = IncrTransfer{req.requestor, prop, 0, false, endless};
         const long size = long(uris.size());
         XChangeProperty(d, req.requestor, prop, a.incr, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&size), 1);
@@ -264,7 +285,9 @@ bool WaitForEvent(Display* d, std::chrono::steady_clock::time_point deadline, XE
 int main(int argc, char** argv) {
     int first = 1;
     int moves = 0;
-    bool noDrop = false, noAnswer = false, times = false;
+    bool noDrop = false, noAnswer = false, times = false, endless = false, namesFirst = false;
+    bool inlineThird = false, answerAfterChange = false;
+    int pieceDelayMs = 0;
     std::size_t incrPiece = 0;
     const char* namesFrom = nullptr;
     Watch watch;
@@ -279,8 +302,18 @@ int main(int argc, char** argv) {
             times = true;
         else if (std::strcmp(argv[first], "--incr") == 0 && first + 1 < argc)
             incrPiece = std::size_t(std::max(1, std::atoi(argv[++first])));
+        else if (std::strcmp(argv[first], "--piece-delay") == 0 && first + 1 < argc)
+            pieceDelayMs = std::max(0, std::atoi(argv[++first]));
+        else if (std::strcmp(argv[first], "--endless") == 0)
+            endless = true;
         else if (std::strcmp(argv[first], "--names-from") == 0 && first + 1 < argc)
             namesFrom = argv[++first];
+        else if (std::strcmp(argv[first], "--names-first") == 0)
+            namesFirst = true;
+        else if (std::strcmp(argv[first], "--inline-third") == 0)
+            inlineThird = true;
+        else if (std::strcmp(argv[first], "--answer-after-change") == 0)
+            answerAfterChange = true;
         else if (std::strcmp(argv[first], "--watch") == 0 && first + 1 < argc)
             watch.on = std::sscanf(argv[++first], "%d,%d,%d,%d", &watch.x, &watch.y, &watch.w,
                                    &watch.h) == 4 &&
@@ -291,13 +324,14 @@ int main(int argc, char** argv) {
     if (argc < first + 3) {
         std::fprintf(stderr,
                      "usage: %s [--moves N] [--no-drop] [--no-answer] [--times] [--incr BYTES] "
-                     "[--names-from LIST] [--watch X,Y,W,H] X Y FILE...\n",
+                     "[--piece-delay MS] [--endless] [--names-from LIST] [--names-first] "
+                     "[--inline-third] [--answer-after-change] [--watch X,Y,W,H] X Y FILE...\n",
                      argv[0]);
         return 1;
     }
     const int x = std::atoi(argv[first]);
     const int y = std::atoi(argv[first + 1]);
-    std::string uris;
+    std::string uris, named;
     for (int i = first + 2; i < argc; ++i) uris += FileUri(AbsolutePath(argv[i])) + "\r\n";
     if (namesFrom) {
         std::ifstream in(namesFrom);
@@ -306,8 +340,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         for (std::string line; std::getline(in, line);)
-            if (!line.empty()) uris += FileUri(AbsolutePath(line.c_str())) + "\r\n";
+            if (!line.empty()) named += FileUri(AbsolutePath(line.c_str())) + "\r\n";
     }
+    uris = namesFirst ? named + uris : uris + named;
 
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
@@ -337,7 +372,14 @@ int main(int argc, char** argv) {
     XSetSelectionOwner(d, a.selection, source, t);
 
     const long long entered = MonotonicNs();
-    SendClient(d, sendTo, a.enter, long(source), version << 24, long(a.uriList), None, None);
+    if (inlineThird) {
+        const Atom text = XInternAtom(d, "text/plain", False);
+        const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+        SendClient(d, sendTo, a.enter, long(source), version << 24, long(text), long(utf8),
+                   long(a.uriList));
+    } else {
+        SendClient(d, sendTo, a.enter, long(source), version << 24, long(a.uriList), None, None);
+    }
     SendClient(d, sendTo, a.position, long(source), 0, (long(x) << 16) | (y & 0xFFFF), long(t),
                long(a.actionCopy));
 
@@ -346,14 +388,28 @@ int main(int argc, char** argv) {
     int listRequests = 0;
     IncrTransfer incr;
     bool askedAfterDrop = false;
-    const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+    const auto deadline =
+        std::chrono::steady_clock::now() + (endless ? kEndlessTimeout : kAnswerTimeout);
+    // A request held back until the watched rectangle changes.
+    std::optional<XSelectionRequestEvent> held;
+    // When the next piece goes, the target having asked for it.
+    std::optional<std::chrono::steady_clock::time_point> pieceDue;
     XEvent ev;
     for (;;) {
+        if (held && watch.changed) {
+            AnswerSelectionRequest(d, a, *held, uris, incrPiece, endless, &incr);
+            held.reset();
+        }
+        if (pieceDue && std::chrono::steady_clock::now() >= *pieceDue) {
+            pieceDue.reset();
+            SendNextPiece(d, a, &incr, uris, incrPiece);
+        }
         const bool watching = watch.on && !watch.sample.empty() && !watch.changed;
         bool ticked = false;
-        if (!WaitForEvent(d, deadline, &ev, std::chrono::milliseconds(watching ? 20 : 0),
-                          &ticked)) {
+        const int tickMs = watching ? 20 : pieceDue ? 5 : 0;
+        if (!WaitForEvent(d, deadline, &ev, std::chrono::milliseconds(tickMs), &ticked)) {
             if (!ticked) break;
+            if (!watching) continue;
             unsigned long serial = 0;
             if (ReadRectangle(d, watch, &serial) != watch.sample) {
                 watch.changed = true;
@@ -374,13 +430,18 @@ int main(int argc, char** argv) {
                     std::fflush(stdout);
                 }
             }
-            if (!noAnswer)
-                AnswerSelectionRequest(d, a, ev.xselectionrequest, uris, incrPiece, &incr);
+            if (answerAfterChange && ev.xselectionrequest.target == a.uriList && !watch.changed)
+                held = ev.xselectionrequest;
+            else if (!noAnswer)
+                AnswerSelectionRequest(d, a, ev.xselectionrequest, uris, incrPiece, endless, &incr);
         } else if (ev.type == PropertyNotify && ev.xproperty.window == incr.requestor &&
                    ev.xproperty.atom == incr.property && ev.xproperty.state == PropertyDelete) {
             if (incr.ended) {
                 XSelectInput(d, incr.requestor, NoEventMask);
                 incr = IncrTransfer{};
+            } else if (pieceDelayMs > 0 && incr.sent > 0) {
+                pieceDue =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(pieceDelayMs);
             } else {
                 SendNextPiece(d, a, &incr, uris, incrPiece);
             }

@@ -24,13 +24,17 @@ expected=(
   share/doc/quillora/LICENSE
   share/doc/quillora/README.md
   share/bash-completion/completions/quillora-odds
+  share/doc/quillora/samples/README.md
+  share/doc/quillora/samples/tokyo-20261107.odds
+  share/doc/quillora/samples/kyoto-20261107.odds
+  share/doc/quillora/samples/nakayama-20261114-0830.odds
 )
 for size in 16 32 48 64 128; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
 # The tool's modules, in its private library folder.
 moddir=$(sed -n 's/^QUILLORA_ODDS_MODULE_DIR:STRING=//p' "$build/CMakeCache.txt")
-for m in draw db archive; do
+for m in draw db pg archive; do
   expected+=("$moddir/quillora-odds-$m.so")
 done
 

@@ -2,14 +2,19 @@
 # deb_test.sh BUILD_DIR APP_ID: makes the Debian package of the build as
 # `make deb` does, checks it with lintian, installs it with apt-get into this
 # machine, runs the installed programs, looks the desktop entry up as the
-# desktop does, and removes the package again. Skips (77) where it cannot
-# install: not root, no apt-get, or a quillora package already installed.
+# desktop does, and removes the package again. Skips (77) unless
+# QUILLORA_TEST_PACKAGE=1, and where it cannot install: not root, no apt-get,
+# or a quillora package already installed.
 set -uo pipefail
 build=$1 id=$2
 skip() {
   echo "SKIP: $*"
   exit 77
 }
+# It changes the system (installs and purges a package): only when asked,
+# as `make test-package` and CI ask.
+[ "${QUILLORA_TEST_PACKAGE:-}" = 1 ] ||
+  skip "installs and removes the quillora package; run it with make test-package"
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
 command -v apt-get >/dev/null && command -v dpkg-query >/dev/null || skip "no apt-get here"
 command -v cpack >/dev/null || skip "no cpack"

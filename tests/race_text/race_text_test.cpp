@@ -35,34 +35,6 @@ const LabelCase kLabelCases[] = {
      "01    0101121999"
      "0101",
      "阪神 1回1日 12ﾚｰｽ (1999/ 1/ 1)"},
-    {"Chukyo",
-     "02    0101011999"
-     "0101",
-     "中京 1回1日  1ﾚｰｽ (1999/ 1/ 1)"},
-    {"Kokura",
-     "03    0101011999"
-     "0101",
-     "小倉 1回1日  1ﾚｰｽ (1999/ 1/ 1)"},
-    {"Nakayama",
-     "05    0101011999"
-     "0101",
-     "中山 1回1日  1ﾚｰｽ (1999/ 1/ 1)"},
-    {"Fukushima",
-     "06    0101011999"
-     "0101",
-     "福島 1回1日  1ﾚｰｽ (1999/ 1/ 1)"},
-    {"Niigata",
-     "07    0101011999"
-     "0101",
-     "新潟 1回1日  1ﾚｰｽ (1999/ 1/ 1)"},
-    {"Sapporo",
-     "08    0101011999"
-     "0101",
-     "札幌 1回1日  1ﾚｰｽ (1999/ 1/ 1)"},
-    {"Hakodate",
-     "09    0101011999"
-     "0101",
-     "函館 1回1日  1ﾚｰｽ (1999/ 1/ 1)"},
     {"BlankFieldsReadAsZero",
      "              "
      "      ",
@@ -105,6 +77,34 @@ TEST_P(RaceLabelTest, FormatsTheSevenFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RaceLabelTest, ::testing::ValuesIn(kLabelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CourseCase {
+    const char* name;
+    const char* code;  // the record's first two bytes
+    const char* course;
+};
+
+// The other courses by their codes, in a label otherwise the same.
+const CourseCase kCourseCases[] = {
+    {"Chukyo", "02", "中京"},    {"Kokura", "03", "小倉"},  {"Nakayama", "05", "中山"},
+    {"Fukushima", "06", "福島"}, {"Niigata", "07", "新潟"}, {"Sapporo", "08", "札幌"},
+    {"Hakodate", "09", "函館"},
+};
+
+void PrintTo(const CourseCase& c, std::ostream* os) { *os << c.name; }
+
+class CourseNameTest : public ::testing::TestWithParam<CourseCase> {};
+
+TEST_P(CourseNameTest, BeginsTheLabel) {
+    const CourseCase& c = GetParam();
+    RecordBuilder b;
+    b.raw(0, std::string(c.code) + "    01010119990101");
+    EXPECT_EQ(RaceLabel(b.record()).str(),
+              sjis(std::string(c.course) + " 1回1日  1ﾚｰｽ (1999/ 1/ 1)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CourseNameTest, ::testing::ValuesIn(kCourseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct SummaryCase {

@@ -5,12 +5,13 @@ PostgreSQL server that this test starts for itself in a temporary folder
 when run as root). The PostgreSQL tests are skipped, saying why, only where
 the server's programs are not installed.
 
-Usage: store_test.py TOOL SOURCE_DIR"""
+Usage: store_test.py TOOL SOURCE_DIR READ_CHECK"""
 
 import glob
 import json
 import os
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -23,7 +24,7 @@ import time
 import unittest
 import zipfile
 
-TOOL, SRC = sys.argv[1:3]
+TOOL, SRC, READ_CHECK = (os.path.abspath(a) for a in sys.argv[1:4])
 NOBODY = 65534
 # Folders with short names that the server's user can reach, for the Unix
 # sockets in them (at most 107 bytes a name) whatever TMPDIR says.
@@ -158,12 +159,81 @@ def norm(v):
         return v
 
 
+def limited(size):
+    """For a child that may write files of at most size bytes: a write past
+    it fails as on a full disk (the signal that would end it ignored)."""
+    def apply():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    return apply
+
+
+def start(*args, stdin=None, stdout=subprocess.PIPE, preexec_fn=None):
+    e = {k: v for k, v in os.environ.items() if not k.startswith("PG")}
+    return subprocess.Popen([TOOL, *args], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                            env=e, preexec_fn=preexec_fn)
+
+
+def wait_for_line(process, text):
+    """Reads the process's standard error up to a line that holds text."""
+    seen = []
+    for line in iter(process.stderr.readline, b""):
+        seen.append(line.decode())
+        if text in seen[-1]:
+            return seen
+    raise AssertionError("%r never said %r: %r" % (process.args, text, seen))
+
+
+def wait_until(condition, what):
+    deadline = time.monotonic() + 60
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("gave up waiting for " + what)
+        time.sleep(0.02)
+
+
+def holder(db, *extra):
+    """A store that takes the database's lock and then waits for its
+    standard input."""
+    p = start("store", "--db", db, "-", *extra, stdin=subprocess.PIPE)
+    return p
+
+
 def file_state(path):
     """The bytes of a database file and the names beside it."""
     with open(path, "rb") as f:
         data = f.read()
     folder = os.path.dirname(path)
     return data, sorted(os.listdir(folder))
+
+
+def check_two_years(test, db, rows):
+    """The same course, meeting, day and number in two years: two races,
+    each with its own snapshots, stored in runs of their own."""
+    for year in (2026, 2027):
+        f = write(test.path("y%d.odds" % year), [record(date=(year, 11, 7),
+                                                        created=year * 10000 + 1107)])
+        test.assertEqual(run("store", "--db", db, f)[0], 0)
+    test.assertEqual(rows("SELECT r.race_date, s.created FROM races r JOIN snapshots s "
+                          "USING (race_id) ORDER BY 1"),
+                     [("2026-11-07", "2026-11-07"), ("2027-11-07", "2027-11-07")])
+
+
+def check_conflicts(test, db):
+    """Another record of a stored snapshot's key, differing anywhere in it
+    (its first odds, or its last quinella pair only), is left out."""
+    first = write(test.path("first.odds"), [record()])
+    test.assertEqual(run("store", "--db", db, first)[0], 0)
+    last = [1000 + k for k in range(153)]
+    last[-1] = 4444
+    for name, other in (("win", record(win=[999] * 18)), ("last pair", record(quinella=last))):
+        with test.subTest(name):
+            f = write(test.path("other.odds"), [record(race=2), other])
+            code, out, err = run("store", "--db", db, f)
+            test.assertEqual(code, 1)
+            test.assertRegex(out, r": 2 snapshots read, [01] new, [01] stored before, 1 left out\n$")
+            test.assertIn(f + ": record 2: another record of the same race, odds kind, "
+                          "announcement time and creation date is stored already", err)
 
 
 class Tmp(unittest.TestCase):
@@ -179,7 +249,7 @@ class SqliteStore(Tmp):
     def test_made_on_first_use_with_every_cell_and_the_raw_record(self):
         recs = [record(race=1, win=[b"*", b"-", b"/", b"  123", b"00123", b" -123"] +
                        [500] * 12, entered=16, scratched=1),
-                record(race=2, course=12, date=(2026, 2, 30), created=20261301)]
+                record(race=2, course=12, date=(2026, 2, 30), created=20261301, announced=0)]
         db = self.path("odds.sqlite")
         code, out, err = run("store", "--db", db, write(self.path("a.odds"), recs))
         self.assertEqual((code, err), (0, ""))
@@ -195,7 +265,7 @@ class SqliteStore(Tmp):
                           "ORDER BY snapshot_id").fetchall()
         self.assertEqual([s[1:9] for s in snaps],
                          [("advance", "09:47", "2026-11-07", 16, 1, self.path("a.odds"), None, 1),
-                          ("advance", "09:47", "2026-13-01", 18, 0, self.path("a.odds"), None,
+                          ("advance", "00:00", "2026-13-01", 18, 0, self.path("a.odds"), None,
                            2)])
         for (sid, *_, raw), rec in zip(snaps, recs):
             self.assertEqual(raw, rec)
@@ -349,11 +419,126 @@ class SqliteStore(Tmp):
                 self.assertEqual(err, "quillora-odds: %s: %s\n" % (path, why))
                 self.assertEqual(file_state(path), before)
 
+    def test_races_of_two_years_are_kept_apart(self):
+        db = self.path("odds.sqlite")
+        check_two_years(self, db, lambda sql: sqlite3.connect(db).execute(sql).fetchall())
+
+    def test_conflicts_anywhere_in_the_record(self):
+        check_conflicts(self, self.path("odds.sqlite"))
+
+    def test_chosen_races_are_read_by_the_indexes(self):
+        p = subprocess.run([READ_CHECK, self.path("odds.sqlite"), nakayama()[0]],
+                           capture_output=True, timeout=120)
+        self.assertEqual((p.returncode, p.stderr.decode()), (0, ""))
+
+    def test_a_new_file_of_a_failed_run_is_not_left_behind(self):
+        db = self.path("odds.sqlite")
+        p = start("store", "--db", db, write(self.path("a.odds"), many(200)),
+                  preexec_fn=limited(64 << 10))
+        out, err = p.communicate(timeout=120)
+        self.assertEqual((p.returncode, out), (1, b""))
+        self.assertIn(b"nothing of this run was stored", err)
+        self.assertEqual(os.listdir(self.dir), ["a.odds"])
+
+    def test_a_failed_store_leaves_what_another_stored(self):
+        # The failing run makes the file and holds it; the other opens it
+        # and waits; the first fails and removes the file it made. The one
+        # that waited must store into a file that stays, not into the one
+        # removed.
+        for limit in (64 << 10,):
+            with self.subTest(limit=limit):
+                db = self.path("odds%d.sqlite" % limit)
+                first = start("store", "--db", db, "-", stdin=subprocess.PIPE,
+                              preexec_fn=limited(limit))
+                wait_until(lambda: os.path.exists(db), "the first store to make the file")
+                second = start("store", "--db", db, write(self.path("b.odds"), series()))
+                wait_for_line(second, "waiting for another program that is writing to it")
+                first.stdin.write(b"".join(many(200, base_race=40)))
+                first.stdin.close()
+                self.assertEqual(first.wait(120), 1)
+                self.assertIn(b"nothing of this run was stored", first.stderr.read())
+                first.stderr.close()
+                out, err = second.communicate(timeout=120)
+                self.assertEqual((second.returncode, out.decode(), err),
+                                 (0, db + ": 48 snapshots read, 48 new, 0 stored before\n", b""))
+                c = sqlite3.connect(db)
+                self.assertEqual(c.execute("SELECT count(*) FROM snapshots").fetchone(), (48,))
+                self.assertEqual(c.execute("PRAGMA integrity_check").fetchone(), ("ok",))
+                c.close()
+
+    def test_stores_behind_another_writer_wait_their_turn(self):
+        db = self.path("odds.sqlite")
+        h = holder(db)
+        wait_until(lambda: os.path.exists(db), "the holder to make the file")
+        # Overlapping inputs: each store's races 1-12, and a day of its own.
+        inputs = [write(self.path("s%d.odds" % k), series(races=12, snapshots=2) +
+                        [record(day=k + 2, race=r) for r in range(1, 4)]) for k in range(8)]
+        waiting = [start("store", "--db", db, f) for f in inputs]
+        for p in waiting:
+            wait_for_line(p, "waiting for another program that is writing to it")
+        given_up = start("store", "--db", db, "--wait", "0.2", inputs[0])
+        out, err = given_up.communicate(timeout=120)
+        self.assertEqual((given_up.returncode, out), (1, b""))
+        self.assertRegex(err.decode(), r"another program kept writing to it; gave up waiting "
+                                       r"after \d+ s \(see --wait\)")
+        h.stdin.write(record(race=20))
+        h.stdin.close()
+        self.assertEqual(h.wait(120), 0)
+        for p in waiting:
+            out, err = p.communicate(timeout=120)
+            self.assertEqual(p.returncode, 0, err)
+            self.assertRegex(out.decode(), r": 27 snapshots read, \d+ new, \d+ stored before\n$")
+        c = sqlite3.connect(db)
+        self.assertEqual(c.execute("SELECT count(*) FROM snapshots").fetchone(), (1 + 24 + 8 * 3,))
+
+    def test_what_is_not_a_regular_file_is_refused(self):
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        folder = self.path("folder")
+        os.mkdir(folder)
+        a = write(self.path("a.odds"), [record()])
+        for target in (fifo, folder, "/dev/null", "/dev/full"):
+            with self.subTest(target=target):
+                journal_before = os.path.exists(target + "-journal")
+                code, out, err = run("store", "--db", target, a)
+                self.assertEqual((code, out), (1, ""))
+                self.assertEqual(err, "quillora-odds: %s: not a regular file; left untouched\n"
+                                 % target)
+                self.assertEqual(os.path.exists(target + "-journal"), journal_before)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["a.odds", "fifo", "folder"])
+
+    def test_a_full_standard_output_after_the_commit_says_the_data_is_stored(self):
+        db = self.path("odds.sqlite")
+        with open("/dev/full", "wb") as full:
+            p = start("store", "--db", db, write(self.path("a.odds"), [record()]), stdout=full)
+            _, err = p.communicate(timeout=60)
+        self.assertEqual(p.returncode, 1)
+        self.assertIn("standard output: write failed; the snapshots were stored: %s: 1 snapshot "
+                      "read, 1 new" % db, err.decode())
+        self.assertEqual(sqlite3.connect(db).execute("SELECT count(*) FROM snapshots")
+                         .fetchone(), (1,))
+
+    def test_more_races_than_the_cache_holds(self):
+        db = self.path("odds.sqlite")
+        # 5,000 races, more than the run keeps ids of, then each again with a
+        # later snapshot in the same run: the database finds their ids.
+        recs = [record(meeting=1 + i // 500, day=1 + i // 50 % 10, race=1 + i % 50)
+                for i in range(5000)]
+        later = [record(meeting=1 + i // 500, day=1 + i // 50 % 10, race=1 + i % 50,
+                        announced=1000) for i in range(5000)]
+        code, out, err = run("store", "--db", db, write(self.path("a.odds"), recs + later))
+        self.assertEqual((code, out, err),
+                         (0, db + ": 10000 snapshots read, 10000 new, 0 stored before\n", ""))
+        c = sqlite3.connect(db)
+        self.assertEqual(c.execute("SELECT count(*), count(DISTINCT race_id) FROM snapshots")
+                         .fetchone(), (10000, 5000))
+        self.assertEqual(c.execute("SELECT count(*) FROM races").fetchone(), (5000,))
+
     def test_a_new_file_is_not_left_behind_when_nothing_could_be_made(self):
         missing = os.path.join(self.path("no-such-folder"), "odds.sqlite")
         code, out, err = run("store", "--db", missing, write(self.path("a.odds"), [record()]))
         self.assertEqual((code, out), (1, ""))
-        self.assertIn("quillora-odds: %s: unable to open database file" % missing, err)
+        self.assertIn("quillora-odds: %s: No such file or directory" % missing, err)
         self.assertFalse(os.path.exists(os.path.dirname(missing)))
 
 
@@ -620,6 +805,162 @@ class Postgres(Tmp):
         self.assertEqual(code, 0)
         self.assertEqual(self.q("SELECT count(*) FROM snapshots"), "1\n")
 
+    def test_eight_stores_at_once_into_an_empty_database(self):
+        # Overlapping inputs, started together: the first makes the tables,
+        # the others must see them; their races go in in other orders.
+        inputs = []
+        for k in range(8):
+            recs = [record(race=1 + (k * 3 + r) % 12, announced=900 + 10 * (r // 12))
+                    for r in range(24)] + [record(day=k + 2, race=r) for r in range(1, 4)]
+            recs.reverse() if k % 2 else None
+            inputs.append(write(self.path("s%d.odds" % k), recs))
+        runs = [start("store", "--db", self.url, f) for f in inputs]
+        news = 0
+        for p in runs:
+            out, err = p.communicate(timeout=120)
+            self.assertEqual((p.returncode, err.decode().replace(
+                "quillora-odds: %s: waiting for another program that is storing into it\n"
+                % self.url, "")), (0, ""))
+            news += int(re.search(r", (\d+) new,", out.decode()).group(1))
+        self.assertEqual(news, 24 + 8 * 3)
+        self.assertEqual(self.q("SELECT count(*), count(DISTINCT raw) FROM snapshots"),
+                         "%d|%d\n" % (news, news))
+        self.assertEqual(self.q("SELECT count(*) FROM races"), "%d\n" % (12 + 8 * 3))
+
+    def test_a_store_behind_another_waits_or_gives_up_as_told(self):
+        run("store", "--db", self.url, write(self.path("a.odds"), [record(race=1)]))
+        h = holder(self.url)
+        wait_until(lambda: self.q("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
+                                  "AND granted") == "1\n", "the holder to take the lock")
+        b = write(self.path("b.odds"), series(races=2))
+        given_up = start("store", "--db", self.url, "--wait", "0.2", b)
+        out, err = given_up.communicate(timeout=120)
+        self.assertEqual((given_up.returncode, out), (1, b""))
+        self.assertRegex(err.decode(), r"another program kept storing into it; gave up waiting "
+                                       r"after \d+ s \(see --wait\)")
+        waiting = start("store", "--db", self.url, b)
+        wait_for_line(waiting, "waiting for another program that is storing into it")
+        h.stdin.write(record(race=3))
+        h.stdin.close()
+        self.assertEqual(h.wait(120), 0)
+        out, err = waiting.communicate(timeout=120)
+        self.assertEqual((waiting.returncode, out.decode(), err),
+                         (0, self.url + ": 8 snapshots read, 8 new, 0 stored before\n", b""))
+        h.stdout.close()
+        h.stderr.close()
+
+    def test_identity_values_are_drawn_for_stored_rows_only(self):
+        a = write(self.path("a.odds"), series(races=3))
+        b = write(self.path("b.odds"), series(races=4, date=(2026, 11, 8)))
+        for files, new in (([a], 12), ([a], 0), ([a, b], 16), ([b, a], 0)):
+            code, out, err = run("store", "--db", self.url, *files)
+            self.assertEqual(code, 0, err)
+            self.assertIn(", %d new," % new, out)
+        self.assertEqual(self.q("SELECT count(*) FROM snapshots"), "28\n")
+        self.assertEqual(self.q("SELECT last_value FROM pg_sequences WHERE sequencename LIKE "
+                                "'snapshots%' UNION ALL SELECT last_value FROM pg_sequences "
+                                "WHERE sequencename LIKE 'races%'"), "28\n7\n")
+
+    def test_a_server_failure_partway_is_told_by_its_reason(self):
+        # The failure comes in the run's first batch of records, and more
+        # batches follow it.
+        self.q("CREATE TABLE notes (x int)")
+        run("store", "--db", self.url, write(self.path("first.odds"), [record(race=1)]))
+        self.q("CREATE FUNCTION no_race_9() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+               "IF (SELECT race FROM races WHERE race_id = NEW.race_id) = 9 THEN "
+               "RAISE EXCEPTION E'no race\\t9 here'; END IF; RETURN NEW; END $$; "
+               "CREATE TRIGGER no_race_9 BEFORE INSERT ON snapshots FOR EACH ROW "
+               "EXECUTE FUNCTION no_race_9()")
+        recs = [record(race=9)] + many(3000, base_race=20)
+        code, out, err = run("store", "--db", self.url, write(self.path("more.odds"), recs))
+        self.assertEqual((code, out), (1, ""))
+        self.assertTrue(err.startswith("quillora-odds: %s: storing the snapshots: ERROR:  no "
+                                       "race\\t9 here " % self.url), err)
+        self.assertTrue(err.endswith("; nothing of this run was stored\n"), err)
+        self.assertEqual(err.count("\n"), 1)
+        self.assertEqual(self.q("SELECT count(*) FROM snapshots"), "1\n")
+
+    def test_a_database_without_one_of_its_tables_is_refused(self):
+        run("store", "--db", self.url, write(self.path("a.odds"), [record()]))
+        self.q("DROP TABLE bracket_quinella")
+        why = "not a whole quillora-odds database; left untouched"
+        self.assertEqual(run("store", "--db", self.url, write(self.path("b.odds"),
+                                                                [record(race=2)])),
+                         (1, "", "quillora-odds: %s: %s\n" % (self.url, why)))
+        self.assertEqual(run("history", "--db", self.url),
+                         (1, "", "quillora-odds: %s: %s\n" % (self.url, why)))
+        self.assertEqual(self.q("SELECT count(*) FROM snapshots"), "1\n")
+
+    def test_a_snapshot_the_database_spoilt_is_named_by_its_id(self):
+        run("store", "--db", self.url, *nakayama())
+        self.q("UPDATE snapshots SET raw = substring(raw from 1 for 1000) WHERE snapshot_id = 5")
+        code, out, err = run("history", "--db", self.url, "--race", "0", "--kind", "win")
+        self.assertEqual(code, 1)
+        self.assertEqual(err, "quillora-odds: %s: snapshot 5: its record is 1000 bytes, not "
+                              "1227; it is left out\n" % self.url)
+
+    def test_a_server_that_stops_answering_ends_the_run(self):
+        url = self.url + "&connect_timeout=1"
+        p = start("store", "--db", url, "-", stdin=subprocess.PIPE)
+        # The run's own server process, once the run waits for its input.
+        def backend():
+            return self.q("SELECT pid FROM pg_stat_activity WHERE application_name = "
+                          "'quillora-odds' AND state = 'idle in transaction'").strip()
+        wait_until(backend, "the run to begin its transaction")
+        pid = int(backend())
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            p.stdin.write(record())
+            p.stdin.close()
+            p.wait(60)
+            out, err = p.stdout.read(), p.stderr.read()
+        finally:
+            os.kill(pid, signal.SIGCONT)
+        self.assertEqual((p.returncode, out), (1, b""))
+        self.assertIn("%s: the server has not answered for 3 s; the run is given up" % url,
+                      err.decode())
+        # Nothing of the run stayed, not even the tables it made.
+        self.assertEqual(self.q("SELECT count(*) FROM pg_tables WHERE tablename = 'snapshots'"),
+                         "0\n")
+
+    def test_passwords_in_every_form_are_not_repeated(self):
+        host = PG["top"]
+        a = write(self.path("a.odds"), [record()])
+        cases = [
+            ("postgresql://postgres:se/cret@/nosuchdb?host=%s" % host, "percent-encoded"),
+            ("postgresql://postgres:se?cret@/nosuchdb?host=%s" % host, "percent-encoded"),
+            ("postgresql://postgres:s3cret@/nosuchdb?host=%s" % host, "does not exist"),
+            ("postgresql:///nosuchdb?host=%s&user=postgres&%%70assword=s3cret" % host,
+             "does not exist"),
+            ("postgresql:///nosuchdb?host=%s&user=postgres&password=s3cret" % host,
+             "does not exist"),
+            ("postgresql:///nosuchdb?host=%s&user=postgres&password=" % host, "does not exist"),
+            ("host=%s dbname=nosuchdb user=postgres password=s3cret" % host, "does not exist"),
+        ]
+        for url, why in cases:
+            with self.subTest(url=url):
+                p = subprocess.run([TOOL, "store", "--db", url, a], capture_output=True,
+                                   cwd=self.dir, timeout=60)
+                err = p.stderr.decode()
+                self.assertEqual((p.returncode, p.stdout), (1, b""))
+                self.assertIn(why, err)
+                self.assertIn("***", err)
+                for secret in ("cret", "s3cret", "se/", "se?"):
+                    self.assertNotIn(secret, err)
+        self.assertEqual(os.listdir(self.dir), ["a.odds"])
+
+    def test_chosen_races_are_read(self):
+        p = subprocess.run([READ_CHECK, self.url, nakayama()[0]], capture_output=True,
+                           timeout=120)
+        self.assertEqual((p.returncode, p.stderr.decode()), (0, ""))
+
+    def test_races_of_two_years_are_kept_apart(self):
+        check_two_years(self, self.url, lambda sql: [tuple(l.split("|"))
+                                                     for l in self.q(sql).splitlines()])
+
+    def test_another_record_of_the_same_snapshot_is_left_out(self):
+        check_conflicts(self, self.url)
+
     def test_a_password_in_the_url_is_not_repeated(self):
         url = "postgresql://postgres:s3cret@/nosuchdb?host=%s" % PG["top"]
         code, out, err = run("store", "--db", url, write(self.path("a.odds"), [record()]))
@@ -723,4 +1064,4 @@ class ReadmeQueries(Tmp):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)

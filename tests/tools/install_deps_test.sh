@@ -123,6 +123,29 @@ else
   echo "not root: the non-root branches are not checked here"
 fi
 
+# A PostgreSQL server among the missing: no service may start while it
+# installs (a policy-rc.d that says so, removed afterwards), and the cluster
+# its package made is dropped; a cluster that was there before is kept.
+for tool in tee chmod awk; do
+  ln -sf "$(command -v $tool)" "$work/bin/$tool"
+done
+printf 'bash\npostgresql\n' >"$work/tree/packages/debian-probe.txt"
+policy=$work/policy-rc.d
+stand_in pg_lsclusters 0 'cat '"$work"'/clusters 2>/dev/null'
+stand_in pg_dropcluster 0
+stand_in apt-get 0 'case "$*" in *install*)
+  [ -x '"$policy"' ] && '"$policy"' postgresql start; echo "policy $?" >>'"$work"'/log/calls
+  echo "15 main 5432 online postgres /var/lib/postgresql/15/main" >>'"$work"'/clusters;; esac'
+printf '14 old 5433 online postgres /var/lib/postgresql/14/old\n' >"$work/clusters"
+chmod a+rw "$work/clusters"
+run debian QUILLORA_POLICY_RC_D="$policy"
+[ $rc -eq 0 ] || fail "server: exit $rc: $out"
+grep -qx 'policy 101' "$work/log/calls" || fail "server: a service could start: $(cat "$work/log/calls")"
+grep -qx 'pg_dropcluster --stop 15 main' "$work/log/calls" ||
+  fail "server: the new cluster was not dropped: $(cat "$work/log/calls")"
+! grep -q 'pg_dropcluster --stop 14' "$work/log/calls" || fail "server: the older cluster was dropped"
+[ ! -e "$policy" ] || fail "server: the policy-rc.d was left behind"
+
 # Nothing missing: nothing is run.
 printf 'bash\n' >"$work/tree/packages/debian-probe.txt"
 run debian

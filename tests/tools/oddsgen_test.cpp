@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -25,6 +26,40 @@ int Num(const odds::RaceRecord& rec, std::size_t offset, int width) {
 
 std::string Field(const odds::RaceRecord& rec, std::size_t offset, int width) {
     return std::string(reinterpret_cast<const char*>(rec.at(offset)), std::size_t(width));
+}
+
+// A field of a record by its table and horses (or brackets), named as a
+// failure shows it.
+struct FieldAt {
+    std::string name;
+    std::size_t offset;
+    int width;
+};
+
+FieldAt Win(int h) {
+    return {"win " + std::to_string(h), odds::WinFieldOffset(h), odds::kWinWidth};
+}
+FieldAt Quinella(int i, int j) {
+    return {"quinella " + std::to_string(i) + "-" + std::to_string(j),
+            odds::QuinellaFieldOffset(i, j), odds::kQuinellaWidth};
+}
+FieldAt Bracket(int a, int b) {
+    return {"bracket " + std::to_string(a) + "-" + std::to_string(b),
+            odds::BracketFieldOffset(a, b), odds::kBracketWidth};
+}
+
+std::string Field(const odds::RaceRecord& rec, const FieldAt& at) {
+    return Field(rec, at.offset, at.width);
+}
+
+struct FieldIs {
+    FieldAt at;
+    const char* text;
+};
+
+// The record's fields hold these texts, each field told apart on failure.
+void ExpectFields(const odds::RaceRecord& rec, const std::vector<FieldIs>& fields) {
+    for (const FieldIs& f : fields) EXPECT_EQ(Field(rec, f.at), f.text) << f.at.name;
 }
 
 bool IsMarker(const std::string& field) {
@@ -292,60 +327,71 @@ TEST(GeneratedDayTest, DamageBreaksOnlyTheNamedTerminator) {
     }
 }
 
-// Hand-worked odds. Chances 0.5, 0.2, 0.1, 0.1, 0.1 and three horses of no
-// chance at all: win 0.8 / 0.5 = 1.6 and 0.8 / 0.2 = 4.0; the pair 1-2 has
-// Harville chance 0.5 * 0.2 / 0.5 + 0.2 * 0.5 / 0.8 = 0.325, odds
-// 0.775 / 0.325 = 2.38; 2-3 has 0.02 / 0.8 + 0.02 / 0.9 = 0.04722, odds 16.41;
-// 3-4 has 2 * 0.01 / 0.9, odds 34.87. With eight runners each bracket holds
-// one horse, so bracket pairs repeat the horse pairs and (a, a) cannot exist.
-TEST(BuildRecordTest, HarvilleOddsWorkedByHand) {
-    const odds::RaceRecord rec = BuildRecord(PlainRace({5, 2, 1, 1, 1, 0, 0, 0}));
-    EXPECT_EQ(Field(rec, odds::WinFieldOffset(1), 5), "00016");
-    EXPECT_EQ(Field(rec, odds::WinFieldOffset(2), 5), "00040");
-    EXPECT_EQ(Field(rec, odds::WinFieldOffset(3), 5), "00080");
-    EXPECT_EQ(Field(rec, odds::WinFieldOffset(6), 5), "*****");
-    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(1, 2), 6), "000023");
-    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(2, 3), 6), "000164");
-    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(3, 4), 6), "000348");
-    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(1, 6), 6), "******");
-    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(1, 2), 5), "00023");
-    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(3, 4), 5), "00348");
-    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(1, 1), 5), "/////");
-    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(8, 8), 5), "/////");
+// Odds worked by hand from the strengths of a field, and the fields of the
+// record that must hold them.
+struct WorkedCase {
+    const char* name;
+    std::vector<double> strengths;
+    std::vector<FieldIs> fields;
+};
+
+void PrintTo(const WorkedCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkedByHand : public ::testing::TestWithParam<WorkedCase> {};
+
+TEST_P(WorkedByHand, BuildRecordGivesTheseFields) {
+    ExpectFields(BuildRecord(PlainRace(GetParam().strengths)), GetParam().fields);
 }
 
-// Nine equal horses: each wins with 1/9, odds 7.2, and every pair has chance
-// 2 * (1/81) / (8/9) = 1/36, odds 27.9. Bracket 8 holds horses 8 and 9, so
-// (1, 8) sums two pairs (13.95, shown 13.9) and (8, 8) is the pair 8-9.
-TEST(BuildRecordTest, BracketOfTwoSumsItsPairs) {
-    const odds::RaceRecord rec = BuildRecord(PlainRace(std::vector<double>(9, 1.0)));
-    EXPECT_EQ(Field(rec, odds::WinFieldOffset(9), 5), "00072");
-    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(8, 9), 6), "000279");
-    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(1, 7), 5), "00279");
-    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(1, 8), 5), "00139");
-    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(8, 8), 5), "00279");
-    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(7, 7), 5), "/////");
-}
-
-// Horse 1 has strength 8 of 99, win odds 0.8 * 99 / 8 = 9.9 exactly; the
-// division in doubles gives 98.99999999999999 tenths, which a plain cut would
-// show as 9.8.
-TEST(BuildRecordTest, ExactOddsAreNotCutShort) {
-    const odds::RaceRecord rec = BuildRecord(PlainRace({8, 13, 13, 13, 13, 13, 13, 13}));
-    EXPECT_EQ(Field(rec, odds::WinFieldOffset(1), 5), "00099");
-}
-
-TEST(BuildRecordTest, OddsNeverBelowOne) {
-    // Two horses share nearly every chance: horse 1 wins at 0.8 / 0.5 = 1.6,
-    // but the pair 1-2 comes in almost surely, 0.775 odds, shown as 1.0.
-    Race r = PlainRace({1e6, 1e6, 1, 1, 1, 1, 1, 1});
-    odds::RaceRecord rec = BuildRecord(r);
-    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(1, 2), 6), "000010");
-    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(1, 2), 5), "00010");
-    // One horse alone: 0.8 / 1.0 = 0.8, shown as 1.0.
-    rec = BuildRecord(PlainRace({1e9, 1, 1, 1, 1, 1, 1, 1}));
-    EXPECT_EQ(Field(rec, odds::WinFieldOffset(1), 5), "00010");
-}
+INSTANTIATE_TEST_SUITE_P(
+    BuildRecordTest, WorkedByHand,
+    ::testing::Values(
+        // Chances 0.5, 0.2, 0.1, 0.1, 0.1 and three horses of no chance at
+        // all: win 0.8 / 0.5 = 1.6 and 0.8 / 0.2 = 4.0; the pair 1-2 has
+        // Harville chance 0.5 * 0.2 / 0.5 + 0.2 * 0.5 / 0.8 = 0.325, odds
+        // 0.775 / 0.325 = 2.38; 2-3 has 0.02 / 0.8 + 0.02 / 0.9 = 0.04722,
+        // odds 16.41; 3-4 has 2 * 0.01 / 0.9, odds 34.87. With eight runners
+        // each bracket holds one horse, so bracket pairs repeat the horse
+        // pairs and (a, a) cannot exist.
+        WorkedCase{"HarvilleOdds",
+                   {5, 2, 1, 1, 1, 0, 0, 0},
+                   {{Win(1), "00016"},
+                    {Win(2), "00040"},
+                    {Win(3), "00080"},
+                    {Win(6), "*****"},
+                    {Quinella(1, 2), "000023"},
+                    {Quinella(2, 3), "000164"},
+                    {Quinella(3, 4), "000348"},
+                    {Quinella(1, 6), "******"},
+                    {Bracket(1, 2), "00023"},
+                    {Bracket(3, 4), "00348"},
+                    {Bracket(1, 1), "/////"},
+                    {Bracket(8, 8), "/////"}}},
+        // Nine equal horses: each wins with 1/9, odds 7.2, and every pair
+        // has chance 2 * (1/81) / (8/9) = 1/36, odds 27.9. Bracket 8 holds
+        // horses 8 and 9, so (1, 8) sums two pairs (13.95, shown 13.9) and
+        // (8, 8) is the pair 8-9.
+        WorkedCase{"BracketOfTwoSumsItsPairs",
+                   std::vector<double>(9, 1.0),
+                   {{Win(9), "00072"},
+                    {Quinella(8, 9), "000279"},
+                    {Bracket(1, 7), "00279"},
+                    {Bracket(1, 8), "00139"},
+                    {Bracket(8, 8), "00279"},
+                    {Bracket(7, 7), "/////"}}},
+        // Horse 1 has strength 8 of 99, win odds 0.8 * 99 / 8 = 9.9 exactly;
+        // the division in doubles gives 98.99999999999999 tenths, which a
+        // plain cut would show as 9.8.
+        WorkedCase{"ExactOddsAreNotCutShort", {8, 13, 13, 13, 13, 13, 13, 13}, {{Win(1), "00099"}}},
+        // Two horses share nearly every chance: horse 1 wins at 0.8 / 0.5 =
+        // 1.6, but the pair 1-2 comes in almost surely, 0.775 odds, shown as
+        // 1.0.
+        WorkedCase{"PairOddsNeverBelowOne",
+                   {1e6, 1e6, 1, 1, 1, 1, 1, 1},
+                   {{Quinella(1, 2), "000010"}, {Bracket(1, 2), "00010"}}},
+        // One horse alone: 0.8 / 1.0 = 0.8, shown as 1.0.
+        WorkedCase{"WinOddsNeverBelowOne", {1e9, 1, 1, 1, 1, 1, 1, 1}, {{Win(1), "00010"}}}),
+    [](const ::testing::TestParamInfo<WorkedCase>& info) { return std::string(info.param.name); });
 
 // A horse with chance 4e-5 has win odds of 20000.0, too long for the five
 // digits of a win field; its pair with an ordinary horse has odds near
@@ -354,13 +400,12 @@ TEST(BuildRecordTest, OddsNeverBelowOne) {
 TEST(BuildRecordTest, CapsWhereTheDigitsDoNotFit) {
     const double weak = 7 * 4e-5 / (1 - 4e-5);
     const odds::RaceRecord rec = BuildRecord(PlainRace({1, 1, 1, 1, 1, 1, 1, weak}));
-    EXPECT_EQ(Field(rec, odds::WinFieldOffset(8), 5), "*****");
-    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(1, 8), 5), "*****");
-    const std::string q = Field(rec, odds::QuinellaFieldOffset(1, 8), 6);
+    ExpectFields(rec, {{Win(8), "*****"}, {Bracket(1, 8), "*****"}});
+    const std::string q = Field(rec, Quinella(1, 8));
     ASSERT_FALSE(IsMarker(q)) << q;
     EXPECT_GT(std::stoi(q), 600000);
     EXPECT_LT(std::stoi(q), 650000);
-    EXPECT_EQ(Field(rec, odds::WinFieldOffset(1), 5), "00056");
+    EXPECT_EQ(Field(rec, Win(1)), "00056");
 }
 
 // Ten runners, horses 3 and 9 scratched. Bracket 3 holds horse 3 alone;
@@ -373,30 +418,28 @@ TEST(BuildRecordTest, ScratchedAndAbsentMarkers) {
     EXPECT_EQ(Num(rec, f::kEntries, 2), 10);
     EXPECT_EQ(Num(rec, f::kScratched, 2), 2);
 
-    EXPECT_EQ(Field(rec, odds::WinFieldOffset(3), 5), "-----");
-    EXPECT_EQ(Field(rec, odds::WinFieldOffset(9), 5), "-----");
-    EXPECT_EQ(Field(rec, odds::WinFieldOffset(11), 5), "/////");
-    EXPECT_EQ(Field(rec, odds::WinFieldOffset(18), 5), "/////");
+    ExpectFields(rec,
+                 {{Win(3), "-----"}, {Win(9), "-----"}, {Win(11), "/////"}, {Win(18), "/////"}});
     // Eight horses share the chances: 0.8 * 8 = 6.4.
-    EXPECT_EQ(Field(rec, odds::WinFieldOffset(10), 5), "00064");
+    EXPECT_EQ(Field(rec, Win(10)), "00064");
 
-    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(1, 3), 6), "------");
-    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(3, 10), 6), "------");
-    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(9, 10), 6), "------");
+    ExpectFields(
+        rec,
+        {{Quinella(1, 3), "------"}, {Quinella(3, 10), "------"}, {Quinella(9, 10), "------"}});
     // A pair with a horse beyond the field cannot exist, scratched or not.
-    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(3, 11), 6), "//////");
-    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(10, 11), 6), "//////");
-    EXPECT_EQ(Field(rec, odds::QuinellaFieldOffset(17, 18), 6), "//////");
-    EXPECT_FALSE(IsMarker(Field(rec, odds::QuinellaFieldOffset(8, 10), 6)));
+    ExpectFields(
+        rec,
+        {{Quinella(3, 11), "//////"}, {Quinella(10, 11), "//////"}, {Quinella(17, 18), "//////"}});
+    EXPECT_FALSE(IsMarker(Field(rec, Quinella(8, 10))));
 
-    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(1, 3), 5), "-----");
-    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(3, 8), 5), "-----");
-    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(3, 3), 5), "/////");
-    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(1, 1), 5), "/////");
+    ExpectFields(rec, {{Bracket(1, 3), "-----"},
+                       {Bracket(3, 8), "-----"},
+                       {Bracket(3, 3), "/////"},
+                       {Bracket(1, 1), "/////"}});
     // Bracket 8 keeps horse 10 running, so only its own pair 9-10 is gone.
-    EXPECT_EQ(Field(rec, odds::BracketFieldOffset(8, 8), 5), "-----");
-    EXPECT_FALSE(IsMarker(Field(rec, odds::BracketFieldOffset(1, 8), 5)));
-    EXPECT_FALSE(IsMarker(Field(rec, odds::BracketFieldOffset(7, 7), 5)));
+    EXPECT_EQ(Field(rec, Bracket(8, 8)), "-----");
+    EXPECT_FALSE(IsMarker(Field(rec, Bracket(1, 8))));
+    EXPECT_FALSE(IsMarker(Field(rec, Bracket(7, 7))));
 }
 
 struct BracketCase {
@@ -532,6 +575,120 @@ TEST(SeriesTest, FileNamesTakeTheTimeAndTheArgumentsAreChecked) {
           With({"--snapshots", "90", "--every", "20", "-o", "{time}"}),
           With({"--snapshots", "4", "--damage", "2", "-o", "{time}"})})
         EXPECT_FALSE(oddsgen::ParseArgs(args).options.has_value()) << args.back();
+}
+
+// A forecast is of the day's races as they will be run: with one seed the
+// forecast and the day's snapshots have the same fields, horse for horse.
+TEST(GeneratedDayTest, AForecastHasTheFieldsOfTheDay) {
+    for (const DayOptions& day :
+         {Day(4, {2026, 11, 8}, 5, 2, 1108, '1'), Day(5, {2026, 11, 14}, 5, 3, 9, '1'),
+          Day(0, {2027, 1, 5}, 1, 1, 77, '1')}) {
+        SCOPED_TRACE("course " + std::to_string(day.course) + " seed " + std::to_string(day.seed));
+        DayOptions forecastDay = day;
+        forecastDay.kindFlag = oddsgen::kForecastFlag;
+        const auto advance = Split(oddsgen::WriteDay(oddsgen::PlanDay(day)));
+        const auto forecast = Split(oddsgen::WriteDay(oddsgen::PlanDay(forecastDay)));
+        ASSERT_EQ(advance.size(), forecast.size());
+        bool oddsDiffer = false;
+        for (std::size_t r = 0; r < advance.size(); ++r) {
+            SCOPED_TRACE("race " + std::to_string(r + 1));
+            EXPECT_EQ(Num(forecast[r], f::kEntries, 2), Num(advance[r], f::kEntries, 2));
+            EXPECT_EQ(Num(forecast[r], f::kScratched, 2), Num(advance[r], f::kScratched, 2));
+            for (int h = 1; h <= odds::kHorses; ++h) {
+                const std::string a = Field(advance[r], odds::WinFieldOffset(h), 5);
+                const std::string b = Field(forecast[r], odds::WinFieldOffset(h), 5);
+                EXPECT_EQ(a[0] == '/' || a[0] == '-' ? a : "odds",
+                          b[0] == '/' || b[0] == '-' ? b : "odds")
+                    << "horse " << h;
+                oddsDiffer = oddsDiffer || a != b;
+            }
+        }
+        // Made the day before, it rates the horses its own way.
+        EXPECT_TRUE(oddsDiffer);
+    }
+}
+
+// Halfway through a series, snapshot N / 2 of N (0-based), the main race's
+// outsider is backed sharply and another horse is scratched; before it
+// nothing of the kind happens, and both hold to the end.
+TEST(SeriesTest, TheMainRaceTurnsHalfwayThrough) {
+    const struct {
+        int snapshots, turn;
+    } cases[] = {{2, 1}, {3, 1}, {4, 2}, {6, 3}, {7, 3}, {96, 48}};
+    const DayOptions day = Day(5, {2026, 11, 14}, 5, 3, 1114, '1');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.snapshots) + " snapshots");
+        oddsgen::SeriesOptions series;
+        series.snapshots = c.snapshots;
+        series.every = 5;
+        series.from = 800;
+        const auto snapshots = oddsgen::PlanSeries(day, series);
+        ASSERT_EQ(int(snapshots.size()), c.snapshots);
+        std::vector<int> scratched;
+        for (const auto& snapshot : snapshots) {
+            const odds::RaceRecord rec = Split(oddsgen::WriteDay(snapshot))[10];  // race 11
+            scratched.push_back(Num(rec, f::kScratched, 2));
+        }
+        const odds::RaceRecord first = Split(oddsgen::WriteDay(snapshots[0]))[10];
+        for (int k = 1; k < c.snapshots; ++k) {
+            const odds::RaceRecord a = Split(oddsgen::WriteDay(snapshots[std::size_t(k - 1)]))[10];
+            const odds::RaceRecord b = Split(oddsgen::WriteDay(snapshots[std::size_t(k)]))[10];
+            // The fall of the snapshot: the smallest ratio of a horse's new
+            // win odds to its odds before.
+            double least = 1e9;
+            for (int h = 1; h <= odds::kHorses; ++h) {
+                const std::string x = Field(a, odds::WinFieldOffset(h), 5);
+                const std::string y = Field(b, odds::WinFieldOffset(h), 5);
+                if (IsMarker(x) || IsMarker(y)) continue;
+                least = std::min(least, std::stod(y) / std::stod(x));
+            }
+            const bool sharp = least <= 0.8;
+            EXPECT_EQ(sharp, k == c.turn) << "snapshot " << k << ": odds down to " << least;
+        }
+        for (int k = 0; k < c.snapshots; ++k)
+            EXPECT_EQ(scratched[std::size_t(k)],
+                      Num(first, f::kScratched, 2) + (k >= c.turn ? 1 : 0))
+                << "snapshot " << k;
+    }
+}
+
+// A series keeps to one day: the last snapshot is announced by 23:59, or the
+// arguments are refused.
+TEST(SeriesTest, ASeriesEndsBeforeMidnight) {
+    const struct {
+        const char *snapshots, *every, *from;
+        bool accepted;
+        int last;  // HHMM of the last snapshot when accepted
+    } cases[] = {
+        {"2", "60", "2259", true, 2359},  {"2", "60", "2300", false, 0},
+        {"2", "1", "2358", true, 2359},   {"2", "1", "2359", false, 0},
+        {"96", "15", "0000", true, 2345}, {"96", "15", "0015", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.snapshots) + " every " + c.every + " from " + c.from);
+        const oddsgen::ParseResult r = oddsgen::ParseArgs(With(
+            {"--snapshots", c.snapshots, "--every", c.every, "--from", c.from, "-o", "{time}"}));
+        ASSERT_EQ(r.options.has_value(), c.accepted) << r.error;
+        if (!c.accepted) {
+            EXPECT_EQ(r.error, "--snapshots: the snapshots run past midnight");
+            continue;
+        }
+        const auto snapshots = oddsgen::PlanSeries(r.options->day, r.options->series);
+        const int last = Num(Split(oddsgen::WriteDay(snapshots.back()))[0], f::kAnnounced, 4);
+        EXPECT_EQ(last, c.last);
+    }
+}
+
+// The help names each course code with its course, so that no one has to
+// guess which code is 東京.
+TEST(ParseArgsTest, TheHelpNamesTheCourses) {
+    const std::string help = oddsgen::Usage("quillora-oddsgen");
+    const char* const courses[] = {"京都", "阪神", "中京", "小倉", "東京",
+                                   "中山", "福島", "新潟", "札幌", "函館"};
+    for (int c = 0; c < 10; ++c)
+        EXPECT_NE(help.find(std::to_string(c) + " " + courses[c]), std::string::npos)
+            << c << " " << courses[c] << " in\n"
+            << help;
 }
 
 }  // namespace

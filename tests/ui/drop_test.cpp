@@ -104,7 +104,24 @@ protected:
     }
 };
 
-class DragOverTheWindow : public DropFixture {};
+// How the window answered a drag event: whether it took it, and the action
+// it set.
+struct Answer {
+    bool accepted;
+    Qt::DropAction action;
+};
+
+class DragOverTheWindow : public DropFixture {
+protected:
+    // Sends the window a drag event of this kind, a copy offered with the
+    // left button held.
+    template <class Event>
+    Answer Send(QPoint at, QMimeData& mime) {
+        Event e(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Widget(dlg), &e);
+        return {e.isAccepted(), e.dropAction()};
+    }
+};
 
 // The drag is taken by the types it offers: its data, a question to the
 // source that may never be answered, is read once, at the drop.
@@ -112,24 +129,19 @@ TEST_F(DragOverTheWindow, OnlyTheDropReadsTheDragsData) {
     ASSERT_NO_FATAL_FAILURE(WriteRace("a.dat", 1));
     CountingMimeData mime;
     mime.setData(QStringLiteral("text/uri-list"), Expand("file://@/a.dat\r\n"));
-    QWidget* target = Widget(dlg);
     QPoint at(10, 10);
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    const Answer enter = Send<QDragEnterEvent>(at, mime);
+    ASSERT_TRUE(enter.accepted);
+    EXPECT_EQ(enter.action, Qt::CopyAction);
     EXPECT_EQ(mime.fetches, 0) << "entering read the drag's data";
     for (int k = 0; k < 20; ++k) {
         at += QPoint(20, 10);
-        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &move);
-        EXPECT_TRUE(move.isAccepted()) << "move " << k;
-        EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+        const Answer move = Send<QDragMoveEvent>(at, mime);
+        EXPECT_TRUE(move.accepted) << "move " << k;
+        EXPECT_EQ(move.action, Qt::CopyAction);
     }
     EXPECT_EQ(mime.fetches, 0) << "the moves read the drag's data";
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(Send<QDropEvent>(at, mime).accepted);
     EXPECT_EQ(mime.fetches, 1);
     EXPECT_EQ(StoreRaces(), std::vector<int>{1});
 }
@@ -139,13 +151,8 @@ TEST_F(DragOverTheWindow, OnlyTheDropReadsTheDragsData) {
 TEST_F(DragOverTheWindow, RefusedOnEnteringStaysRefusedWhileMoving) {
     CountingMimeData mime;
     mime.setData(QStringLiteral("text/plain"), "/tmp/a.dat\n");
-    QWidget* target = Widget(dlg);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    EXPECT_FALSE(enter.isAccepted());
-    QDragMoveEvent move(QPoint(30, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    EXPECT_FALSE(move.isAccepted());
+    EXPECT_FALSE(Send<QDragEnterEvent>(QPoint(10, 10), mime).accepted);
+    EXPECT_FALSE(Send<QDragMoveEvent>(QPoint(30, 20), mime).accepted);
     EXPECT_EQ(mime.fetches, 0);
 }
 
@@ -156,13 +163,8 @@ TEST_F(DragOverTheWindow, AListOfNoLocalFileIsNotTakenAtTheDrop) {
     ASSERT_TRUE(testdrive::DropUriList(Widget(dlg), Expand("file://@/shown.dat\r\n")));
     CountingMimeData mime;
     mime.setData(QStringLiteral("text/uri-list"), "https://example.org/a.dat\r\n");
-    QWidget* target = Widget(dlg);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_TRUE(Send<QDragEnterEvent>(QPoint(10, 10), mime).accepted);
+    EXPECT_FALSE(Send<QDropEvent>(QPoint(10, 10), mime).accepted);
     EXPECT_EQ(mime.fetches, 1);
     EXPECT_EQ(StoreRaces(), std::vector<int>{9});
 }
@@ -171,15 +173,10 @@ TEST_F(DragOverTheWindow, ADragThatLeftDropsNothing) {
     ASSERT_NO_FATAL_FAILURE(WriteRace("a.dat", 1));
     QMimeData mime;
     mime.setData(QStringLiteral("text/uri-list"), Expand("file://@/a.dat\r\n"));
-    QWidget* target = Widget(dlg);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    ASSERT_TRUE(enter.isAccepted());
+    ASSERT_TRUE(Send<QDragEnterEvent>(QPoint(10, 10), mime).accepted);
     QDragLeaveEvent leave;
-    QApplication::sendEvent(target, &leave);
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    EXPECT_FALSE(drop.isAccepted());
+    QApplication::sendEvent(Widget(dlg), &leave);
+    EXPECT_FALSE(Send<QDropEvent>(QPoint(10, 10), mime).accepted);
     EXPECT_EQ(dlg.m_nRaceCount, 0);
 }
 

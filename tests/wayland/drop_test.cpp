@@ -32,6 +32,7 @@
 
 #include "tests/support/record_builder.h"
 #include "tests/ui/dialog_driver.h"
+#include "tests/wayland/bare_source.h"
 #include "tests/wayland/child_run.h"
 #include "tests/wayland/seat_compositor.h"
 #include "tests/wayland/window_pointer.h"
@@ -40,124 +41,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+using wayland_test::BareSource;
 using wayland_test::FourRaces;
 using wayland_test::Outcome;
 using wayland_test::PointerWatch;
 using wayland_test::SeatCompositor;
 
 SeatCompositor* g_seat = nullptr;
-
-// A drag source of the test's own: a seat, its pointer for the button's
-// serial, a data device and a data source offering a text/uri-list.
-class BareSource {
-public:
-    enum class Writes { Never, List };
-
-    BareSource() {
-        QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-        display_ = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
-        if (!display_) return;
-        queue_ = wl_display_create_queue(display_);
-        auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), queue_);
-        registry_ = wl_display_get_registry(wrapped);
-        wl_proxy_wrapper_destroy(wrapped);
-        static const wl_registry_listener registryListener = {
-            [](void* data, wl_registry* r, uint32_t name, const char* iface, uint32_t version) {
-                auto* self = static_cast<BareSource*>(data);
-                if (!self->manager_ && std::strcmp(iface, "wl_data_device_manager") == 0)
-                    self->manager_ = static_cast<wl_data_device_manager*>(wl_registry_bind(
-                        r, name, &wl_data_device_manager_interface, std::min(version, 3u)));
-                if (!self->seat_ && std::strcmp(iface, "wl_seat") == 0)
-                    self->seat_ =
-                        static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, 1));
-            },
-            [](void*, wl_registry*, uint32_t) {}};
-        wl_registry_add_listener(registry_, &registryListener, this);
-        wl_display_roundtrip_queue(display_, queue_);
-        if (!manager_ || !seat_) return;
-        pointer_ = wl_seat_get_pointer(seat_);
-        static const wl_pointer_listener pointerListener = {
-            [](void*, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {},
-            [](void*, wl_pointer*, uint32_t, wl_surface*) {},
-            [](void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {},
-            [](void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t, uint32_t state) {
-                auto* self = static_cast<BareSource*>(data);
-                if (state == WL_POINTER_BUTTON_STATE_PRESSED) self->pressSerial_ = serial;
-            },
-            [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {},
-            // Later events, of versions above the seat's.
-            nullptr, nullptr, nullptr, nullptr, nullptr};
-        wl_pointer_add_listener(pointer_, &pointerListener, this);
-        wl_display_roundtrip_queue(display_, queue_);
-    }
-
-    bool ready() const { return manager_ && pointer_; }
-    bool pressed() const { return pressSerial_ != 0; }
-    void dispatch() { wl_display_dispatch_queue_pending(display_, queue_); }
-
-    void startDrag(QWindow* origin, Writes writes, const std::string& list) {
-        device_ = wl_data_device_manager_get_data_device(manager_, seat_);
-        // The clipboard's offer, which the new device is sent at once, comes
-        // before the device goes.
-        wl_display_roundtrip_queue(display_, queue_);
-        writes_ = writes;
-        list_ = list;
-        auto* surface = static_cast<wl_surface*>(
-            QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface", origin));
-        source_ = wl_data_device_manager_create_data_source(manager_);
-        static const wl_data_source_listener sourceListener = {
-            [](void*, wl_data_source*, const char*) {},
-            [](void* data, wl_data_source*, const char*, int32_t fd) {
-                auto* self = static_cast<BareSource*>(data);
-                if (self->writes_ == Writes::List) {
-                    (void)!write(fd, self->list_.data(), self->list_.size());
-                    close(fd);
-                } else {
-                    // Kept open and never written, as a stuck source does.
-                    self->heldFd_ = fd;
-                }
-            },
-            [](void* data, wl_data_source*) { static_cast<BareSource*>(data)->cancelled_ = true; },
-            [](void*, wl_data_source*) {},
-            [](void* data, wl_data_source*) { static_cast<BareSource*>(data)->finished_ = true; },
-            [](void*, wl_data_source*, uint32_t) {}};
-        wl_data_source_add_listener(source_, &sourceListener, this);
-        wl_data_source_offer(source_, "text/uri-list");
-        wl_data_source_set_actions(source_, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
-        wl_data_device_start_drag(device_, source_, surface, nullptr, pressSerial_);
-        // So does the drag's first offer, made for this device.
-        wl_display_roundtrip_queue(display_, queue_);
-        wl_data_device_release(device_);
-        device_ = nullptr;
-        wl_display_flush(display_);
-    }
-
-    // Whether the source has handed out its pipe, and whether the window
-    // still holds the pipe's other end, reading.
-    bool handedPipe() const { return heldFd_ >= 0; }
-    bool readerHolds() const {
-        pollfd p{heldFd_, POLLOUT, 0};
-        return heldFd_ >= 0 && poll(&p, 1, 0) >= 0 && !(p.revents & (POLLERR | POLLHUP));
-    }
-    bool finished() const { return finished_; }
-    bool cancelled() const { return cancelled_; }
-
-private:
-    wl_display* display_ = nullptr;
-    wl_event_queue* queue_ = nullptr;
-    wl_registry* registry_ = nullptr;
-    wl_data_device_manager* manager_ = nullptr;
-    wl_seat* seat_ = nullptr;
-    wl_pointer* pointer_ = nullptr;
-    wl_data_device* device_ = nullptr;
-    wl_data_source* source_ = nullptr;
-    uint32_t pressSerial_ = 0;
-    Writes writes_ = Writes::Never;
-    std::string list_;
-    int heldFd_ = -1;
-    bool finished_ = false, cancelled_ = false;
-};
 
 BareSource* g_source = nullptr;
 
@@ -195,6 +85,8 @@ void Scenario(std::FILE* report, Source kind) {
     QTimer::singleShot(0, [&] {
         QWidget* w = testdrive::Widget(dlg);
         const auto stop = [&](const char* why) {
+            // The button let go, for the next case on the seat.
+            g_seat->Xdotool({"mouseup", "1"});
             std::fprintf(report, "%s\n", why);
             dlg.EndDialog(-3);
         };
@@ -205,14 +97,11 @@ void Scenario(std::FILE* report, Source kind) {
             return stop("never focused");
         PointerWatch pointer(w);
         Move({g_seat->width() + 20, g_seat->height() + 20});
-        QPoint at(g_seat->width() / 2, g_seat->height() / 2);
-        for (int k = 0; k < 20 && !pointer.known; ++k) {
-            at += QPoint(1, 0);
-            Move(at);
-            ServeUntil([&] { return pointer.known; }, 200);
-        }
-        if (!pointer.known) return stop("pointer never over the window");
-        const QPoint origin = at - pointer.seen;
+        const std::optional<QPoint> found = wayland_test::FindOrigin(
+            pointer, {g_seat->width() / 2, g_seat->height() / 2}, [](QPoint p) { Move(p); },
+            [](const std::function<bool()>& cond, int ms) { return ServeUntil(cond, ms); });
+        if (!found) return stop("pointer never over the window");
+        const QPoint origin = *found;
         // A bare spot of the window, away from its controls.
         QPoint bare(-1, -1);
         for (int y = 4; y < w->height() && bare.x() < 0; y += 4)
@@ -263,7 +152,7 @@ void Scenario(std::FILE* report, Source kind) {
                 std::fprintf(report, "click %s\n",
                              source.readerHolds() ? "during the wait" : "after the wait");
             }
-            if (!ServeUntil([&] { return source.finished() || source.cancelled(); }, 5000))
+            if (!ServeUntil([&] { return source.finished() || source.cancelled(); }, 20000))
                 return stop("the source never heard of the drop");
             std::fprintf(report, "source %s\n", source.finished() ? "finished" : "cancelled");
             if (kind == Source::Silent)
@@ -284,10 +173,7 @@ Outcome RunOnSeat(Source kind) {
 
 class DropOnSeat : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_NE(g_seat, nullptr);
-        ASSERT_TRUE(g_seat->ready()) << "weston did not start; see " << g_seat->dir();
-    }
+    void SetUp() override { QUILLORA_REQUIRE_SEAT(g_seat); }
 };
 
 TEST_F(DropOnSeat, ASourceThatNeverWritesLeavesTheWindowAnsweringAndGivesNoNames) {

@@ -104,23 +104,20 @@ void Scenario(std::FILE* report, const std::vector<std::string>& inList) {
         std::fprintf(report, "races %d\n", dlg.m_cbRace.GetCount());
         auto* combo = static_cast<QComboBox*>(testdrive::Control(dlg, IDC_RACE_LIST));
         PointerWatch pointer(w);
-        // The compositor takes the pointer's place from where it enters its
-        // window, and follows it from there; a few moves inside make sure
-        // the window hears of one.
-        g_seat->Xdotool({"mousemove", std::to_string(g_seat->width() + 20),
-                         std::to_string(g_seat->height() + 20)});
-        QPoint at(g_seat->width() / 2, g_seat->height() / 2);
-        for (int k = 0; k < 20 && !pointer.known; ++k) {
-            at += QPoint(1, 0);
-            g_seat->Xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
-            ServeUntil([&] { return pointer.known; }, 200);
-        }
-        if (!pointer.known) {
+        // From off the output into the window, which then hears the moves.
+        const auto move = [](QPoint p) {
+            g_seat->Xdotool({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
+        };
+        move({g_seat->width() + 20, g_seat->height() + 20});
+        const std::optional<QPoint> found = wayland_test::FindOrigin(
+            pointer, {g_seat->width() / 2, g_seat->height() / 2}, move,
+            [](const std::function<bool()>& cond, int ms) { return ServeUntil(cond, ms); });
+        if (!found) {
             std::fprintf(report, "pointer never over the window\n");
             dlg.EndDialog(-3);
             return;
         }
-        const QPoint origin = at - pointer.seen;
+        const QPoint origin = *found;
         const QPoint box = origin + combo->mapTo(w, combo->rect().center());
         g_seat->Xdotool(
             {"mousemove", std::to_string(box.x()), std::to_string(box.y()), "click", "1"});
@@ -154,10 +151,7 @@ void Scenario(std::FILE* report, const std::vector<std::string>& inList) {
 
 class OnSeat : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_NE(g_seat, nullptr);
-        ASSERT_TRUE(g_seat->ready()) << "weston did not start; see " << g_seat->dir();
-    }
+    void SetUp() override { QUILLORA_REQUIRE_SEAT(g_seat); }
 };
 
 struct ListKeys {
@@ -177,7 +171,7 @@ TEST_P(KeysInTheOpenRaceList, ChooseOrCancelThereAndTheProgramKeepsItsRaces) {
     ASSERT_TRUE(o.exited && o.status == 0) << "status " << o.status << "\n" << o.err;
     const std::string running =
         "races 4\nrunning, list closed, chosen " + std::to_string(c.chosen) + ", shown its race\n";
-    EXPECT_NE(o.report.find(running), std::string::npos) << o.report;
+    EXPECT_NE(o.report.find(running), std::string::npos) << o.report << o.err;
     EXPECT_NE(o.report.find("ended " + std::to_string(c.ended) + "\n"), std::string::npos)
         << o.report;
 }

@@ -7,6 +7,8 @@
 #include <QSinglePointEvent>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "tests/support/record_builder.h"
@@ -31,6 +33,7 @@ public:
         if (e->type() == QEvent::MouseMove) {
             seen = static_cast<QSinglePointEvent*>(e)->position().toPoint();
             known = true;
+            moves += 1;
         }
         if (e->type() == QEvent::MouseButtonPress) pressed = true;
         return false;
@@ -39,6 +42,38 @@ public:
     QPoint seen;
     bool known = false;
     bool pressed = false;
+    int moves = 0;
 };
+
+// Where the window's client area lies on the X screen: the pointer is moved
+// (move(p) puts it at p) by turns near start and some way off, until three
+// moves in a row, each answered by a move the window heard, give the same
+// place. A compositor may give an entering the place of an earlier pointer,
+// and one that shows a new window growing into place (mutter) maps the
+// pointer into it scaled until it is: places found at points apart agree
+// only once the window stands at its size. serve(cond, ms) runs the event
+// loop until cond holds or ms have gone.
+inline std::optional<QPoint> FindOrigin(
+    PointerWatch& pointer, QPoint start, const std::function<void(QPoint)>& move,
+    const std::function<bool(const std::function<bool()>&, int)>& serve) {
+    std::optional<QPoint> last;
+    int agreeing = 0;
+    for (int k = 0; k < 60; ++k) {
+        // Each move to a place not visited yet, so that its answer differs.
+        const QPoint at = start + QPoint(k % 2 ? 120 : 0, k % 2 ? 60 : 0) + QPoint(k / 2, k % 3);
+        const int before = pointer.moves;
+        const QPoint seenBefore = pointer.seen;
+        move(at);
+        if (!serve([&] { return pointer.moves > before && pointer.seen != seenBefore; }, 500)) {
+            last.reset();
+            continue;
+        }
+        const QPoint origin = at - pointer.seen;
+        agreeing = last && *last == origin ? agreeing + 1 : 1;
+        last = origin;
+        if (agreeing == 3) return origin;
+    }
+    return std::nullopt;
+}
 
 }  // namespace wayland_test

@@ -4,7 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "odds/course_table.h"
+#include "winplat/base/codec.h"
 
 namespace oddsgen {
 
@@ -238,18 +242,22 @@ int Hhmm(int minutes) { return minutes / 60 * 100 + minutes % 60; }
 
 }  // namespace
 
-std::vector<Race> PlanDay(const DayOptions& options) {
-    // The course, date and kind go into the seed so that one seed gives every
-    // course and day its own odds.
+namespace {
+
+// The day's races as the advance odds of the day show them: the field of
+// each (its horses, their strengths, the scratchings) and the time each
+// snapshot was announced.
+std::vector<Race> PlanRaceDay(const DayOptions& options) {
+    // The course and date go into the seed so that one seed gives every
+    // course and day its own odds; the kind flag of the day's odds is mixed
+    // in as it always was, so that a seed keeps the bytes it gave.
     std::uint64_t mixed = SplitMix(options.seed);
     mixed = SplitMix(mixed ^ std::uint64_t(options.course));
     mixed = SplitMix(mixed ^ std::uint64_t(DateNumber(options.date)));
-    mixed = SplitMix(mixed ^ std::uint64_t(options.kindFlag));
+    mixed = SplitMix(mixed ^ std::uint64_t(kAdvanceFlag));
     Rng rng(mixed);
-
-    const bool forecast = options.kindFlag == kForecastFlag;
-    // Forecasts are made in one sitting the afternoon before.
-    const int forecastStart = 16 * 60 + rng.Below(120);
+    // Drawn and left unused: the day's later draws stay where they were.
+    (void)rng.Below(120);
 
     std::vector<Race> races;
     for (int r = 1; r <= options.races; ++r) {
@@ -259,14 +267,9 @@ std::vector<Race> PlanDay(const DayOptions& options) {
         race.day = options.day;
         race.raceNo = r;
         race.raceDate = options.date;
-        race.kindFlag = options.kindFlag;
-        if (forecast) {
-            race.created = DayBefore(options.date);
-            race.announced = Hhmm(forecastStart + (r - 1));
-        } else {
-            race.created = options.date;
-            race.announced = Hhmm(PostTime(options.course, r) - 2 - rng.Below(28));
-        }
+        race.kindFlag = kAdvanceFlag;
+        race.created = options.date;
+        race.announced = Hhmm(PostTime(options.course, r) - 2 - rng.Below(28));
 
         const int runners = DrawFieldSize(rng);
         // How far apart the horses are differs from race to race.
@@ -286,6 +289,28 @@ std::vector<Race> PlanDay(const DayOptions& options) {
     return races;
 }
 
+}  // namespace
+
+std::vector<Race> PlanDay(const DayOptions& options) {
+    std::vector<Race> races = PlanRaceDay(options);
+    if (options.kindFlag != kForecastFlag) return races;
+    // Forecasts are made in one sitting the afternoon before, of the same
+    // fields: only how the horses are rated differs a little from the day.
+    std::uint64_t mixed = SplitMix(options.seed);
+    mixed = SplitMix(mixed ^ std::uint64_t(options.course));
+    mixed = SplitMix(mixed ^ std::uint64_t(DateNumber(options.date)));
+    mixed = SplitMix(mixed ^ std::uint64_t(kForecastFlag));
+    Rng rng(mixed);
+    const int start = 16 * 60 + rng.Below(120);
+    for (Race& race : races) {
+        race.kindFlag = kForecastFlag;
+        race.created = DayBefore(options.date);
+        race.announced = Hhmm(start + (race.raceNo - 1));
+        for (double& s : race.strengths) s *= Exp(0.15 * rng.Normal());
+    }
+    return races;
+}
+
 int SeriesMainRace(int races) { return std::min(races, 11); }
 
 int SeriesTurn(int snapshots) { return snapshots / 2; }
@@ -299,21 +324,31 @@ std::vector<std::vector<Race>> PlanSeries(const DayOptions& day, const SeriesOpt
     Rng rng(SplitMix(mixed ^ std::uint64_t(DateNumber(day.date))));
 
     // The main race's two events: its outsider (the weakest runner) is
-    // backed, the next weakest scratched.
-    const int main = SeriesMainRace(int(base.size())) - 1;
-    int backed = -1, dropped = -1;
-    if (main >= 0) {
-        const Race& r = base[std::size_t(main)];
+    // backed, the next weakest scratched; a live day has the same in races
+    // 3 and 7 at other times, race 3 without the scratching.
+    struct Event {
+        int race = -1, backed = -1, dropped = -1, turn = 0;
+    };
+    std::vector<Event> events;
+    const auto event = [&](int race, int turn, bool scratching) {
+        if (race < 0 || race >= int(base.size())) return;
+        const Race& r = base[std::size_t(race)];
         std::vector<int> order;
         for (int h = 0; h < int(r.strengths.size()); ++h)
             if (!r.scratched[std::size_t(h)]) order.push_back(h);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             return r.strengths[std::size_t(a)] < r.strengths[std::size_t(b)];
         });
-        if (!order.empty()) backed = order[0];
-        if (order.size() > 2) dropped = order[1];
+        Event e{race, -1, -1, turn};
+        if (!order.empty()) e.backed = order[0];
+        if (order.size() > 2 && scratching) e.dropped = order[1];
+        events.push_back(e);
+    };
+    event(SeriesMainRace(int(base.size())) - 1, SeriesTurn(series.snapshots), true);
+    if (series.live) {
+        event(2, series.snapshots / 4, false);
+        event(6, series.snapshots * 3 / 4, true);
     }
-    const int turn = SeriesTurn(series.snapshots);
 
     // Each horse drifts its own way through the morning, with a little
     // noise on top.
@@ -336,11 +371,14 @@ std::vector<std::vector<Race>> PlanSeries(const DayOptions& day, const SeriesOpt
                 double w = walk[r][h];
                 // Money for the outsider: its strength grows two and a
                 // half times.
-                if (int(r) == main && int(h) == backed && k >= turn && turn > 0) w += 0.9;
+                for (const Event& e : events)
+                    if (int(r) == e.race && int(h) == e.backed && k >= e.turn && e.turn > 0)
+                        w += 0.9;
                 race.strengths[h] *= Exp(w);
             }
-            if (int(r) == main && dropped >= 0 && k >= turn && turn > 0)
-                race.scratched[std::size_t(dropped)] = true;
+            for (const Event& e : events)
+                if (int(r) == e.race && e.dropped >= 0 && k >= e.turn && e.turn > 0)
+                    race.scratched[std::size_t(e.dropped)] = true;
         }
         out.push_back(std::move(snapshot));
     }
@@ -353,6 +391,12 @@ std::string SnapshotFileName(std::string_view pattern, int hhmm) {
     std::string name(pattern);
     const std::size_t at = name.find(kTimeMark);
     if (at != std::string::npos) name.replace(at, kTimeMark.size(), time);
+    return name;
+}
+
+std::string LiveFileName(const DayOptions& day, int hhmm) {
+    char name[40];
+    std::snprintf(name, sizeof name, "c%d-%08ld-%04d.odds", day.course, DateNumber(day.date), hhmm);
     return name;
 }
 
@@ -391,9 +435,10 @@ ParseResult ParseArgs(const std::vector<std::string_view>& args) {
         result.error = std::move(why);
         return result;
     };
-    static constexpr std::string_view kValued[] = {"--course", "--date",   "--meeting",  "--day",
-                                                   "--seed",   "--damage", "--output",   "-o",
-                                                   "--every",  "--from",   "--snapshots"};
+    static constexpr std::string_view kValued[] = {
+        "--course", "--date",  "--meeting", "--day",       "--seed", "--damage", "--output",
+        "-o",       "--every", "--from",    "--snapshots", "--live", "--results"};
+    std::optional<std::string_view> every;
 
     for (std::size_t k = 0; k < args.size(); ++k) {
         std::string_view opt = args[k];
@@ -451,12 +496,17 @@ ParseResult ParseArgs(const std::vector<std::string_view>& args) {
                 o.series.snapshots > 96)
                 return fail("--snapshots: must be 2 to 96");
         } else if (opt == "--every") {
-            if (!ParseNumber(val, o.series.every) || o.series.every < 1 || o.series.every > 60)
-                return fail("--every: must be 1 to 60 minutes");
+            every = val;  // minutes, or with --live seconds
+        } else if (opt == "--live") {
+            if (val.empty()) return fail("--live: the folder's name is empty");
+            o.liveDir = std::string(val);
         } else if (opt == "--from") {
             if (val.size() != 4 || !ParseNumber(val, o.series.from) || o.series.from / 100 > 23 ||
                 o.series.from % 100 > 59)
                 return fail("--from: must be a time HHMM");
+        } else if (opt == "--results") {
+            if (val.empty()) return fail("--results: the file name is empty");
+            o.results = std::string(val);
         } else {
             if (val.empty()) return fail(std::string(opt) + ": the file name is empty");
             o.output = std::string(val);
@@ -467,6 +517,31 @@ ParseResult ParseArgs(const std::vector<std::string_view>& args) {
     if (!haveMeeting) return fail("--meeting is required");
     if (!haveDay) return fail("--day is required");
     if (!haveSeed) return fail("--seed is required");
+    if (!o.liveDir.empty()) {
+        if (!o.output.empty()) return fail("--live: writes into its folder; give no --output");
+        if (o.day.kindFlag == kForecastFlag)
+            return fail("--live: snapshots are of advance odds; forecasts are made once");
+        if (o.damagedRecord != 0) return fail("--damage: only for a single day file");
+        if (every) {
+            const std::string text(*every);
+            char* end = nullptr;
+            o.liveSeconds = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(o.liveSeconds >= 0.01) || o.liveSeconds > 3600)
+                return fail("--every: must be 0.01 to 3600 seconds with --live");
+        }
+        o.series.live = true;
+        // Five minutes of the clock between two snapshots.
+        o.series.every = 5;
+        if (o.series.snapshots == 0) o.series.snapshots = 24;
+        const int last = o.series.from / 100 * 60 + o.series.from % 100 +
+                         (o.series.snapshots - 1) * o.series.every;
+        if (last >= 24 * 60) return fail("--snapshots: the snapshots run past midnight");
+        result.options = std::move(o);
+        return result;
+    }
+    if (every &&
+        (!ParseNumber(*every, o.series.every) || o.series.every < 1 || o.series.every > 60))
+        return fail("--every: must be 1 to 60 minutes");
     if (o.output.empty()) return fail("--output is required");
     if (o.series.snapshots > 0) {
         if (o.day.kindFlag == kForecastFlag)
@@ -488,14 +563,21 @@ std::string Usage(std::string_view program) {
     u += " --course C --date YYYYMMDD --meeting M --day D --seed S\n"
          "       [--forecast | --advance] [--damage K] --output FILE\n"
          "       [--snapshots N [--every MIN] [--from HHMM]] --output 'NAME-{time}.odds'\n"
+         "       [--snapshots N] [--from HHMM] --live DIR [--every SECONDS]\n"
          "\n"
          "Writes the 12 races of a meeting day at a course as odds data records.\n"
-         "  --course C         course code 0 to 9\n"
+         "  --course C         course code, 0 to 9:";
+    // The courses by the viewer's own table, five to a line.
+    for (int c = 0; c < odds::kCourseCount; ++c) {
+        u += c % 5 == 0 ? "\n                     " : "  ";
+        u += std::to_string(c) + " " + winplat::Cp932ToUtf8(odds::CourseTable[c]);
+    }
+    u += "\n"
          "  --date YYYYMMDD    race date\n"
          "  --meeting M        meeting number, 1 to 99\n"
          "  --day D            day of the meeting, 1 to 99\n"
          "  --seed S           seed; the same arguments always give the same bytes\n"
-         "  --forecast         forecast odds, made the day before\n"
+         "  --forecast         forecast odds of the day's fields, made the day before\n"
          "  --advance          advance odds on the day (the default)\n"
          "  --damage K         give record K (1 to 12) a bad terminator\n"
          "  --output FILE, -o  where to write\n"
@@ -503,6 +585,13 @@ std::string Usage(std::string_view program) {
          "                     each, {time} in the name standing for the HHMM of each\n"
          "  --every MIN        minutes between two snapshots (default 15)\n"
          "  --from HHMM        the time of the first snapshot (default 0830)\n"
+         "  --live DIR         the series as a race day brings it: into DIR, a snapshot\n"
+         "                     every --every SECONDS (default 60), five minutes of the\n"
+         "                     clock apart, 24 unless --snapshots; each written in\n"
+         "                     pieces as .NAME.part and renamed into place; backings in\n"
+         "                     races 3, 7 and 11, scratchings in races 7 and 11\n"
+         "  --results FILE     also the day's results, drawn from the final odds, as the\n"
+         "                     CSV that quillora-odds results imports\n"
          "  --help, -h         this help\n"
          "  --version          the version\n";
     return u;

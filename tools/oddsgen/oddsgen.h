@@ -110,6 +110,10 @@ struct SeriesOptions {
     int snapshots = 0;  // 0: a single day file, no series
     int every = 15;
     int from = 830;
+    // A live day (--live) holds more: an outsider backed in races 3 and 7
+    // too, a quarter and three quarters of the way through, and a horse of
+    // race 7 scratched at its backing.
+    bool live = false;
 };
 
 // The main race of a day and the snapshot from which its two events hold.
@@ -128,7 +132,16 @@ struct Options {
     SeriesOptions series;
     int damagedRecord = 0;
     std::string output;
+    // --live DIR: the series written into DIR as it would arrive, a
+    // snapshot every liveSeconds, each in pieces under a name downloaders
+    // use for a file not yet whole and then renamed into place.
+    std::string liveDir;
+    double liveSeconds = 60;
+    std::string results;  // --results: where the day's results go; empty for none
 };
+
+// The name of a live snapshot's file: c{course}-{YYYYMMDD}-{HHMM}.odds.
+std::string LiveFileName(const DayOptions& day, int hhmm);
 
 struct ParseResult {
     std::optional<Options> options;  // empty when the arguments are refused

@@ -75,30 +75,24 @@ private:
     }
 
     // The first <numerusform> of a plural message's translation.
-    std::string Forms() {
-        std::string first;
-        bool seen = false;
-        while (xml_.readNextStartElement()) {
-            if (xml_.name() == u"numerusform") {
-                std::string form = Form();
-                if (!seen) first = std::move(form);
-                seen = true;
-            } else {
-                xml_.skipCurrentElement();
-            }
-        }
-        return first;
-    }
+    std::string Forms() { return FirstChild(u"numerusform", &Reader::Form); }
 
     // A translation or plural form: its text, or its first <lengthvariant>.
     std::string Form() {
         if (xml_.attributes().value(QLatin1String("variants")) != u"yes") return Text();
+        return FirstChild(u"lengthvariant", &Reader::Text);
+    }
+
+    // Of the current element's children, the first called `name`, read by
+    // `read`; all are read to their end, the others skipped.
+    template <class Read>
+    std::string FirstChild(QStringView name, Read read) {
         std::string first;
         bool seen = false;
         while (xml_.readNextStartElement()) {
-            if (xml_.name() == u"lengthvariant") {
-                std::string variant = Text();
-                if (!seen) first = std::move(variant);
+            if (xml_.name() == name) {
+                std::string child = (this->*read)();
+                if (!seen) first = std::move(child);
                 seen = true;
             } else {
                 xml_.skipCurrentElement();

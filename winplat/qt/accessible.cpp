@@ -165,6 +165,7 @@ public:
 
 private:
     const TableCell* cell() const;
+    QList<QAccessibleInterface*> headerBefore(int rowStep, int columnStep) const;
     GridAccessible* table_;
     int row_;
     int column_;
@@ -325,21 +326,23 @@ QAccessible::State GridCellAccessible::state() const {
 
 // The nearest header above in the cell's column.
 QList<QAccessibleInterface*> GridCellAccessible::columnHeaderCells() const {
-    const TableCell* self = cell();
-    if (self && self->header) return {};
-    for (int r = row_ - 1; r >= 0; --r)
-        if (const TableCell* c = table_->model().at(r, column_); c && c->header)
-            return {table_->cellAt(r, column_)};
-    return {};
+    return headerBefore(1, 0);
 }
 
 // The nearest header to the left in the cell's row.
 QList<QAccessibleInterface*> GridCellAccessible::rowHeaderCells() const {
+    return headerBefore(0, 1);
+}
+
+// The nearest header met going back from the cell by the steps given; none
+// for a header itself.
+QList<QAccessibleInterface*> GridCellAccessible::headerBefore(int rowStep, int columnStep) const {
     const TableCell* self = cell();
     if (self && self->header) return {};
-    for (int c = column_ - 1; c >= 0; --c)
-        if (const TableCell* h = table_->model().at(row_, c); h && h->header)
-            return {table_->cellAt(row_, c)};
+    for (int r = row_ - rowStep, c = column_ - columnStep; r >= 0 && c >= 0;
+         r -= rowStep, c -= columnStep)
+        if (const TableCell* h = table_->model().at(r, c); h && h->header)
+            return {table_->cellAt(r, c)};
     return {};
 }
 

@@ -1,3 +1,5 @@
+#include <qdrawutil.h>
+
 #include <QAbstractItemView>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -216,25 +218,31 @@ protected:
         QPainter p(this);
         p.setClipRegion(e->region());
         paintSurface(impl_, p, e->region());
-        const QRect outer = rect();
-        int inset = 0;
-        if (impl_->style & WS_BORDER) {
-            p.setPen(Qt::black);
-            p.drawRect(outer.adjusted(0, 0, -1, -1));
-            inset = 1;
-        }
-        if (impl_->style & SS_SUNKEN) {
-            const QRect r = outer.adjusted(inset, inset, -inset - 1, -inset - 1);
-            p.setPen(QColor(128, 128, 128));
-            p.drawLine(r.topLeft(), r.topRight());
-            p.drawLine(r.topLeft(), r.bottomLeft());
-            p.setPen(Qt::white);
-            p.drawLine(r.bottomLeft(), r.bottomRight());
-            p.drawLine(r.topRight(), r.bottomRight());
-        }
+        paintEdge(p);
     }
 
 private:
+    // The frame round the client area, every pixel of it, in the palette's
+    // 3-D colours. A border and a sunken edge together make the two-pixel
+    // sunken edge: shadow above and to the left, highlight below and to the
+    // right, and inside them dark shadow and light. The window paints nothing
+    // under this opaque widget: a pixel left out here would show whatever the
+    // window system's buffer held.
+    void paintEdge(QPainter& p) {
+        const QPalette& pal = palette();
+        const QRect r = rect();
+        const bool border = impl_->style & WS_BORDER, sunken = impl_->style & SS_SUNKEN;
+        if (border && sunken) {
+            qDrawWinPanel(&p, r, pal, true);
+        } else if (sunken) {
+            qDrawShadeRect(&p, r, pal, true, 1, 0);
+        } else if (border) {
+            p.setPen(pal.color(QPalette::WindowText));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+        }
+    }
+
     WndImpl* impl_;
 };
 

@@ -302,7 +302,11 @@ protected:
     void dropEvent(QDropEvent* e) override {
         const bool taken = std::exchange(dragTaken_, false);
         if (!taken || !offersCopy(e) || !impl_->wnd) return;
-        if (waylandReadsDropOn(this)) {
+        // A drag of the program's own holds its list in memory, and its drop
+        // ends its drag here: it cannot wait for the reader's pipe.
+        if (e->source()) {
+            waylandLeavesDropOn(this);
+        } else if (waylandReadsDropOn(this)) {
             // The list comes through the program's own reader.
             e->setDropAction(Qt::CopyAction);
             e->accept();

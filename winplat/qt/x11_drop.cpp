@@ -5,7 +5,8 @@
 // toolkit's time-out passes. Here the XdndDrop on a window that took the drag
 // is caught before the toolkit sees it; the toolkit's drag ends as if the
 // source had left, and the list comes through events of the toolkit's own
-// connection, to an unmapped window of ours, while the event loop runs on.
+// connection, to an unmapped window of ours, while the event loop runs on,
+// within the bounds of a pending drop (pending_drop.h).
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
@@ -13,22 +14,24 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
+#include <utility>
 #include <vector>
 
+#include "pending_drop.h"
 #include "qt_private.h"
 
 namespace winplat {
 
 namespace {
 
-// The toolkit waits as long for a selection's owner to answer.
-constexpr int kAnswerTimeoutMs = 5000;
+// The toolkit waits as long for a selection's owner to answer; here the
+// wait starts again with each piece of a list sent in pieces.
+constexpr std::chrono::milliseconds kAnswerTimeout{5000};
 // The highest protocol version the toolkit takes a drag of.
 constexpr uint32_t kXdndVersion = 5;
 // As many types as the toolkit reads from a source's type list.
@@ -107,13 +110,8 @@ xcb_client_message_event_t clientMessage(xcb_window_t window, xcb_atom_t type) {
 
 class X11DropReader : public QObject, public QAbstractNativeEventFilter {
 public:
-    X11DropReader(xcb_connection_t* c, QObject* parent) : QObject(parent), c_(c), a_(c) {
-        timer_.setSingleShot(true);
-        // A coarse timer may run that long by a twentieth more.
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(kAnswerTimeoutMs);
-        connect(&timer_, &QTimer::timeout, this, [this] { end(false); });
-    }
+    X11DropReader(xcb_connection_t* c, QObject* parent)
+        : QObject(parent), c_(c), a_(c), drop_({kAnswerTimeout, kDropOverall, kDropMaxBytes}) {}
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
@@ -128,14 +126,14 @@ public:
             }
             case XCB_SELECTION_NOTIFY: {
                 const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
-                if (!fetch_ || n->requestor != fetch_->requestor) return false;
+                if (!fetching() || n->requestor != fetch_.requestor) return false;
                 answered(n);
                 return true;
             }
             case XCB_PROPERTY_NOTIFY: {
                 const auto* n = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-                if (!fetch_ || n->window != fetch_->requestor) return false;
-                if (fetch_->incremental && n->atom == a_.selection &&
+                if (!fetching() || n->window != fetch_.requestor) return false;
+                if (fetch_.incremental && n->atom == a_.selection &&
                     n->state == XCB_PROPERTY_NEW_VALUE)
                     pieceCame();
                 return true;
@@ -153,18 +151,14 @@ private:
         bool offersList = false;  // text/uri-list itself, the type the toolkit reads first
     };
 
-    // A drop whose list is on its way.
+    // How the list of the pending drop comes.
     struct Fetch {
         unsigned serial = 0;
-        xcb_window_t window = kNoWindow;  // ours, which took the drop
-        xcb_window_t source = kNoWindow;
-        xcb_window_t answerTo = kNoWindow;  // the source, or the proxy it names
         xcb_window_t requestor = kNoWindow;
         bool incremental = false;
-        QByteArray list;
-        QPointer<QWidget> target;
-        QMetaObject::Connection gone;
     };
+
+    bool fetching() const { return drop_.pending(fetch_.serial); }
 
     void entered(const xcb_client_message_event_t* m) {
         drag_ = Drag{};
@@ -193,116 +187,93 @@ private:
         if (!target || !target->dropWanted()) return false;
 
         // One list at a time: a drop still waiting for its list is given up.
-        if (fetch_) end(false);
+        drop_.end(false);
         // The toolkit's drag ends as though the source had left.
         xcb_client_message_event_t leave = clientMessage(m->window, a_.leave);
         leave.data.data32[0] = drag.source;
         sendMessage(c_, m->window, leave);
 
-        Fetch f;
-        f.serial = ++serials_;
-        f.window = m->window;
-        f.source = drag.source;
-        const xcb_window_t proxy = proxyOf(c_, a_, drag.source);
-        f.answerTo = proxy != kNoWindow ? proxy : drag.source;
-        f.target = widget;
-        f.gone = connect(widget, &QObject::destroyed, this, [this, serial = f.serial] {
-            if (fetch_ && fetch_->serial == serial) end(false);
-        });
         // A window of its own for each drop: a late answer to an earlier one
         // finds its window gone.
-        f.requestor = xcb_generate_id(c_);
+        const xcb_window_t requestor = xcb_generate_id(c_);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, f.requestor, screen->root, -1, -1, 1, 1, 0,
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, requestor, screen->root, -1, -1, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                           &events);
+        const xcb_window_t proxy = proxyOf(c_, a_, drag.source);
+        const xcb_window_t answerTo = proxy != kNoWindow ? proxy : drag.source;
+        DropWire wire;
+        wire.letGo = [c = c_, requestor] { xcb_destroy_window(c, requestor); };
+        // The source hears whether the window took the drop.
+        wire.tell = [this, window = m->window, source = drag.source, answerTo](bool taken) {
+            xcb_client_message_event_t finished = clientMessage(source, a_.finished);
+            finished.data.data32[0] = window;
+            finished.data.data32[1] = taken ? 1 : 0;
+            finished.data.data32[2] = taken ? a_.actionCopy : kNoAtom;
+            sendMessage(c_, answerTo, finished);
+            xcb_flush(c_);
+        };
+        fetch_ = Fetch{};
+        fetch_.requestor = requestor;
+        fetch_.serial = drop_.begin(widget, std::move(wire));
         // The drop's time names it to the source, which may be dragging anew.
         const xcb_timestamp_t time =
             m->data.data32[2] ? xcb_timestamp_t(m->data.data32[2]) : kCurrentTime;
-        xcb_convert_selection(c_, f.requestor, a_.selection, a_.uriList, a_.selection, time);
+        xcb_convert_selection(c_, requestor, a_.selection, a_.uriList, a_.selection, time);
         xcb_flush(c_);
-        fetch_ = std::move(f);
-        timer_.start();
         return true;
     }
 
     void answered(const xcb_selection_notify_event_t* n) {
-        if (n->property == kNoAtom) {
-            end(false);
-            return;
-        }
+        if (n->property == kNoAtom) return drop_.end(false);
         xcb_atom_t type = kNoAtom;
         QByteArray bytes;
         if (!takeProperty(&bytes, &type)) {
-            end(false);
+            drop_.end(false);
         } else if (type == a_.incr) {
             // Taking the property asked for the first piece.
-            fetch_->incremental = true;
-            timer_.start();
-        } else {
-            fetch_->list = bytes;
-            end(true);
+            fetch_.incremental = true;
+            drop_.heard();
+        } else if (drop_.add(bytes.constData(), bytes.size())) {
+            drop_.end(true);
         }
     }
 
     void pieceCame() {
         xcb_atom_t type = kNoAtom;
         QByteArray piece;
-        if (!takeProperty(&piece, &type)) {
-            end(false);
-        } else if (piece.isEmpty()) {
-            end(true);
-        } else {
-            fetch_->list += piece;
-            timer_.start();
-        }
+        if (!takeProperty(&piece, &type))
+            drop_.end(false);
+        else if (piece.isEmpty())
+            drop_.end(true);
+        else
+            drop_.add(piece.constData(), piece.size());
     }
 
     // Reads and deletes the requestor's property; taking it is what asks an
-    // incremental source for its next piece.
+    // incremental source for its next piece. False when it cannot be read, or
+    // would take the list past its bound: it is then read no further.
     bool takeProperty(QByteArray* bytes, xcb_atom_t* type) {
+        // The offset counts longs, four bytes each.
         for (uint32_t offset = 0;;) {
-            const PropertyReply r = getProperty(c_, true, fetch_->requestor, a_.selection,
+            const PropertyReply r = getProperty(c_, true, fetch_.requestor, a_.selection,
                                                 XCB_GET_PROPERTY_TYPE_ANY, offset, kReadLongs);
             if (!r) return false;
             *type = r->type;
             const int n = xcb_get_property_value_length(r.get());
+            if (drop_.wouldOverflow(bytes->size() + n)) return false;
             bytes->append(static_cast<const char*>(xcb_get_property_value(r.get())), n);
             if (r->bytes_after == 0) return true;
             offset += uint32_t(n) / 4;
         }
     }
 
-    // The pending drop ends, with its list or without; its source is told
-    // whether the window took it.
-    void end(bool gotList) {
-        if (!fetch_) return;
-        Fetch f = std::move(*fetch_);
-        fetch_.reset();
-        timer_.stop();
-        disconnect(f.gone);
-        xcb_destroy_window(c_, f.requestor);
-        bool taken = false;
-        // The window may start a new drop from here.
-        if (gotList && f.target) {
-            if (auto* target = dynamic_cast<FileDropTarget*>(f.target.data()))
-                taken = target->takeDroppedList(f.list);
-        }
-        xcb_client_message_event_t finished = clientMessage(f.source, a_.finished);
-        finished.data.data32[0] = f.window;
-        finished.data.data32[1] = taken ? 1 : 0;
-        finished.data.data32[2] = taken ? a_.actionCopy : kNoAtom;
-        sendMessage(c_, f.answerTo, finished);
-        xcb_flush(c_);
-    }
-
     xcb_connection_t* c_;
     const Atoms a_;
     Drag drag_;
-    std::optional<Fetch> fetch_;
-    unsigned serials_ = 0;
-    QTimer timer_;
+    Fetch fetch_;
+    PendingDrop drop_;
 };
 
 }  // namespace

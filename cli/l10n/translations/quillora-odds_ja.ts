@@ -444,10 +444,6 @@
         <translation>ビューアーに一度ドロップしたときに読み込む分だけ: 36 レースを一覧の順に</translation>
     </message>
     <message>
-        <source>exit with 3 when a sharp fall was found</source>
-        <translation>急落があれば終了ステータス 3 で終わる</translation>
-    </message>
-    <message>
         <source>the picture could not be encoded</source>
         <translation>画像を作れませんでした</translation>
     </message>
@@ -474,6 +470,50 @@
     <message>
         <source>%1: record %2: another record of the same race, odds kind, announcement time and creation date is stored already; it is left out</source>
         <translation>%1: レコード %2: 同じレース、オッズの種別、発表時刻、作成日の別のレコードが保存済みのため、除きます</translation>
+    </message>
+    <message>
+        <source>%1: not a regular file; left untouched</source>
+        <translation>%1: 通常のファイルではないため、触らずに残します</translation>
+    </message>
+    <message>
+        <source>%1: waiting for another program that is writing to it</source>
+        <translation>%1: 書き込み中のほかのプログラムを待っています</translation>
+    </message>
+    <message>
+        <source>%1: another program kept writing to it; gave up waiting after %2 s (see --wait)</source>
+        <translation>%1: ほかのプログラムが書き込みを続けたため、%2 秒待ってあきらめました (--wait を参照)</translation>
+    </message>
+    <message>
+        <source>standard output: write failed; the snapshots were stored: %1</source>
+        <translation>標準出力: 書き込みに失敗しました。スナップショットは保存済みです: %1</translation>
+    </message>
+    <message>
+        <source>%1: not a connection URL or string that libpq can read</source>
+        <translation>%1: libpq が読める接続 URL や接続文字列ではありません</translation>
+    </message>
+    <message>
+        <source>%1: the password in the URL holds a character that must be percent-encoded (/ ? # @ [ ]); better, give it in PGPASSWORD or a password file (~/.pgpass)</source>
+        <translation>%1: URL のパスワードにパーセント符号化が必要な文字 (/ ? # @ [ ]) があります。パスワードは PGPASSWORD かパスワードファイル (~/.pgpass) で渡してください</translation>
+    </message>
+    <message>
+        <source>%1: the server has not answered for %2 s; the run is given up</source>
+        <translation>%1: サーバーが %2 秒応答しないため、この実行をあきらめます</translation>
+    </message>
+    <message>
+        <source>%1: another program kept storing into it; gave up waiting after %2 s (see --wait)</source>
+        <translation>%1: ほかのプログラムが保存を続けたため、%2 秒待ってあきらめました (--wait を参照)</translation>
+    </message>
+    <message>
+        <source>%1: waiting for another program that is storing into it</source>
+        <translation>%1: 保存中のほかのプログラムを待っています</translation>
+    </message>
+    <message>
+        <source>the longest to wait for another program writing to the database (default: as long as it is making progress)</source>
+        <translation>データベースに書き込み中のほかのプログラムを待つ最長の秒数 (既定: 相手が進んでいる間)</translation>
+    </message>
+    <message>
+        <source>--wait: %1 is not a number of seconds</source>
+        <translation>--wait: %1 は秒数ではありません</translation>
     </message>
     <message>
         <source>%1; nothing of this run was stored</source>
@@ -744,6 +784,506 @@
         <translation>−50% から +50%: オッズの変化;  枠付き: 二つのスナップショットの間に %1% 以上の下落 (急落)</translation>
     </message>
     <message>
+        <source>alert when a horse&apos;s or pair&apos;s implied share (1/odds, normalised) rose by N points or more</source>
+        <translation>馬や組の支持率 (1/オッズを正規化したもの) が N ポイント以上上がったら知らせる</translation>
+    </message>
+    <message>
+        <source>alert when the odds fell by PCT percent a minute or more, by the announcement times</source>
+        <translation>発表時刻で見て、オッズが 1 分あたり PCT パーセント以上下がったら知らせる</translation>
+    </message>
+    <message>
+        <source>alert when a horse or pair rose N places or more in popularity</source>
+        <translation>人気が N 位以上上がったら知らせる</translation>
+    </message>
+    <message>
+        <source>no alert for the N favourites of the newer snapshot</source>
+        <translation>新しいスナップショットの上位 N 番人気は知らせない</translation>
+    </message>
+    <message>
+        <source>no alert for what stands above ODDS in the newer snapshot</source>
+        <translation>新しいスナップショットで ODDS より高いオッズのものは知らせない</translation>
+    </message>
+    <message>
+        <source>alert when the odds fell by PCT percent or more, 0 to 100 (default 20)</source>
+        <translation>オッズが PCT パーセント以上下がったら知らせる。0 から 100 (既定 20)</translation>
+    </message>
+    <message>
+        <source>the database to store into: an SQLite file (made on first use), or a postgresql:// URL; it also keeps the alerts given</source>
+        <translation>保存先のデータベース: SQLite ファイル (初回に作ります) か postgresql:// の URL。知らせた警告もここに残します</translation>
+    </message>
+    <message>
+        <source>read the snapshots of this database (an SQLite file or a postgresql:// URL) before the FILEs</source>
+        <translation>FILE より先にこのデータベース (SQLite ファイルか postgresql:// の URL) のスナップショットを読む</translation>
+    </message>
+    <message>
+        <source>give the alerts of what the folders held at the start too, once</source>
+        <translation>開始時にフォルダーにあったものの警告も一度だけ知らせる</translation>
+    </message>
+    <message>
+        <source>store what the folders hold, give its alerts, and stop</source>
+        <translation>フォルダーにあるものを保存し、その警告を知らせて終わる</translation>
+    </message>
+    <message>
+        <source>run CMD for each alert with the alert&apos;s JSON on its standard input; its words are split as a shell splits them, but no shell runs unless CMD names one</source>
+        <translation>警告ごとに CMD を実行し、警告の JSON を標準入力に渡す。語はシェルと同じように区切るが、CMD がシェルを指定しない限りシェルは使わない</translation>
+    </message>
+    <message>
+        <source>how long a command of --exec may run before it is stopped (default 10)</source>
+        <translation>--exec のコマンドを止めるまでの秒数 (既定 10)</translation>
+    </message>
+    <message>
+        <source>the odds as they stood at TIME (HH:MM, or YYYY-MM-DD HH:MM): each race&apos;s latest snapshot announced then or before</source>
+        <translation>TIME (HH:MM か YYYY-MM-DD HH:MM) 時点のオッズ: 各レースでその時刻までに発表された最新のスナップショット</translation>
+    </message>
+    <message>
+        <source>only the snapshots announced at HH:MM or before</source>
+        <translation>HH:MM までに発表されたスナップショットだけ</translation>
+    </message>
+    <message>
+        <source>the moves from the last snapshot before HH:MM on, not the whole morning</source>
+        <translation>朝全体でなく、HH:MM 以前の最後のスナップショットからの動き</translation>
+    </message>
+    <message>
+        <source>the output: text (the default), csv, json or jsonl (JSON Lines: a mover a line)</source>
+        <translation>出力: text (既定)、csv、json、jsonl (JSON Lines: 1 行に 1 件)</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not a time: give HH:MM, or YYYY-MM-DD HH:MM</source>
+        <translation>%1: %2 は時刻ではありません: HH:MM か YYYY-MM-DD HH:MM を指定してください</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not a time: give HH:MM</source>
+        <translation>%1: %2 は時刻ではありません: HH:MM を指定してください</translation>
+    </message>
+    <message>
+        <source>--share-points: %1 is not a number of points above 0 and up to 100</source>
+        <translation>--share-points: %1 は 0 より大きく 100 以下のポイント数ではありません</translation>
+    </message>
+    <message>
+        <source>--per-minute: %1 is not a percentage a minute above 0 and up to 100</source>
+        <translation>--per-minute: %1 は 0 より大きく 100 以下の毎分の百分率ではありません</translation>
+    </message>
+    <message>
+        <source>--rank-jump: %1 is not a number of places from 1</source>
+        <translation>--rank-jump: %1 は 1 以上の順位の数ではありません</translation>
+    </message>
+    <message>
+        <source>--skip-favourites: %1 is not a count from 0</source>
+        <translation>--skip-favourites: %1 は 0 以上の数ではありません</translation>
+    </message>
+    <message>
+        <source>--max-odds: %1 is not odds of 1.0 or more</source>
+        <translation>--max-odds: %1 は 1.0 以上のオッズではありません</translation>
+    </message>
+    <message>
+        <source>--exec: %1 has an open quote</source>
+        <translation>--exec: %1 の引用符が閉じていません</translation>
+    </message>
+    <message>
+        <source>--exec: the command is empty</source>
+        <translation>--exec: コマンドが空です</translation>
+    </message>
+    <message>
+        <source>--exec-timeout: %1 is not a number of seconds from 1 to 3600</source>
+        <translation>--exec-timeout: %1 は 1 から 3600 までの秒数ではありません</translation>
+    </message>
+    <message>
+        <source>watch needs --db DB, the database to store into</source>
+        <translation>watch には保存先のデータベース --db DB が要ります</translation>
+    </message>
+    <message>
+        <source>watch needs a DIR to follow</source>
+        <translation>watch には見張るフォルダー DIR が要ります</translation>
+    </message>
+    <message>
+        <source>watch follows folders; - is none</source>
+        <translation>watch が見張るのはフォルダーです。- はフォルダーではありません</translation>
+    </message>
+    <message>
+        <source>--exec-timeout: applies to --exec only</source>
+        <translation>--exec-timeout: --exec のときだけ使えます</translation>
+    </message>
+    <message>
+        <source>--since: comes after --at</source>
+        <translation>--since: --at より後になっています</translation>
+    </message>
+    <message>
+        <source>no FILE given, and no --db</source>
+        <translation>FILE も --db もありません</translation>
+    </message>
+    <message>
+        <source>Each snapshot stored as it lands in the folders, each alert given once, as JSON Lines.</source>
+        <translation>フォルダーに届いたスナップショットをその場で保存し、警告を一度ずつ JSON Lines で知らせます。</translation>
+    </message>
+    <message>
+        <source>DIR is a folder a downloader writes snapshots into; folders made in it later are followed too. A file is taken once it is closed after writing or renamed into place. What the folders hold at the start is stored first, without alerts unless --alert-existing is given. Exit status 3 when an alert was given.</source>
+        <translation>DIR はダウンローダーがスナップショットを書き込むフォルダーです。後からその中に作られたフォルダーも見張ります。ファイルは書き込み後に閉じられたとき、または名前を変えて置かれたときに取り込みます。開始時にあるものは先に保存し、--alert-existing がなければ警告しません。警告を知らせたときの終了ステータスは 3 です。</translation>
+    </message>
+    <message>
+        <source>The day&apos;s steamers and drifters across all races, by the change in implied share.</source>
+        <translation>全レースを通じたその日の人気上昇馬と人気下降馬を、支持率の変化の順に。</translation>
+    </message>
+    <message>
+        <source>FILE is a snapshot of races (an odds data file or an archive), in any order; - reads standard input. With --db the stored snapshots are read first.</source>
+        <translation>FILE はレースのスナップショット (オッズデータファイルか書庫) で、順序は問いません。- は標準入力を読みます。--db があれば保存済みのスナップショットを先に読みます。</translation>
+    </message>
+    <message>
+        <source>cannot load the watch module: %1</source>
+        <translation>見張りモジュールを読み込めません: %1</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>なし</translation>
+    </message>
+    <message>
+        <source>race                               who       from     to  chg %  share rank  times        rule</source>
+        <translation>レース                             対象      前       後  変化%  支持率 人気 時刻         規則</translation>
+    </message>
+    <message>
+        <source>Steamers (backed: implied share up)</source>
+        <translation>人気上昇 (支持率が上がったもの)</translation>
+    </message>
+    <message>
+        <source>Drifters (implied share down)</source>
+        <translation>人気下降 (支持率が下がったもの)</translation>
+    </message>
+    <message>
+        <source>no record</source>
+        <translation>レコードがありません</translation>
+    </message>
+    <message>
+        <source>record %1: another record of the same race, odds kind, announcement time and creation date is stored already</source>
+        <translation>レコード %1: 同じレース、オッズの種別、発表時刻、作成日の別のレコードが保存済みです</translation>
+    </message>
+    <message>
+        <source>the database did not take it</source>
+        <translation>データベースが受け付けませんでした</translation>
+    </message>
+    <message>
+        <source>%1: not a folder</source>
+        <translation>%1: フォルダーではありません</translation>
+    </message>
+    <message>
+        <source>%1: cannot be followed: %2</source>
+        <translation>%1: 見張れません: %2</translation>
+    </message>
+    <message>
+        <source>the system&apos;s limit of inotify watches (fs.inotify.max_user_watches) is reached</source>
+        <translation>システムの inotify の上限 (fs.inotify.max_user_watches) に達しました</translation>
+    </message>
+    <message>
+        <source>the kernel&apos;s queue of folder events overflowed; the folders are read again</source>
+        <translation>カーネルのフォルダーイベントの待ち行列があふれたため、フォルダーを読み直します</translation>
+    </message>
+    <message>
+        <source>--exec: %1 alerts wait for their command already; this one is left out</source>
+        <translation>--exec: すでに %1 件の警告がコマンドを待っているため、この警告は除きます</translation>
+    </message>
+    <message>
+        <source>--exec: %1: %2</source>
+        <translation>--exec: %1: %2</translation>
+    </message>
+    <message>
+        <source>--exec: %1 ran longer than %2 s and was stopped</source>
+        <translation>--exec: %1 が %2 秒を超えて動いたため止めました</translation>
+    </message>
+    <message>
+        <source>--exec: %1 exited with status %2</source>
+        <translation>--exec: %1 が終了ステータス %2 で終わりました</translation>
+    </message>
+    <message>
+        <source>--exec: %1 was ended by signal %2</source>
+        <translation>--exec: %1 がシグナル %2 で終わりました</translation>
+    </message>
+    <message>
+        <source>%1: its watch tables were made by a newer quillora-odds (version %2; this one knows %3); left untouched</source>
+        <translation>%1: 見張りの表は新しい版の quillora-odds が作ったものです (版 %2、この版が知るのは %3)。触らずにおきます</translation>
+    </message>
+    <message>
+        <source>%1: its watch tables are of no version this quillora-odds knows; left untouched</source>
+        <translation>%1: 見張りの表はこの quillora-odds の知らない版です。触らずにおきます</translation>
+    </message>
+    <message>
+        <source>fair</source>
+        <translation>理論</translation>
+    </message>
+    <message>
+        <source>book %1  expected %2</source>
+        <translation>控除込み合計 %1  払戻率から %2</translation>
+    </message>
+    <message>
+        <source>top %1 %2</source>
+        <translation>上位 %1 頭で %2</translation>
+    </message>
+    <message>
+        <source>largest step after %1: x%2</source>
+        <translation>最大の差 %1 番人気の後: %2 倍</translation>
+    </message>
+    <message>
+        <source>warning: the book is far from what the payout rate gives: capped, void or damaged odds?</source>
+        <translation>警告: 合計が払戻率から求まる値と大きく違います。上限、発売なし、壊れたオッズでは?</translation>
+    </message>
+    <message>
+        <source>%1 against %2: the pairs each bracket pair covers</source>
+        <translation>%1 と %2: 各枠の組に含まれる馬の組</translation>
+    </message>
+    <message>
+        <source>bracket</source>
+        <translation>枠連</translation>
+    </message>
+    <message>
+        <source>quinella</source>
+        <translation>馬連</translation>
+    </message>
+    <message>
+        <source>pairs</source>
+        <translation>組数</translation>
+    </message>
+    <message>
+        <source>difference</source>
+        <translation>差</translation>
+    </message>
+    <message>
+        <source>the bracket pays more</source>
+        <translation>枠連が得</translation>
+    </message>
+    <message>
+        <source>the pairs pay more</source>
+        <translation>馬連が得</translation>
+    </message>
+    <message>
+        <source>%1 against what %2 implies (Harville)</source>
+        <translation>%1 と %2 から求めた値 (ハービル)</translation>
+    </message>
+    <message>
+        <source>market</source>
+        <translation>市場</translation>
+    </message>
+    <message>
+        <source>win</source>
+        <translation>単勝から</translation>
+    </message>
+    <message>
+        <source>ratio</source>
+        <translation>比</translation>
+    </message>
+    <message>
+        <source>backed beyond the win market</source>
+        <translation>単勝より売れている</translation>
+    </message>
+    <message>
+        <source>backed below the win market</source>
+        <translation>単勝より売れていない</translation>
+    </message>
+    <message>
+        <source>The pools against each other: each bracket pair against the quinella pairs it covers, and each quinella pair against the win market.</source>
+        <translation>券種どうしの比較: 枠連の各組とそれに含まれる馬連の組、馬連の各組と単勝。</translation>
+    </message>
+    <message>
+        <source>the view: bracket_quinella (枠連 against the 馬連 pairs it covers), quinella (馬連 against the win market) or all (the default)</source>
+        <translation>比べるもの: bracket_quinella (枠連とそれに含まれる馬連の組)、quinella (馬連と単勝) か all (既定)</translation>
+    </message>
+    <message>
+        <source>the share of each pool paid back, in percent: win, bracket quinella, quinella (default 80,77.5,77.5)</source>
+        <translation>各券種の払戻率 (パーセント): 単勝、枠連、馬連の順 (既定 80,77.5,77.5)</translation>
+    </message>
+    <message>
+        <source>mark a quinella pair backed RATIO times beyond what the win market implies, or below 1/RATIO of it (default 1.5)</source>
+        <translation>単勝から求めた値の RATIO 倍以上、または 1/RATIO 以下に売れている馬連の組に印を付ける (既定 1.5)</translation>
+    </message>
+    <message>
+        <source>--kind: %1 is not a view: use bracket_quinella, quinella or all</source>
+        <translation>--kind: %1 は比べるものではありません。bracket_quinella、quinella か all を指定してください</translation>
+    </message>
+    <message>
+        <source>--payout-rates: %1 is not three percentages above 0 and up to 100, win first: 80,77.5,77.5</source>
+        <translation>--payout-rates: %1 は 0 より大きく 100 以下の三つのパーセントではありません。単勝から順に 80,77.5,77.5 のように指定してください</translation>
+    </message>
+    <message>
+        <source>--pair-anomaly: %1 is not a ratio above 1</source>
+        <translation>--pair-anomaly: %1 は 1 より大きい比ではありません</translation>
+    </message>
+    <message>
+        <source>draw one race&apos;s brackets against their quinella pairs to the PNG file FILE instead (- writes standard output)</source>
+        <translation>代わりに一つのレースの枠連とそれに含まれる馬連の組を PNG ファイル FILE に描く (- は標準出力)</translation>
+    </message>
+    <message>
+        <source>-o: one race is drawn: choose one by --race N or --course, --date and --number</source>
+        <translation>-o: 描くのは一つのレースです: --race N か --course、--date、--number で一つ選んでください</translation>
+    </message>
+    <message>
+        <source>枠連 against the 馬連 pairs each bracket pair covers</source>
+        <translation>枠連とそれに含まれる馬連の組</translation>
+    </message>
+    <message>
+        <source>%1 runners; above: the bracket&apos;s odds, below: its pairs&apos; (1 / the sum of 1/odds)</source>
+        <translation>%1 頭立て。上: 枠連のオッズ、下: その組の馬連から (1 / 1/オッズの合計)</translation>
+    </message>
+    <message>
+        <source>−20% to +20%: green, the bracket pays more; orange, its pairs do</source>
+        <translation>−20% から +20%: 緑は枠連が得、橙は馬連の組が得</translation>
+    </message>
+    <message>
+        <source>left out: the %1 favourites</source>
+        <translation>除外: 上位 %1 番人気</translation>
+    </message>
+    <message>
+        <source>left out: odds above %1</source>
+        <translation>除外: オッズ %1 を超えるもの</translation>
+    </message>
+    <message>
+        <source>backed</source>
+        <translation>支持増</translation>
+    </message>
+    <message>
+        <source>fast</source>
+        <translation>急ピッチ</translation>
+    </message>
+    <message>
+        <source>up in rank</source>
+        <translation>人気上昇</translation>
+    </message>
+    <message>
+        <source>fast: down by %1% a minute or more</source>
+        <translation>急ピッチ: 1 分あたり %1% 以上下がったもの</translation>
+    </message>
+    <message>
+        <source>backed: implied share up by %1 points or more</source>
+        <translation>支持増: 支持率が %1 ポイント以上上がったもの</translation>
+    </message>
+    <message>
+        <source>up in rank: up %1 places or more in popularity</source>
+        <translation>人気上昇: 人気が %1 位以上上がったもの</translation>
+    </message>
+    <message>
+        <source>exit with 3 when an alert was found: a sharp fall, or a move another alert rule asks for</source>
+        <translation>知らせるべき動き (急落、またはほかの知らせる規則に当たる動き) があれば終了ステータス 3 で終わる</translation>
+    </message>
+    <message>
+        <source>v: an alert since the snapshot before, by the rules below</source>
+        <translation>v: 前のスナップショットから下の規則に当たる動き</translation>
+    </message>
+    <message>
+        <source>Race days %1 to %2</source>
+        <translation>開催日 %1 から %2</translation>
+    </message>
+    <message>
+        <source>Race days from %1</source>
+        <translation>開催日 %1 以降</translation>
+    </message>
+    <message>
+        <source>Race days up to %1</source>
+        <translation>開催日 %1 まで</translation>
+    </message>
+    <message>
+        <source>All race days</source>
+        <translation>すべての開催日</translation>
+    </message>
+    <message>
+        <source>%1: %2 races judged, %3 void left out; %4 flags of races without a result</source>
+        <translation>%1: 判定したレース %2、不成立で除外 %3、結果のないレースの検出 %4</translation>
+    </message>
+    <message>
+        <source>rule          kind              flagged    won  hit %  no odds   staked  returned  return %</source>
+        <translation>ルール        券種               対象数   的中 的中率 オッズ無     投資      払戻    回収率</translation>
+    </message>
+    <message>
+        <source>the database of the races&apos; snapshots (an SQLite file or a postgresql:// URL), which keeps the results beside them</source>
+        <translation>レースのスナップショットのデータベース (SQLite ファイルか postgresql:// URL)。結果もそこに保存します</translation>
+    </message>
+    <message>
+        <source>only the races of DATE (as 2026-11-22) and after</source>
+        <translation>DATE (2026-11-22 のように) 以降のレースだけ</translation>
+    </message>
+    <message>
+        <source>only the races of DATE (as 2026-11-22) and before</source>
+        <translation>DATE (2026-11-22 のように) 以前のレースだけ</translation>
+    </message>
+    <message>
+        <source>the output: text (the default), csv or json</source>
+        <translation>出力: text (既定)、csv、json</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not a date: give it as 2026-11-22</source>
+        <translation>%1: %2 は日付ではありません: 2026-11-22 のように指定してください</translation>
+    </message>
+    <message>
+        <source>--format: report writes text, csv or json</source>
+        <translation>--format: report が書けるのは text、csv、json です</translation>
+    </message>
+    <message>
+        <source>results needs --db DB, the database of the races&apos; snapshots</source>
+        <translation>results にはレースのスナップショットのデータベース --db DB が要ります</translation>
+    </message>
+    <message>
+        <source>report needs --db DB, the database of the snapshots and results</source>
+        <translation>report にはスナップショットと結果のデータベース --db DB が要ります</translation>
+    </message>
+    <message>
+        <source>report reads the database alone: no FILE is taken</source>
+        <translation>report はデータベースだけを読みます: FILE は取りません</translation>
+    </message>
+    <message>
+        <source>--to: comes before --from</source>
+        <translation>--to: --from より前です</translation>
+    </message>
+    <message>
+        <source>The races&apos; results kept beside their snapshots, for report to judge the alerts by.</source>
+        <translation>レースの結果をスナップショットと並べて保存します。report がアラートを判定するのに使います。</translation>
+    </message>
+    <message>
+        <source>FILE.csv holds a row a race: course,date,meeting,day,race,first,second,third; a dead heat as 3=7, void in first for a void race; - reads standard input. A result stored before is not stored again.</source>
+        <translation>FILE.csv は 1 レース 1 行: course,date,meeting,day,race,first,second,third。同着は 3=7、不成立のレースは first に void。- は標準入力を読みます。保存済みの結果は二度保存しません。</translation>
+    </message>
+    <message>
+        <source>What each alert rule&apos;s horses and pairs, and the favourites, won and returned at the final odds.</source>
+        <translation>各アラート規則が検出した馬と組、そして人気馬が、最終オッズで的中し払い戻した額。</translation>
+    </message>
+    <message>
+        <source>Reads the snapshots and results of the database DB: each race&apos;s moves are judged by the alert rules as watch judges them, and what they flagged by the race&apos;s result.</source>
+        <translation>データベース DB のスナップショットと結果を読みます: 各レースの動きを watch と同じアラート規則で判定し、検出したものをレースの結果で判定します。</translation>
+    </message>
+    <message>
+        <source>%1: its results table was made by a newer quillora-odds (version %2; this one knows %3); left untouched</source>
+        <translation>%1: 結果の表は新しい quillora-odds が作ったものです (バージョン %2。これが知るのは %3)。手を付けません</translation>
+    </message>
+    <message>
+        <source>%1: its results table is of no version this quillora-odds knows; left untouched</source>
+        <translation>%1: 結果の表はこの quillora-odds の知らないバージョンです。手を付けません</translation>
+    </message>
+    <message>
+        <source>larger than a file of results can be (64 MiB)</source>
+        <translation>結果のファイルとしては大きすぎます (64 MiB)</translation>
+    </message>
+    <message>
+        <source>%1: line %2: %3; the row is left out</source>
+        <translation>%1: %2 行目: %3。この行は除きます</translation>
+    </message>
+    <message>
+        <source>%1: line %2: %3</source>
+        <translation>%1: %2 行目: %3</translation>
+    </message>
+    <message>
+        <source>%1: no such race is stored; the row is left out</source>
+        <translation>%1: このレースは保存されていません。この行は除きます</translation>
+    </message>
+    <message>
+        <source>%1: another result of the race is stored (%2); it is kept and the row is left out</source>
+        <translation>%1: このレースには別の結果が保存されています (%2)。そちらを残し、この行は除きます</translation>
+    </message>
+    <message>
+        <source>%1: %2 result read, %3 new, %4 stored before</source>
+        <translation>%1: 結果 %2 件を読み、新規 %3 件、保存済み %4 件</translation>
+    </message>
+    <message>
+        <source>%1: %2 results read, %3 new, %4 stored before</source>
+        <translation>%1: 結果 %2 件を読み、新規 %3 件、保存済み %4 件</translation>
+    </message>
+    <message>
+        <source>%1: the stored result of a race of %2 cannot be read; it is left out</source>
+        <translation>%1: %2 のレースの保存された結果が読めません。除きます</translation>
+    </message>
+    <message>
         <source>The day&apos;s races, odds over time, movers and alerts as a page in the browser, live as snapshots are stored.</source>
         <translation>その日のレース、オッズの推移、オッズの動きとアラートをブラウザーのページで見せます。スナップショットが保存されるとすぐに更新します。</translation>
     </message>
@@ -788,10 +1328,6 @@
         <translation>serve は FILE を取りません: フォルダーを追うには --watch DIR を使います</translation>
     </message>
     <message>
-        <source>cannot load the page server&apos;s module: %1</source>
-        <translation>ページ配信のモジュールを読み込めません: %1</translation>
-    </message>
-    <message>
         <source>--listen %1: the address cannot be taken</source>
         <translation>--listen %1: そのアドレスを使えません</translation>
     </message>
@@ -802,6 +1338,49 @@
     <message>
         <source> (no --token guards it)</source>
         <translation> (--token による保護はありません)</translation>
+    </message>
+    <message>
+        <source>cannot load the page server&apos;s module: %1</source>
+        <translation>ページ配信のモジュールを読み込めません: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Results</name>
+    <message>
+        <source>no first place</source>
+        <translation>1 着がありません</translation>
+    </message>
+    <message>
+        <source>a dead heat leaves the next place empty</source>
+        <translation>同着の次の着順は空けてください</translation>
+    </message>
+    <message>
+        <source>a place is empty before a later one</source>
+        <translation>後の着順の前に空いた着順があります</translation>
+    </message>
+    <message>
+        <source>a horse is placed twice</source>
+        <translation>同じ馬が二度あります</translation>
+    </message>
+    <message>
+        <source>the first row must be the header course,date,meeting,day,race,first,second,third</source>
+        <translation>最初の行は見出し course,date,meeting,day,race,first,second,third でなければなりません</translation>
+    </message>
+    <message>
+        <source>a row has 8 fields</source>
+        <translation>行のフィールドは 8 つです</translation>
+    </message>
+    <message>
+        <source>the race is not named by course code, date YYYY-MM-DD, meeting, day and race number</source>
+        <translation>レースが競馬場コード、日付 YYYY-MM-DD、回、日、レース番号で示されていません</translation>
+    </message>
+    <message>
+        <source>a void race has no places</source>
+        <translation>不成立のレースに着順はありません</translation>
+    </message>
+    <message>
+        <source>a place is not horse numbers 1 to 18 joined by =</source>
+        <translation>着順が 1 から 18 の馬番 (同着は = でつなぐ) ではありません</translation>
     </message>
 </context>
 </TS>

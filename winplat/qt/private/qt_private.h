@@ -92,6 +92,9 @@ void watchWaylandDrops();
 // Whether the drop ending over window is read by watchWaylandDrops' reader,
 // so that the toolkit's drop event there is not read too.
 bool waylandReadsDropOn(const QWidget* window);
+// The drop ending over window is read by the toolkit (a drag of the
+// program's own, whose data is in memory): the reader gives its read up.
+void waylandLeavesDropOn(const QWidget* window);
 
 enum class Kind {
     Dialog,

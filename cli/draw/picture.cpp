@@ -1,0 +1,44 @@
+#include "cli/draw/picture.h"
+
+#include <QBuffer>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/l10n/l10n.h"
+
+namespace qodds {
+
+QFont ChartFont(double pixels, bool bold) {
+    QFont font;
+    font.setFamilies({"IPAPGothic", "IPAGothic", "Noto Sans CJK JP", "DejaVu Sans"});
+    font.setPixelSize(int(pixels));
+    font.setBold(bold);
+    return font;
+}
+
+bool SavePicture(const QImage& image, const std::string& path, std::string& why) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        why = L10n::tr("the picture could not be encoded");
+        return false;
+    }
+    // "-" writes standard output, as png -o - does.
+    std::FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
+    if (!f) {
+        why = std::strerror(errno);
+        return false;
+    }
+    const bool written =
+        std::fwrite(png.constData(), 1, std::size_t(png.size()), f) == std::size_t(png.size());
+    const int err = errno;
+    if ((f == stdout ? std::fflush(f) : std::fclose(f)) != 0 || !written) {
+        why = std::strerror(written ? errno : err);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qodds

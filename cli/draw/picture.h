@@ -1,0 +1,18 @@
+// What the tool's pictures share: their font and how they are written.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <string>
+
+namespace qodds {
+
+// The charts' font at a size in pixels: a Japanese face where one is
+// installed, so that course names and table names read.
+QFont ChartFont(double pixels, bool bold = false);
+
+// Writes the picture as PNG to path (file-system bytes; "-" standard
+// output); false with why when it could not, a full disk included.
+bool SavePicture(const QImage& image, const std::string& path, std::string& why);
+
+}  // namespace qodds

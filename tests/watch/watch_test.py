@@ -1,0 +1,783 @@
+#!/usr/bin/env python3
+"""quillora-odds watch on real folders followed through inotify, into a real
+SQLite file and a PostgreSQL server this test starts for itself (initdb and
+pg_ctl in a temporary folder, a Unix socket and no TCP, as an unprivileged
+user when run as root); the alert rules at their boundaries; movers; --at.
+
+Usage: watch_test.py TOOL SOURCE_DIR GENERATOR"""
+
+import csv
+import glob
+import json
+import os
+import re
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+TOOL, SRC, GEN = sys.argv[1:4]
+NOBODY = 65534
+SHORT = "/tmp" if os.access("/tmp", os.W_OK) else None
+# Conditions are waited on, not times; this only bounds a test gone wrong.
+LONG = 120
+
+
+def num(n, width):
+    return ("%0*d" % (width, n)).encode("ascii")
+
+
+def odds_field(v, width):
+    if isinstance(v, bytes):
+        return v + b" " * (width - len(v))
+    return ("%*d" % (width, v)).encode("ascii")
+
+
+def record(race=11, announced=900, win=None, course=4, meeting=5, day=1, date=(2026, 11, 7),
+           entered=18, scratched=0, kind=b"1", created=20261107):
+    """A record of the format; win odds in tenths, 18 of them."""
+    win = win or [30 + 10 * h for h in range(18)]
+    b = (num(course, 2) + b"ab12" + num(meeting, 2) + num(day, 2) + num(race, 2) +
+         num(date[0], 4) + num(date[1], 2) + num(date[2], 2) + kind + num(announced, 4) +
+         num(entered, 2) + num(scratched, 2) +
+         b"".join(odds_field(v, 5) for v in win) +
+         b"".join(odds_field(100 + k, 5) for k in range(36)) +
+         b"".join(odds_field(1000 + k, 6) for k in range(153)) + num(created, 8))
+    assert len(b) == 1225
+    return b + b"\r\n"
+
+
+def morning(races=3, snapshots=3, fall_at=None):
+    """Snapshots every ten minutes from 9:00; horse 3 of each race falls from
+    20.0 to 12.0 (40 %) at snapshot fall_at (the last by default)."""
+    fall_at = snapshots - 1 if fall_at is None else fall_at
+    out = []
+    for k in range(snapshots):
+        recs = []
+        for r in range(1, races + 1):
+            win = [30 + 10 * h for h in range(18)]
+            win[2] = 120 if k >= fall_at else 200
+            recs.append(record(race=r, announced=900 + 10 * k, win=win))
+        out.append(recs)
+    return out
+
+
+def env_without_pg():
+    e = dict(os.environ)
+    for k in list(e):
+        if k.startswith("PG"):
+            del e[k]
+    return e
+
+
+def run(*args, timeout=LONG):
+    p = subprocess.run([TOOL, *args], capture_output=True, env=env_without_pg(), timeout=timeout)
+    return p.returncode, p.stdout.decode(), p.stderr.decode()
+
+
+def events(text):
+    return [json.loads(l) for l in text.splitlines() if l]
+
+
+class Watch:
+    """A watch running in the background, its events read as they come."""
+
+    def __init__(self, *args):
+        self.p = subprocess.Popen([TOOL, "watch", *args], stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, env=env_without_pg())
+        self.events = []
+        self.cond = threading.Condition()
+        self.err = b""
+        threading.Thread(target=self._read, daemon=True).start()
+        threading.Thread(target=self._read_err, daemon=True).start()
+
+    def _read(self):
+        for line in self.p.stdout:
+            with self.cond:
+                self.events.append(json.loads(line))
+                self.cond.notify_all()
+
+    def _read_err(self):
+        self.err = self.p.stderr.read()
+
+    def wait_for(self, pred, what):
+        deadline = time.monotonic() + LONG
+        with self.cond:
+            while not pred(self.events):
+                left = deadline - time.monotonic()
+                if left <= 0 or self.p.poll() is not None and not pred(self.events):
+                    if self.p.poll() is not None:
+                        # What it wrote before it ended may still be on its way.
+                        self.cond.wait(1)
+                        if pred(self.events):
+                            return
+                    raise AssertionError("%s: not seen; events %r, stderr %r" %
+                                         (what, self.events, self.err))
+                self.cond.wait(min(left, 0.5))
+
+    def ready(self):
+        self.wait_for(lambda ev: any(e["event"] == "watching" for e in ev), "watching")
+        return self
+
+    def files_done(self, n):
+        self.wait_for(lambda ev: len([e for e in ev if e["event"] in ("file", "refused")]) >= n,
+                      "%d files" % n)
+
+    def of(self, kind):
+        with self.cond:
+            return [e for e in self.events if e["event"] == kind]
+
+    def stop(self, sig=signal.SIGTERM):
+        if self.p.poll() is None:
+            self.p.send_signal(sig)
+        code = self.p.wait(LONG)
+        time.sleep(0)  # let the reader threads see the end of the pipes
+        return code
+
+    def kill(self):
+        self.p.kill()
+        self.p.wait(LONG)
+
+
+def alert_keys(evs):
+    return sorted((e["race"], e["kind"], e.get("horse"), e["announced"]) for e in evs
+                  if e["event"] == "alert")
+
+
+def put(path, records, pieces=1, via_rename=True):
+    """Writes a file as downloaders do: in pieces into a part file, renamed
+    into place; or in pieces into the file itself, closed once at the end."""
+    data = b"".join(records)
+    target = path + ".part" if via_rename else path
+    with open(target, "wb") as f:
+        step = max(1, len(data) // pieces)
+        for k in range(0, len(data), step):
+            f.write(data[k:k + step])
+            f.flush()
+            os.fsync(f.fileno())
+    if via_rename:
+        os.rename(target, path)
+
+
+def fds_on(pid, path):
+    n = 0
+    real = os.path.realpath(path)
+    for fd in glob.glob("/proc/%d/fd/*" % pid):
+        try:
+            if os.readlink(fd) == real:
+                n += 1
+        except OSError:
+            pass
+    return n
+
+
+def wait_until(pred, what):
+    deadline = time.monotonic() + LONG
+    while not pred():
+        if time.monotonic() > deadline:
+            raise AssertionError(what + ": not seen")
+        time.sleep(0.01)
+
+
+class Tmp(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = os.path.join(self.tmp.name, "live")
+        os.mkdir(self.dir)
+        self.db = os.path.join(self.tmp.name, "day.sqlite")
+        self.watches = []
+
+    def tearDown(self):
+        for w in self.watches:
+            if w.p.poll() is None:
+                w.kill()
+        self.tmp.cleanup()
+
+    def watch(self, *args, db=None):
+        w = Watch("--db", db or self.db, *args, self.dir)
+        self.watches.append(w)
+        return w
+
+    def count(self, sql):
+        c = sqlite3.connect(self.db)
+        try:
+            return c.execute(sql).fetchone()[0]
+        finally:
+            c.close()
+
+
+class Folders(Tmp):
+    def test_a_file_written_in_pieces_is_taken_once_whole(self):
+        w = self.watch().ready()
+        m = morning(races=3, snapshots=2)
+        put(os.path.join(self.dir, "0900.odds"), m[0], pieces=7)
+        # Written in pieces into its own name and closed once.
+        put(os.path.join(self.dir, "0910.odds"), m[1], pieces=5, via_rename=False)
+        w.files_done(2)
+        self.assertEqual(w.of("refused"), [])
+        self.assertEqual(len(w.of("stored")), 6)
+        self.assertEqual([e["announced"] for e in w.of("stored")], ["09:00"] * 3 + ["09:10"] * 3)
+        self.assertEqual(len(w.of("alert")), 3)
+        self.assertEqual({e["horse"] for e in w.of("alert")}, {3})
+        self.assertEqual(w.stop(), 3)
+        self.assertEqual(self.count("SELECT count(*) FROM snapshots"), 6)
+
+    def test_a_cut_file_is_refused_whole_then_taken_when_rewritten(self):
+        w = self.watch().ready()
+        recs = morning(races=3, snapshots=1)[0]
+        path = os.path.join(self.dir, "0900.odds")
+        with open(path, "wb") as f:
+            f.write(b"".join(recs)[:-600])
+        w.files_done(1)
+        self.assertEqual(len(w.of("refused")), 1, w.events)
+        self.assertEqual(self.count("SELECT count(*) FROM snapshots"), 0)
+        put(path, recs)
+        w.files_done(2)
+        self.assertEqual(len(w.of("stored")), 3)
+        self.assertEqual(w.stop(), 0)
+
+    def test_a_rewrite_with_new_content_is_a_new_snapshot(self):
+        w = self.watch().ready()
+        m = morning(races=2, snapshots=2)
+        path = os.path.join(self.dir, "latest.odds")
+        put(path, m[0], via_rename=False)
+        w.files_done(1)
+        # The same content again stores nothing; the next snapshot does.
+        put(path, m[0], via_rename=False)
+        w.files_done(2)
+        put(path, m[1], via_rename=False)
+        w.files_done(3)
+        files = w.of("file")
+        self.assertEqual([(f["new"], f["stored_before"]) for f in files], [(2, 0), (0, 2), (2, 0)])
+        self.assertEqual(len(w.of("alert")), 2)
+        w.stop()
+
+    def test_a_folder_made_later_is_followed(self):
+        w = self.watch().ready()
+        sub = os.path.join(self.dir, "tokyo", "day1")
+        os.makedirs(sub)
+        # A file landing at once in the new folder may come before its watch.
+        put(os.path.join(sub, "0900.odds"), morning(1, 1)[0])
+        w.files_done(1)
+        put(os.path.join(sub, "0910.odds"), [record(race=1, announced=910)])
+        w.files_done(2)
+        self.assertEqual(len(w.of("stored")), 2)
+        w.stop()
+
+    def test_names_of_files_being_written_are_left_alone(self):
+        w = self.watch().ready()
+        for name in (".0900.odds", "0900.odds.part", "0900.odds.tmp", "0900.odds~"):
+            with open(os.path.join(self.dir, name), "wb") as f:
+                f.write(b"\0" * 10)
+        put(os.path.join(self.dir, "0900.odds"), morning(1, 1)[0])
+        w.files_done(1)
+        self.assertEqual([e["event"] for e in w.events], ["watching", "stored", "file"])
+        w.stop()
+
+
+class Restart(Tmp):
+    def test_catching_up_alerts_only_what_came_while_none_ran(self):
+        m = morning(races=2, snapshots=4, fall_at=1)
+        put(os.path.join(self.dir, "0900.odds"), m[0])
+        put(os.path.join(self.dir, "0910.odds"), m[1])
+        # What lay there before the first start: stored, no alert.
+        w = self.watch().ready()
+        self.assertEqual(len(w.of("stored")), 4)
+        self.assertEqual(w.of("alert"), [])
+        self.assertEqual(w.stop(), 0)
+        # Horse 3 comes back up and falls again while no watch runs.
+        m[2][0] = record(race=1, announced=920, win=[30 + 10 * h if h != 2 else 200
+                                                     for h in range(18)])
+        put(os.path.join(self.dir, "0920.odds"), m[2])
+        put(os.path.join(self.dir, "0930.odds"), m[3])
+        w = self.watch().ready()
+        self.assertEqual(len(w.of("stored")), 4)
+        self.assertEqual([(e["race"], e["announced"]) for e in w.of("alert")], [(1, "09:30")])
+        self.assertEqual(w.stop(), 3)
+        # Started again, nothing: no file is read again.
+        w = self.watch().ready()
+        self.assertEqual([e["event"] for e in w.events], ["watching"])
+        self.assertEqual(w.stop(), 0)
+        # --alert-existing gives what was never given, once.
+        code, out, err = run("watch", "--db", self.db, "--once", "--alert-existing", self.dir)
+        self.assertEqual((code, err), (3, ""))
+        self.assertEqual([(e["race"], e["announced"]) for e in events(out) if
+                          e["event"] == "alert"], [(1, "09:10"), (2, "09:10")])
+        code, out, err = run("watch", "--db", self.db, "--once", "--alert-existing", self.dir)
+        self.assertEqual((code, [e["event"] for e in events(out)]), (0, ["file"] * 4))
+
+    def hold_lock(self):
+        """Another writer holding the database, so that the watch's store
+        waits inside its transaction."""
+        c = sqlite3.connect(self.db, isolation_level=None)
+        c.execute("BEGIN IMMEDIATE")
+        return c
+
+    def test_kill_9_during_a_store_and_a_restart(self):
+        m = morning(races=3, snapshots=3)
+        w = self.watch().ready()
+        put(os.path.join(self.dir, "0900.odds"), m[0])
+        put(os.path.join(self.dir, "0910.odds"), m[1])
+        w.files_done(2)
+        lock = self.hold_lock()
+        put(os.path.join(self.dir, "0920.odds"), m[2])
+        # The store has opened the database beside the watch's own
+        # connection and waits for the lock.
+        wait_until(lambda: fds_on(w.p.pid, self.db) >= 2, "the store waiting")
+        w.kill()
+        lock.rollback()
+        lock.close()
+        first = list(w.events)
+        w = self.watch().ready()
+        both = first + w.events
+        self.assertEqual(self.count("SELECT count(*) FROM snapshots"), 9)
+        self.assertEqual(len([e for e in both if e["event"] == "stored"]), 9)
+        keys = alert_keys(both)
+        self.assertEqual(keys, sorted(set(keys)))
+        self.assertEqual(len(keys), 3)
+        self.assertEqual(self.count("SELECT count(*) FROM watch_alerts"), 3)
+        self.assertEqual(w.stop(), 3)
+
+    def test_kill_9_amid_the_writes_of_a_large_file(self):
+        # A file of many snapshots, killed once its journal shows writing:
+        # whatever the moment, nothing is lost, doubled or given twice.
+        recs = [record(race=1 + k % 12, meeting=1 + k // 12 % 90, day=1 + k // 1080, announced=900)
+                for k in range(1500)]
+        w = self.watch().ready()
+        put(os.path.join(self.dir, "season.odds"), recs)
+        wait_until(lambda: os.path.exists(self.db + "-journal") or w.of("file"), "writing")
+        w.kill()
+        first = list(w.events)
+        w = self.watch().ready()
+        stored = [e for e in first + w.events if e["event"] == "stored"]
+        self.assertEqual(self.count("SELECT count(*) FROM snapshots"), 1500)
+        self.assertEqual(self.count("SELECT count(*) FROM win"), 1500 * 18)
+        self.assertEqual(len(stored), 1500)
+        w.stop()
+
+    def test_sigterm_mid_store_completes_it_then_stops(self):
+        w = self.watch().ready()
+        m = morning(races=2, snapshots=2)
+        put(os.path.join(self.dir, "0900.odds"), m[0])
+        w.files_done(1)
+        lock = self.hold_lock()
+        put(os.path.join(self.dir, "0910.odds"), m[1])
+        wait_until(lambda: fds_on(w.p.pid, self.db) >= 2, "the store waiting")
+        w.p.send_signal(signal.SIGTERM)
+        lock.rollback()
+        lock.close()
+        self.assertEqual(w.p.wait(LONG), 3)
+        w.files_done(2)
+        self.assertEqual(self.count("SELECT count(*) FROM snapshots"), 4)
+        self.assertEqual(len(w.of("alert")), 2)
+
+    def test_a_newer_version_of_the_watch_tables_is_refused(self):
+        self.assertEqual(run("watch", "--db", self.db, "--once", self.dir)[0], 0)
+        c = sqlite3.connect(self.db)
+        c.execute("UPDATE watch_meta SET value = '9' WHERE name = 'schema_version'")
+        c.commit()
+        c.close()
+        code, out, err = run("watch", "--db", self.db, "--once", self.dir)
+        self.assertEqual((code, out), (1, ""))
+        self.assertIn("newer quillora-odds (version 9", err)
+
+    def test_a_database_of_store_alone_gains_the_watch_tables(self):
+        path = os.path.join(self.tmp.name, "a.odds")
+        put(path, morning(1, 1)[0])
+        self.assertEqual(run("store", "--db", self.db, path)[0], 0)
+        self.assertEqual(run("watch", "--db", self.db, "--once", self.dir)[0], 0)
+        self.assertEqual(self.count("SELECT value FROM watch_meta"), "1")
+        self.assertEqual(self.count("SELECT count(*) FROM snapshots"), 1)
+        # store and history go on as before.
+        self.assertEqual(run("store", "--db", self.db, path)[0], 0)
+        self.assertEqual(run("history", "--db", self.db, "--format", "json")[0], 0)
+
+
+class Exec(Tmp):
+    def test_a_failing_command_is_told_and_the_watch_goes_on(self):
+        out = os.path.join(self.tmp.name, "got")
+        w = self.watch("--exec", "sh -c 'cat >> \"$0\"; exit 4' " + out).ready()
+        m = morning(races=1, snapshots=3, fall_at=1)
+        m[2][0] = record(race=1, announced=920, win=[30 + 10 * h if h != 2 else 200
+                                                     for h in range(18)])
+        m.append([record(race=1, announced=930, win=[30 + 10 * h if h != 2 else 110
+                                                      for h in range(18)])])
+        for k, recs in enumerate(m):
+            put(os.path.join(self.dir, "%d.odds" % k), recs)
+        w.files_done(4)
+        w.wait_for(lambda ev: len([e for e in ev if e["event"] == "exec_failed"]) >= 2, "fails")
+        failed = w.of("exec_failed")
+        self.assertEqual({(e["how"], e["code"]) for e in failed}, {("failed", 4)})
+        self.assertEqual(sorted(e["alert"]["announced"] for e in failed), ["09:10", "09:30"])
+        with open(out) as f:
+            got = [json.loads(l) for l in f]
+        self.assertEqual([g["announced"] for g in got], ["09:10", "09:30"])
+        self.assertEqual(w.stop(), 3)
+        self.assertIn(b"exited with status 4", w.err)
+
+    def test_a_hanging_command_is_stopped_in_its_time(self):
+        w = self.watch("--exec", "sleep 1000", "--exec-timeout", "1").ready()
+        m = morning(races=1, snapshots=2)
+        for k, recs in enumerate(m):
+            put(os.path.join(self.dir, "%d.odds" % k), recs)
+        w.wait_for(lambda ev: any(e["event"] == "exec_failed" for e in ev), "timed out")
+        self.assertEqual(w.of("exec_failed")[0]["how"], "timed_out")
+        # Still watching.
+        put(os.path.join(self.dir, "later.odds"), [record(race=2, announced=930)])
+        w.files_done(3)
+        self.assertEqual(w.stop(), 3)
+        self.assertEqual(subprocess.run(["pgrep", "-f", "sleep 1000"],
+                                        capture_output=True).stdout, b"")
+
+    def test_a_command_that_cannot_start(self):
+        code, out, err = run("watch", "--db", self.db, "--once", "--alert-existing", "--exec",
+                             "/nonexistent/notify", self.dir)
+        self.assertEqual(code, 0)
+        self.assertEqual(run("watch", "--exec", "'open", "--db", self.db, self.dir)[0], 2)
+
+
+class LiveDay(Tmp):
+    def test_the_generators_live_day_through_a_watch(self):
+        w = self.watch("--kind", "all").ready()
+        gen = subprocess.run([GEN, "--course", "5", "--date", "20261114", "--meeting", "5",
+                              "--day", "3", "--seed", "7", "--live", self.dir, "--every", "0.1",
+                              "--snapshots", "12"], capture_output=True, timeout=LONG)
+        self.assertEqual((gen.returncode, gen.stderr), (0, b""))
+        landed = gen.stdout.decode().splitlines()
+        self.assertEqual(len(landed), 12)
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted(os.path.basename(l) for l in landed))
+        w.files_done(12)
+        self.assertEqual(w.stop(), 3)
+        # Each file whole when taken: no piece refused, twelve races in each.
+        self.assertEqual(w.of("refused"), [])
+        self.assertEqual([f["new"] for f in w.of("file")], [12] * 12)
+        self.assertEqual(len(w.of("stored")), 144)
+        # The backed outsiders of races 3, 7 and 11 fall sharply once each.
+        falls = {(a["race"], a["horse"]) for a in w.of("alert")
+                 if a["kind"] == "win" and "threshold" in a["rules"]}
+        self.assertEqual(sorted(r for r, _ in falls), [3, 7, 11])
+        # Races 7 and 11 have a horse scratched along the way.
+        code, out, err = run("history", "--kind", "win", "--format", "json", "--db", self.db)
+        scratched = sorted(r["race"] for r in json.loads(out)["races"]
+                           if any(l["scratchings"] for l in r["win"]))
+        self.assertEqual(scratched, [7, 11])
+
+
+class Rules(Tmp):
+    """Each rule at its boundary: two snapshots ten minutes apart, horse 3
+    moving from its odds before to its odds now, the rest standing; watch,
+    diff and history asked the same and answering the same."""
+
+    def alerts(self, before, now, *options, minutes=10):
+        d = tempfile.mkdtemp(dir=self.tmp.name)
+        win_a = [50 + 10 * h for h in range(18)]
+        win_b = list(win_a)
+        win_a[2], win_b[2] = before, now
+        a, b = os.path.join(d, "a.odds"), os.path.join(d, "b.odds")
+        put(a, [record(race=1, announced=900, win=win_a)])
+        put(b, [record(race=1, announced=900 + minutes, win=win_b)])
+        code, out, err = run("watch", "--db", os.path.join(d, "db.sqlite"), "--once",
+                             "--alert-existing", *options, d)
+        self.assertEqual(err, "")
+        evs = [e for e in events(out) if e["event"] == "alert"]
+        self.assertEqual(code, 3 if evs else 0)
+        watched = [e["rules"] for e in evs if e["horse"] == 3]
+        # Only --threshold: the plain outputs, their falls the threshold's.
+        plain = not any(o in options for o in ("--share-points", "--per-minute", "--rank-jump",
+                                                "--skip-favourites", "--max-odds"))
+        code, out, err = run("diff", "--format", "json", "--alert", *options, a, b)
+        self.assertEqual(err, "")
+        doc = json.loads(out)
+        self.assertEqual("alert_rules" in doc, not plain)
+        cells = [c for r in doc["races"] for t in ("win", "bracket_quinella", "quinella")
+                 for c in r.get(t, [])]
+        if plain:
+            flagged = [["threshold"] for c in cells if c["fell"]]
+        else:
+            flagged = [c["rules"] for c in cells if c["rules"]]
+            for c in cells:
+                self.assertEqual(c["rule"], c["rules"][0] if c["rules"] else None)
+        self.assertEqual(code, 3 if flagged else 0, "diff")
+        diffed = [c["rules"] if not plain else ["threshold"] for c in cells
+                  if c.get("horse") == 3 and (c["fell"] if plain else c["rules"])]
+        code, out, err = run("history", "--format", "json", "--alert", *options, a, b)
+        self.assertEqual(err, "")
+        doc = json.loads(out)
+        lines = [l for r in doc["races"] for t in ("win", "bracket_quinella", "quinella")
+                 for l in r.get(t, [])]
+        if plain:
+            self.assertNotIn("alerts", lines[0])
+            flagged = [["threshold"] for l in lines for _ in l["sharp_falls"]]
+            told = [["threshold"] for l in lines if l.get("horse") == 3 for _ in l["sharp_falls"]]
+        else:
+            flagged = [x["rules"] for l in lines for x in l["alerts"]]
+            told = [x["rules"] for l in lines if l.get("horse") == 3 for x in l["alerts"]]
+            for l in lines:
+                for x in l["alerts"]:
+                    self.assertEqual((x["snapshot"], x["rule"]), (1, x["rules"][0]))
+        self.assertEqual(code, 3 if flagged else 0, "history")
+        self.assertEqual(diffed, watched, "diff against watch")
+        self.assertEqual(told, watched, "history against watch")
+        return watched
+
+    def share(self, tenths, horse_odds):
+        others = [50 + 10 * h for h in range(18)]
+        others[2] = horse_odds
+        total = sum(1 / o for o in others)
+        return 100 / horse_odds / total
+
+    def test_boundaries(self):
+        a = self.share(0, 200)
+        b = self.share(0, 160)
+        pts = b - a
+        cases = [
+            # before, now, options, rules met
+            (200, 160, ["--threshold", "20"], [["threshold"]]),
+            (200, 161, ["--threshold", "20"], []),
+            (200, 200, ["--threshold", "0"], []),
+            (200, 199, ["--threshold", "0"], [["threshold"]]),
+            (200, 160, ["--threshold", "100", "--share-points", "%.6f" % (pts - 1e-6)],
+             [["share_points"]]),
+            (200, 160, ["--threshold", "100", "--share-points", "%.6f" % (pts + 1e-3)], []),
+            # 20 % in ten minutes: 2 % a minute.
+            (200, 160, ["--threshold", "100", "--per-minute", "2"], [["per_minute"]]),
+            (200, 160, ["--threshold", "100", "--per-minute", "2.1"], []),
+            (200, 160, ["--threshold", "100", "--per-minute", "1"], []),  # no time between
+            # From 16th (20.0 among 5.0 .. 22.0) to 12th (16.0) is four places.
+            (200, 160, ["--threshold", "100", "--rank-jump", "4"], [["rank_jump"]]),
+            (200, 160, ["--threshold", "100", "--rank-jump", "5"], []),
+            (200, 160, ["--share-points", "0.1", "--rank-jump", "1"],
+             [["threshold", "share_points", "rank_jump"]]),
+            # Filters: the favourites, odds above a limit, the kind.
+            (200, 40, ["--skip-favourites", "1"], []),
+            (200, 40, ["--skip-favourites", "0"], [["threshold"]]),
+            (200, 160, ["--max-odds", "16"], [["threshold"]]),
+            (200, 160, ["--max-odds", "15.9"], []),
+            (200, 160, ["--kind", "quinella"], []),
+        ]
+        for before, now, options, rules in cases:
+            with self.subTest(before=before, now=now, options=options):
+                minutes = 0 if options[-1] == "1" and "--per-minute" in options else 10
+                self.assertEqual(self.alerts(before, now, *options, minutes=minutes), rules)
+
+    def test_texts_and_csv_name_the_rule(self):
+        d = self.dir
+        win_a = [50 + 10 * h for h in range(18)]
+        win_b = list(win_a)
+        win_b[2] = 40  # 7.0 to 4.0: a fall, and the share up
+        a, b = os.path.join(d, "a.odds"), os.path.join(d, "b.odds")
+        put(a, [record(race=1, announced=900, win=win_a)])
+        put(b, [record(race=1, announced=910, win=win_b)])
+        rules = ["--kind", "win", "--share-points", "5"]
+        code, out, err = run("diff", *rules, a, b)
+        (line,) = [l for l in out.splitlines() if l.startswith("    3 ")]
+        self.assertTrue(line.endswith("  fell, backed"), line)
+        self.assertIn("backed: implied share up by 5.00 points or more", out)
+        code, out, err = run("diff", "--format", "csv", *rules, a, b)
+        rows = out.splitlines()
+        self.assertTrue(rows[0].endswith(",state_change,rules"))
+        self.assertEqual([r.rsplit(",", 1)[1] for r in rows[1:] if r.split(",")[-1]],
+                         ["threshold;share_points"])
+        code, out, err = run("history", "--format", "csv", *rules, a, b)
+        rows = list(csv.DictReader(out.splitlines()))
+        self.assertEqual([(r["first"], r["snapshot"], r["rules"]) for r in rows if r["rules"]],
+                         [("3", "1", "threshold;share_points")])
+        code, out, err = run("history", *rules, a, b)
+        self.assertIn("v: an alert since the snapshot before, by the rules below", out)
+        self.assertIn("backed: implied share up by 5.00 points or more", out)
+
+    def test_the_alert_names_the_move(self):
+        d = self.dir
+        m = morning(races=1, snapshots=2)
+        put(os.path.join(d, "a.odds"), m[0])
+        put(os.path.join(d, "b.odds"), m[1])
+        code, out, err = run("watch", "--db", self.db, "--once", "--alert-existing", d)
+        (alert,) = [e for e in events(out) if e["event"] == "alert"]
+        self.assertEqual({k: alert[k] for k in ("kind", "horse", "odds_before", "odds_now",
+                                                "change_pct", "minutes", "rule",
+                                                "announced_before", "announced")},
+                         {"kind": "win", "horse": 3, "odds_before": 20.0, "odds_now": 12.0,
+                          "change_pct": -40.0, "minutes": 10, "rule": "threshold",
+                          "announced_before": "09:00", "announced": "09:10"})
+        self.assertGreater(alert["share_points"], 0)
+
+
+class MoversAndAt(Tmp):
+    def files(self):
+        m = morning(races=2, snapshots=3, fall_at=2)
+        paths = []
+        for k, recs in enumerate(m):
+            paths.append(os.path.join(self.dir, "%d.odds" % k))
+            put(paths[-1], recs)
+        return paths
+
+    def test_at_between_and_on_snapshot_times(self):
+        paths = self.files()
+        for at, announced in (("09:10", "09:10"), ("09:15", "09:10"), ("09:20", "09:20"),
+                              ("2026-11-07 09:05", "09:00"), ("09:00", "09:00")):
+            with self.subTest(at=at):
+                code, out, err = run("show", "--at", at, "--format", "json", "--kind", "win",
+                                     *paths)
+                self.assertEqual((code, err), (0, ""))
+                races = json.loads(out)["races"]
+                self.assertEqual([r["announced"] for r in races], [announced] * 2)
+        code, out, err = run("show", "--at", "08:59", "--format", "json", *paths)
+        self.assertEqual((code, json.loads(out)["races"]), (0, []))
+        code, out, err = run("show", "--at", "2026-11-08 09:30", "--format", "json", *paths)
+        self.assertEqual(json.loads(out)["races"], [])
+        code, out, err = run("history", "--until", "09:10", "--format", "json", *paths)
+        self.assertEqual([len(r["snapshots"]) for r in json.loads(out)["races"]], [2, 2])
+        # From the database the same.
+        self.assertEqual(run("store", "--db", self.db, *paths)[0], 0)
+        code, out, err = run("rank", "--db", self.db, "--at", "09:15", "--format", "json")
+        self.assertEqual([r["announced"] for r in json.loads(out)["races"]], ["09:10"] * 2)
+        self.assertEqual(run("show", "--at", "9:75", *paths)[0], 2)
+
+    def test_movers(self):
+        paths = self.files()
+        code, out, err = run("movers", "--format", "json", *paths)
+        self.assertEqual((code, err), (0, ""))
+        board = json.loads(out)
+        top = board["steamers"][0]
+        self.assertEqual((top["horse"], top["odds_first"], top["odds_last"], top["rule"]),
+                         (3, 20.0, 12.0, "threshold"))
+        self.assertEqual({(s["race"], s["horse"]) for s in board["steamers"]}, {(1, 3), (2, 3)})
+        self.assertEqual(len(board["drifters"]), 2 * 17)
+        self.assertTrue(all(d["share_points"] < 0 for d in board["drifters"]))
+        # Before the fall nothing moved; --since after it, nothing either.
+        code, out, err = run("movers", "--at", "09:15", "--format", "json", *paths)
+        self.assertEqual(json.loads(out), {"steamers": [], "drifters": []})
+        code, out, err = run("movers", "--since", "09:20", "--format", "json", *paths)
+        self.assertEqual(json.loads(out), {"steamers": [], "drifters": []})
+        code, out, err = run("movers", "--format", "csv", *paths)
+        rows = out.splitlines()
+        self.assertEqual(len(rows), 1 + 2 + 34)
+        self.assertTrue(rows[1].startswith("steamer,4,"))
+        code, out, err = run("movers", *paths)
+        self.assertTrue(all(len(l) <= 100 for l in out.splitlines()), out)
+        self.assertEqual(run("movers", "--db", self.db, *paths)[0], 1)  # no such database
+
+
+# The PostgreSQL server, started once for the tests that need it.
+PG = {}
+
+
+def find_server():
+    for d in sorted(glob.glob("/usr/lib/postgresql/*/bin"), key=lambda p: [
+            int(x) for x in re.findall(r"\d+", p)], reverse=True):
+        if os.access(os.path.join(d, "initdb"), os.X_OK):
+            return d
+    initdb = shutil.which("initdb")
+    return os.path.dirname(initdb) if initdb else None
+
+
+def as_server_user(cmd):
+    if os.geteuid() != 0:
+        return cmd
+    return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", *cmd]
+
+
+def start_server():
+    if PG:
+        return
+    bindir = find_server()
+    if not bindir:
+        PG["skip"] = "no PostgreSQL server programs (initdb, pg_ctl); install postgresql"
+        return
+    top = tempfile.mkdtemp(prefix="qpw-", dir=SHORT)
+    if os.geteuid() == 0:
+        os.chown(top, NOBODY, NOBODY)
+    data = os.path.join(top, "data")
+    subprocess.run(as_server_user([os.path.join(bindir, "initdb"), "-D", data, "-U", "postgres",
+                                   "-A", "trust", "-E", "UTF8", "--no-locale", "-N"]),
+                   check=True, capture_output=True, timeout=LONG)
+    subprocess.run(as_server_user([os.path.join(bindir, "pg_ctl"), "-D", data, "-w", "-l",
+                                   os.path.join(top, "log"), "-o",
+                                   "-k %s -c listen_addresses='' -c fsync=off" % top, "start"]),
+                   check=True, capture_output=True, timeout=LONG)
+    PG.update(bindir=bindir, top=top, data=data, n=0)
+    signal.signal(signal.SIGTERM, lambda *_: (tearDownModule(), os._exit(1)))
+
+
+def tearDownModule():
+    if PG.get("stopped") or "data" not in PG:
+        return
+    PG["stopped"] = True
+    subprocess.run(as_server_user([os.path.join(PG["bindir"], "pg_ctl"), "-D", PG["data"],
+                                   "-m", "immediate", "stop"]), capture_output=True)
+    shutil.rmtree(PG["top"], True)
+
+
+def psql(dbname, sql):
+    p = subprocess.run([os.path.join(PG["bindir"], "psql"), "-X", "-q", "-At", "-v",
+                        "ON_ERROR_STOP=1", "-h", PG["top"], "-U", "postgres", "-d", dbname,
+                        "-c", sql], capture_output=True, timeout=LONG)
+    if p.returncode != 0:
+        raise AssertionError(p.stderr.decode())
+    return p.stdout.decode()
+
+
+class Postgres(Tmp):
+    def setUp(self):
+        start_server()
+        if "skip" in PG:
+            self.skipTest(PG["skip"])
+        super().setUp()
+        PG["n"] += 1
+        self.dbname = "w%d" % PG["n"]
+        psql("postgres", "CREATE DATABASE %s" % self.dbname)
+        self.url = "postgresql:///%s?host=%s&user=postgres" % (self.dbname, PG["top"])
+
+    def test_two_watches_into_one_database_alert_once(self):
+        a = self.watch(db=self.url).ready()
+        b = self.watch(db=self.url).ready()
+        # A reader that hears of each stored snapshot without polling.
+        listener = subprocess.Popen(
+            [os.path.join(PG["bindir"], "psql"), "-X", "-q", "-h", PG["top"], "-U", "postgres",
+             "-d", self.dbname], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT)
+        listener.stdin.write(b"LISTEN quillora_snapshots;\n")
+        listener.stdin.flush()
+        psql(self.dbname, "SELECT 1")
+        m = morning(races=3, snapshots=4, fall_at=1)
+        for k in range(1, 4):
+            m[k] = [record(race=r, announced=900 + 10 * k,
+                           win=[30 + 10 * h if h != 2 else (120 if k % 2 else 200)
+                                for h in range(18)]) for r in range(1, 4)]
+        for k, recs in enumerate(m):
+            put(os.path.join(self.dir, "%d.odds" % k), recs)
+        a.files_done(4)
+        b.files_done(4)
+        both = a.events + b.events
+        keys = alert_keys(both)
+        self.assertEqual(keys, sorted(set(keys)))
+        self.assertEqual(len(keys), 6)  # 9:10 and 9:30, three races
+        self.assertEqual(len([e for e in both if e["event"] == "stored"]), 12)
+        self.assertEqual(psql(self.dbname, "SELECT count(*) FROM snapshots"), "12\n")
+        self.assertEqual(psql(self.dbname, "SELECT count(*) FROM watch_alerts"), "6\n")
+        self.assertEqual({a.stop(), b.stop()} <= {0, 3}, True)
+        listener.stdin.write(b"SELECT 'end';\n")
+        listener.stdin.close()
+        heard = listener.stdout.read().decode()
+        listener.wait(LONG)
+        self.assertEqual(heard.count('notification "quillora_snapshots"'), 12, heard)
+
+    def test_restart_on_postgres(self):
+        m = morning(races=2, snapshots=2)
+        w = self.watch(db=self.url).ready()
+        put(os.path.join(self.dir, "0.odds"), m[0])
+        w.files_done(1)
+        w.kill()
+        put(os.path.join(self.dir, "1.odds"), m[1])
+        w = self.watch(db=self.url).ready()
+        self.assertEqual(len(w.of("alert")), 2)
+        self.assertEqual(w.stop(), 3)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
