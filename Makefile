@@ -104,6 +104,7 @@ fuzz:
 bench: build
 	$(BUILD)/bench/quillora_userbench --out $(BUILD)/bench/last-run.md
 	$(BUILD)/bench/quillora_clibench --out $(BUILD)/bench/cli-last-run.md
+	$(BUILD)/bench/quillora_servebench --out $(BUILD)/bench/serve-last-run.md
 	$(BUILD)/bench/quillora_bench
 
 soak: build

@@ -1,7 +1,7 @@
 #include "cli/serve/assets.h"
 
 // Made by the build from cli/serve/page (page/embed.cmake).
-#include "page_bytes.h"
+#include "cli/serve/page_bytes.h"
 
 namespace qodds::serve {
 
