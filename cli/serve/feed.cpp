@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "cli/store/alerts.h"
 #include "cli/store/database.h"
 
 namespace qodds::serve {

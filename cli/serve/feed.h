@@ -14,9 +14,6 @@
 
 namespace qodds::serve {
 
-// The channel of NOTIFY on which a watch tells of each snapshot it stores.
-inline constexpr const char* kSnapshotChannel = "quillora_snapshots";
-
 class SnapshotFeed {
 public:
     virtual ~SnapshotFeed() = default;

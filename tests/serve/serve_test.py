@@ -548,6 +548,22 @@ class PostgresLive(Tmp):
             psql("serve_live", "NOTIFY quillora_snapshots, '{}'")
         self.check_live(url, store)
 
+    def test_postgres_by_a_watch_in_another_process(self):
+        if "skip" in PG:
+            self.skipTest(PG["skip"])
+        psql("postgres", "CREATE DATABASE serve_watch")
+        url = "postgresql:///serve_watch?host=%s&user=postgres" % PG["top"]
+        self.assertEqual(run("store", "--db", url, *NAKAYAMA[:3])[0], 0)
+        folder = self.path("in")
+        os.mkdir(folder)
+
+        def store(f):
+            # The watch tells of what it stores by NOTIFY, serve hears it.
+            shutil.copy(f, folder)
+            code, out, err = run("watch", "--db", url, "--once", folder)
+            self.assertIn(code, (0, 3), err)
+        self.check_live(url, store)
+
 
 if __name__ == "__main__":
     unittest.main()
