@@ -112,7 +112,7 @@ soak: build
 
 # Takes the README's pictures again from the real program into doc/images.
 pictures: build
-	QUILLORA_REFRESH_PICTURES=1 $(BUILD)/tests/e2e/quillora_readme_tests --gtest_filter='ReadmePictures.*'
+	QUILLORA_REFRESH_PICTURES=1 $(BUILD)/tests/e2e/quillora_readme_tests --gtest_filter='ReadmePicture*.*'
 	cd $(BUILD) && QUILLORA_REFRESH_PICTURES=1 ctest -R '^serve_browser$$' --output-on-failure
 
 # Stripped binaries.

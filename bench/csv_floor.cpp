@@ -17,6 +17,9 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -218,13 +221,13 @@ Cells MakeCells(bool json) {
                            "\",\"marker\":\"" + marks[m].marker + "\"}"
                      : "," +
                            (text.front() == ' ' || text.back() == ' ' ? "\"" + text + "\"" : text) +
-                           "," + marks[m].colour + "," + marks[m].marker + "\r\n";
+                           "," + marks[m].colour + "," + marks[m].marker;
         }
     }
     for (int k = 0; k < 5; ++k)
         c.colour[k] =
             json ? std::string("\",\"colour\":\"") + kColourNames[k] + "\",\"marker\":null}"
-                 : std::string(",") + kColourNames[k] + ",\r\n";
+                 : std::string(",") + kColourNames[k] + ",";
     c.text = std::string(",\"text\":\"");
     return c;
 }
@@ -245,9 +248,51 @@ inline std::uint64_t Tenths(unsigned n, std::size_t& size) {
     return v;
 }
 
-// The cells of one table.
+// A number with two decimals, as std::to_chars writes it: from value * 100
+// rounded where that is certain (not within a hair of a half), which is
+// nearly always; by std::to_chars itself otherwise.
+char* Fixed2(char* p, double v) {
+    if (v >= 0 && v < 1e7) {
+        const double product = v * 100.0;
+        const double rounded = (product + 0x1p52) - 0x1p52;
+        const double off = product - rounded, margin = product * 0x1p-51 + 0x1p-60;
+        if (off < 0.5 - margin && off > -0.5 + margin) {
+            const auto h = static_cast<unsigned long long>(rounded);
+            p = Uint(p, unsigned(h / 100));
+            *p++ = '.';
+            return Two(p, unsigned(h % 100));
+        }
+    }
+    return std::to_chars(p, p + 40, v, std::chars_format::fixed, 2).ptr;
+}
+
+// What a table's book says: the sum of 1/odds over its priced fields in
+// their order, the priced odds and the fields at the cap.
+struct Book {
+    double sum = 0;
+    int priced = 0, capped = 0;
+    unsigned odds[153];
+};
+
+Book BookOf(const unsigned char* rec, std::size_t first, std::size_t fields, int width) {
+    Book b;
+    for (std::size_t k = 0; k < fields; ++k) {
+        const unsigned char* field = rec + first + k * std::size_t(width);
+        if (*field == '*') ++b.capped;
+        if (*field == '*' || *field == '-' || *field == '/') continue;
+        const unsigned n = Num(field, 0, width);
+        if (n == 0) continue;
+        b.sum += 1.0 / (n / 10.0);
+        b.odds[b.priced++] = n;
+    }
+    return b;
+}
+
+// The cells of one table; in CSV each row ends in the table's book (",12.34")
+// and the cell's fair odds.
 char* Table(char* p, const unsigned char* rec, std::string_view prefix, const Cells& cells, int t,
-            std::size_t first, int width, bool json) {
+            std::size_t first, int width, bool json, std::string_view book = {},
+            double bookShare = 0) {
     const std::vector<Piece<32>>& who = cells.who[t];
     for (std::size_t k = 0; k < who.size(); ++k) {
         if (json) {
@@ -261,6 +306,12 @@ char* Table(char* p, const unsigned char* rec, std::string_view prefix, const Ce
         const int m = *field == '*' ? 1 : *field == '-' ? 2 : *field == '/' ? 3 : 0;
         if (m) {
             p = Put(p, cells.mark[t][m]);
+            if (!json) {
+                p = Put(p, book);
+                *p++ = ',';
+                *p++ = '\r';
+                *p++ = '\n';
+            }
             continue;
         }
         const unsigned n = Num(field, 0, width);
@@ -296,6 +347,53 @@ char* Table(char* p, const unsigned char* rec, std::string_view prefix, const Ce
             p += size;
         }
         p = Put(p, cells.colour[ColourOf(n)]);
+        if (!json) {
+            p = Put(p, book);
+            *p++ = ',';
+            if (n > 0) p = Fixed2(p, n / 10.0 * bookShare);
+            *p++ = '\r';
+            *p++ = '\n';
+        }
+    }
+    return p;
+}
+
+// A table's "market" object: its book against what the payout rate gives,
+// the three favourites' share and the largest step between two favourites.
+char* Market(char* p, Book& b, const char* expected, double expectedPct) {
+    const double pct = b.sum * 100.0;
+    p = Put(p, "{\"book_pct\":");
+    p = Fixed2(p, pct);
+    p = Put(p, ",\"expected_book_pct\":");
+    p = Put(p, expected);
+    const bool suspect = b.priced == 0 || std::fabs(pct - expectedPct) > expectedPct * 10.0 / 100.0;
+    p = Put(p,
+            suspect ? ",\"book_suspect\":true,\"priced\":" : ",\"book_suspect\":false,\"priced\":");
+    p = Uint(p, unsigned(b.priced));
+    p = Put(p, ",\"capped\":");
+    p = Uint(p, unsigned(b.capped));
+    std::sort(b.odds, b.odds + b.priced);
+    double top = 0;
+    for (int k = 0; k < 3 && k < b.priced; ++k) top += (1.0 / (b.odds[k] / 10.0)) / b.sum;
+    p = Put(p, ",\"top_n\":3,\"top_share_pct\":");
+    p = Fixed2(p, top * 100);
+    double cliff = 0;
+    int after = 0;
+    for (int k = 1; k < b.priced; ++k) {
+        const double ratio = (b.odds[k] / 10.0) / (b.odds[k - 1] / 10.0);
+        if (ratio > cliff) {
+            cliff = ratio;
+            after = k;
+        }
+    }
+    if (after) {
+        p = Put(p, ",\"cliff_after_rank\":");
+        p = Uint(p, unsigned(after));
+        p = Put(p, ",\"cliff_ratio\":");
+        p = Fixed2(p, cliff);
+        *p++ = '}';
+    } else {
+        p = Put(p, ",\"cliff_after_rank\":null,\"cliff_ratio\":null}");
     }
     return p;
 }
@@ -436,6 +534,9 @@ std::string Head(const unsigned char* r, long long index, const std::string& fil
 void Record(const unsigned char* r, long long index, const std::string& file, long long at,
             const Words& w, const Cells& cells, bool json) {
     const std::string head = Head(r, index, file, at, w, json);
+    Book books[3] = {BookOf(r, f::kWin, odds::kHorses, 5),
+                     BookOf(r, f::kBracket, odds::kBracketPairs, 5),
+                     BookOf(r, f::kQuinella, odds::kQuinellaPairs, 6)};
     char* p = out;
     if (json) {
         p = Put(p, head);
@@ -445,11 +546,28 @@ void Record(const unsigned char* r, long long index, const std::string& file, lo
         p = Table(p, r, {}, cells, 1, f::kBracket, 5, true);
         p = Put(p, "],\"quinella\":[");
         p = Table(p, r, {}, cells, 2, f::kQuinella, 6, true);
-        p = Put(p, "]}\n");
+        p = Put(p, "],\"market\":{\"win\":");
+        p = Market(p, books[0], "125.00", 100.0 / 0.80);
+        p = Put(p, ",\"bracket_quinella\":");
+        p = Market(p, books[1], "129.03", 100.0 / 0.775);
+        p = Put(p, ",\"quinella\":");
+        p = Market(p, books[2], "129.03", 100.0 / 0.775);
+        p = Put(p, "}}\n");
     } else {
-        p = Table(p, r, head, cells, 0, f::kWin, 5, false);
-        p = Table(p, r, head, cells, 1, f::kBracket, 5, false);
-        p = Table(p, r, head, cells, 2, f::kQuinella, 6, false);
+        char text[3][48];
+        std::string_view book[3];
+        for (int t = 0; t < 3; ++t) {
+            text[t][0] = ',';
+            book[t] = std::string_view(
+                text[t], std::size_t(Fixed2(text[t] + 1, books[t].sum * 100.0) - text[t]));
+        }
+        // The fair odds are the odds times the book's share, as the tool
+        // works them out.
+        p = Table(p, r, head, cells, 0, f::kWin, 5, false, book[0], books[0].sum * 100.0 / 100.0);
+        p = Table(p, r, head, cells, 1, f::kBracket, 5, false, book[1],
+                  books[1].sum * 100.0 / 100.0);
+        p = Table(p, r, head, cells, 2, f::kQuinella, 6, false, book[2],
+                  books[2].sum * 100.0 / 100.0);
     }
     out = p;
     if (std::size_t(out - outBegin) >= kFlush) Flush();
@@ -477,7 +595,8 @@ int main(int argc, char** argv) {
         out = Put(out,
                   "index,course,course_name,meeting,day,race,date,date_raw,label,odds_kind,"
                   "odds_kind_text,announced,announced_raw,entered,scratched,created,created_raw,"
-                  "file,member,record,table,first,second,value,text,colour,marker\r\n");
+                  "file,member,record,table,first,second,value,text,colour,marker,book_pct,fair_"
+                  "odds\r\n");
     static unsigned char buf[64 * odds::kRecordSize];
     long long index = 0;
     for (int a = first; a < argc; ++a) {

@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -394,6 +396,32 @@ int Diff(const Request& r) {
     return finish(out);
 }
 
+// The key of the record read at n (those announced by by), found by a
+// first reading of the FILEs up to it, told nothing of what it meets: for
+// --race N of FILEs that can be read twice, so that the reading proper holds
+// the chosen race's records only. Nothing when a database comes first, or
+// a FILE before it is not a regular file (standard input, a FIFO), or
+// fewer records are read.
+std::optional<RaceKey> KeyReadAt(const Request& r, long long n, std::optional<int> by) {
+    if (!r.db.empty() || n <= 0) return std::nullopt;
+    LoadOptions quiet = Options(r);
+    quiet.report = [](const std::string&) {};
+    long long read = 0;
+    std::optional<RaceKey> key;
+    const auto count = [&](const odds::RaceRecord& record, const Source&) {
+        if (key || ((by || r.atDate) && !AnnouncedBy(record, by, r.atDate))) return;
+        if (read++ == n) key = KeyOf(record);
+    };
+    for (const std::string& file : r.files) {
+        struct stat st {};
+        if (file == "-" || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return std::nullopt;
+        ReadFiles({file}, count, quiet);
+        if (key) return key;
+    }
+    return std::nullopt;
+}
+
 // Snapshots kept in a database come first, in the order stored, as they
 // were read before. A race is known by the index of its first record in
 // that reading, which for FILEs is the index list gives (and for a
@@ -406,14 +434,42 @@ int History(const Request& r) {
     long long read = 0;
     bool indexShown = true;
     const std::optional<int> by = r.at ? r.at : r.until;
+    // With --race N the race is that of the record read at N. Where the
+    // FILEs can be read twice its key is found first, and only its records
+    // are held; otherwise the records before N are held as they came (for
+    // --race 0, none), and once it is known only its own.
+    if (r.race) chosen = KeyReadAt(r, *r.race, by);
+    const bool foundFirst = chosen.has_value();
+    std::vector<std::pair<odds::RaceRecord, Source>> before;
     const auto take = [&](const odds::RaceRecord& record, const Source& source) {
-        if (!AnnouncedBy(record, by, r.atDate)) return;
+        if ((by || r.atDate) && !AnnouncedBy(record, by, r.atDate)) return;
         const RaceKey key = KeyOf(record);
-        firstRead.try_emplace(key, read);
-        if (r.race && read == *r.race) chosen = key;
-        ++read;
+        const long long at = read++;
+        if (r.race) {
+            if (chosen) {
+                if (key != *chosen) return;
+                firstRead.try_emplace(key, at);
+                builder.Add(record, source);
+                return;
+            }
+            if (at < *r.race) {
+                before.emplace_back(record, source);
+                return;
+            }
+            chosen = key;
+            firstRead.emplace(key, at);
+            for (std::size_t k = 0; k < before.size(); ++k)
+                if (KeyOf(before[k].first) == key) {
+                    firstRead[key] = std::min(firstRead[key], (long long)k);
+                    builder.Add(before[k].first, before[k].second);
+                }
+            std::vector<std::pair<odds::RaceRecord, Source>>().swap(before);
+            builder.Add(record, source);
+            return;
+        }
         // A race chosen by its key: the others' records are not held.
         if (!r.select.empty() && !r.select.Matches(key)) return;
+        firstRead.try_emplace(key, at);
         builder.Add(record, source);
     };
     bool ok = true;
@@ -427,10 +483,11 @@ int History(const Request& r) {
                                 ok = false;
                             }) &&
              ok;
-        if (!ok && builder.added() == 0) return 1;
+        if (!ok && builder.added() == 0 && before.empty()) return 1;
     }
     if (!r.files.empty()) ok = ReadFiles(r.files, take, Options(r)) && ok;
-    if (r.race && !chosen) return NoSuchRace(r, read, !ok);
+    // A FILE that lost records between the two readings.
+    if (r.race && (!chosen || (foundFirst && read <= *r.race))) return NoSuchRace(r, read, !ok);
     std::vector<HistoryRace> races;
     Matches matches;
     for (RaceHistory& race : builder.Finish().races) {

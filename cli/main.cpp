@@ -12,6 +12,7 @@
 #include "cli/flags/options.h"
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
+#include "cli/l10n/messages.h"
 #include "cli/l10n/translation.h"
 #include "cli/modules/host.h"
 #include "cli/print/output.h"
@@ -36,6 +37,13 @@ int main(int argc, char** argv) {
     if (env.stdoutIsTerminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
         env.terminalColumns = size.ws_col;
     const qodds::Parsed parsed = qodds::ParseCommandLine(argc, argv, env);
+    // Text on a terminal in the terminal's character set; data and pictures,
+    // and anything off a terminal, as written.
+    qodds::TextToTerminal(
+        env.stdoutIsTerminal &&
+        (parsed.what == qodds::Parsed::Help ||
+         (parsed.what == qodds::Parsed::Run && parsed.request.format == qodds::Format::Text &&
+          parsed.request.command != qodds::Command::Png)));
     switch (parsed.what) {
         case qodds::Parsed::Help:
         case qodds::Parsed::Completion:
@@ -43,12 +51,11 @@ int main(int argc, char** argv) {
         case qodds::Parsed::Version:
             return qodds::WriteOut(std::string("quillora-odds ") + kFileVersion + "\n") ? 0 : 1;
         case qodds::Parsed::UsageError:
-            std::fputs(parsed.text.c_str(), stderr);
+            std::fputs(qodds::InLocale(parsed.text).c_str(), stderr);
             return 2;
         case qodds::Parsed::Run:
             break;
     }
-    for (const std::string& warning : parsed.request.warnings)
-        std::fprintf(stderr, "quillora-odds: %s\n", warning.c_str());
+    for (const std::string& warning : parsed.request.warnings) qodds::Report(warning);
     return qodds::Run(parsed.request);
 }

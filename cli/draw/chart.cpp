@@ -17,6 +17,7 @@
 #include "cli/draw/picture.h"
 #include "cli/l10n/l10n.h"
 #include "cli/l10n/messages.h"
+#include "cli/model/market.h"
 #include "cli/model/races.h"
 #include "odds/colours.h"
 #include "res/quillora_res.h"
@@ -202,6 +203,18 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
     const double left = h.left, top = h.top;
     const double cw = h.cw, ch = h.ch;
     const int firstRow = h.firstRow;
+    // The pairs the quinella market backs beyond the win market now.
+    std::optional<WinMarketRatios> ratios;
+    if (!bracket) ratios.emplace(*race.snapshots.back().record);
+    const auto backedMark = [&](const QRectF& cell) {
+        const double side = std::min(cell.width(), cell.height()) * 0.45;
+        const QPointF corner = cell.topRight();
+        const QPointF mark[] = {corner, corner - QPointF(side, 0), corner + QPointF(0, side)};
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 110, 0));
+        p.drawPolygon(mark, 3);
+        p.setBrush(Qt::NoBrush);
+    };
 
     p.setFont(ChartFont(11, true));
     for (int c = 0; c < columns; ++c) {
@@ -224,6 +237,10 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
         const QColor fill = ColourOf(HeatFill(line.changeFromFirstPct));
         const QString text = Q(HeatText(line));
         p.fillRect(cell, fill);
+        if (ratios) {
+            const std::optional<double> ratio = ratios->Of(line.first, line.second);
+            if (ratio && OverBacked(*ratio, kPairAnomaly)) backedMark(cell);
+        }
         if (!line.sharpFalls.empty()) {
             p.setPen(QPen(ColourOf(kFallEdge), kHeatFrame));
             p.drawRect(cell.adjusted(1.5, 1.5, -1.5, -1.5));
@@ -252,6 +269,15 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
                Q(L10n::tr("−50% to +50%, the change of the odds;  framed: down by %1% or more "
                           "between two snapshots (急落)"))
                    .arg(threshold, 0, 'f', 1));
+    if (ratios) {
+        backedMark(QRectF(left, legendY + 17, 20, 20));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(left + 28, legendY + 18, kChartWidth - left - 28, 16),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   Q(L10n::tr("green corner: backed %1 times or more beyond the win market "
+                              "(Harville) in the last snapshot"))
+                       .arg(kPairAnomaly, 0, 'f', 1));
+    }
     return image;
 }
 

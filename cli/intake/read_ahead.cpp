@@ -103,6 +103,13 @@ bool ReadAhead::HasRoom(std::size_t k) const {
     return k == taken_ || (held_ < kMaxAhead && k - taken_ < kMaxOpen);
 }
 
+// A reader that waited for room goes on once half of it is free again, so
+// that it reads a run of files before it waits again, rather than one file
+// a wake-up as the taker takes them one by one.
+bool ReadAhead::Resumes() const {
+    return next_ == taken_ || (held_ <= kMaxAhead / 2 && next_ - taken_ <= kMaxOpen / 2);
+}
+
 // Each reader takes the next file not yet claimed. Each side wakes the
 // other only when it waits, and the taker only for a run of files: a futex
 // call a file would cost about what reading it does.
@@ -115,7 +122,8 @@ void ReadAhead::Run() {
             const auto ready = [&] { return stop_ || next_ >= files_.size() || HasRoom(next_); };
             if (!ready()) {
                 ++readersWaiting_;
-                readerWakes_.wait(lock, ready);
+                readerWakes_.wait(lock,
+                                  [&] { return stop_ || next_ >= files_.size() || Resumes(); });
                 --readersWaiting_;
             }
             if (stop_ || next_ >= files_.size()) return;
@@ -135,7 +143,10 @@ void ReadAhead::Run() {
             if (room.size > 0) slots_[k].room = std::exchange(room, Room());
             slots_[k].settled = true;
             while (done_ < slots_.size() && slots_[done_].settled) ++done_;
-            wake = takerWaits_ && (done_ >= takerWants_ || done_ == files_.size());
+            // Or as far as the room lets the readers go: the run may be
+            // more files than the room holds.
+            wake = takerWaits_ && (done_ >= takerWants_ || done_ == files_.size() ||
+                                   (done_ > taken_ && next_ == done_ && !HasRoom(next_)));
         }
         if (wake) takerWakes_.notify_one();
     }
@@ -151,8 +162,9 @@ Opened ReadAhead::Take(std::size_t k) {
             // in the opening of a FIFO whose writer waits for us.
             takerWaits_ = true;
             takerWants_ = std::min(files_.size(), k + kRun);
-            takerWakes_.wait_for(lock, std::chrono::milliseconds(1),
-                                 [&] { return done_ >= takerWants_; });
+            takerWakes_.wait_for(lock, std::chrono::milliseconds(1), [&] {
+                return done_ >= takerWants_ || (done_ > k && next_ == done_ && !HasRoom(next_));
+            });
             if (done_ <= k) {
                 takerWants_ = k + 1;
                 takerWakes_.wait(lock, [&] { return done_ > k; });
@@ -167,7 +179,7 @@ Opened ReadAhead::Take(std::size_t k) {
         if (o.kind == Opened::Whole) o.bytes = std::string_view(inUse_.data.get(), inUse_.size);
         slots_[k] = Slot();
         taken_ = k + 1;
-        wake = readersWaiting_ > 0;
+        wake = readersWaiting_ > 0 && Resumes();
     }
     if (wake) readerWakes_.notify_all();
     return o;

@@ -65,6 +65,7 @@ private:
     static std::size_t Readers();
     void Run();
     bool HasRoom(std::size_t k) const;
+    bool Resumes() const;
 
     const std::vector<std::string>& files_;
     std::vector<Slot> slots_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cli/l10n/messages.h"
+
 namespace qodds {
 namespace {
 
@@ -51,7 +53,9 @@ Translation CurrentTranslation() { return lookup; }
 std::string Translate(const char* context, const char* source) {
     if (lookup) {
         std::string t = lookup(context, source);
-        if (!t.empty()) return t;
+        // A translation the locale's character set cannot show would reach
+        // the terminal as question marks: the English text says it whole.
+        if (!t.empty() && ShownInLocale(t)) return t;
     }
     return source;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cli/model/history.h"
+
 namespace qodds {
 
 namespace {
@@ -77,6 +79,86 @@ PoolFigures PoolOf(std::span<const CellData> cells, odds::OddsTable table, const
         }
     }
     return f;
+}
+
+namespace {
+
+// Sum of 1/odds over the priced fields in the record's order, as PoolOf
+// adds them; the priced odds in tenths, at each, and the count capped.
+template <int kWidth, class Each>
+[[gnu::always_inline]] inline double BookSum(const odds::RaceRecord& record,
+                                             std::span<const odds::TablePlace> places, Each each,
+                                             int& capped) {
+    double sum = 0;
+    for (const odds::TablePlace& place : places) {
+        const OddsPoint p = ReadPointOf<kWidth>(record.bytes + place.offset);
+        if (p.marker == odds::OddsMarker::Capped) ++capped;
+        if (p.marker != odds::OddsMarker::None || p.tenths <= 0) continue;
+        sum += 1.0 / (p.tenths / 10.0);
+        each(p.tenths);
+    }
+    return sum;
+}
+
+template <class Each>
+double BookSumOf(const odds::RaceRecord& record, odds::OddsTable table, Each each, int& capped) {
+    const std::span<const odds::TablePlace> places = odds::TablePlaces(table);
+    return odds::FieldWidth(table) == 5 ? BookSum<5>(record, places, each, capped)
+                                        : BookSum<6>(record, places, each, capped);
+}
+
+}  // namespace
+
+double BookPctOf(const odds::RaceRecord& record, odds::OddsTable table) {
+    int capped = 0;
+    return BookSumOf(
+               record, table, [](int) {}, capped) *
+           100.0;
+}
+
+namespace {
+
+// PoolOf's figures of the record's table; those of the favourites and the
+// step only when ranked is set.
+PoolFigures FiguresOf(const odds::RaceRecord& record, odds::OddsTable table,
+                      const PayoutRates& rates, int topN, bool ranked) {
+    PoolFigures f;
+    f.table = table;
+    f.topN = topN;
+    f.expectedBookPct = 100.0 / rates.Of(table);
+    int priced[odds::kQuinellaPairs];
+    int n = 0;
+    const double sum = BookSumOf(
+        record, table, [&](int tenths) { priced[n++] = tenths; }, f.capped);
+    f.priced = n;
+    f.bookPct = sum * 100.0;
+    f.suspect = f.priced == 0 || std::fabs(f.bookPct - f.expectedBookPct) >
+                                     f.expectedBookPct * kBookTolerancePct / 100.0;
+    if (!ranked) return f;
+    // Equal odds give equal figures, so the order among them, which PoolOf
+    // keeps, changes nothing here.
+    std::sort(priced, priced + n);
+    for (int k = 0; k < topN && k < n; ++k) f.topShare += (1.0 / (priced[k] / 10.0)) / sum;
+    for (int k = 1; k < n; ++k) {
+        const double ratio = (priced[k] / 10.0) / (priced[k - 1] / 10.0);
+        if (ratio > f.cliffRatio) {
+            f.cliffRatio = ratio;
+            f.cliffAfterRank = k;
+        }
+    }
+    return f;
+}
+
+}  // namespace
+
+PoolFigures PoolFiguresOf(const odds::RaceRecord& record, odds::OddsTable table,
+                          const PayoutRates& rates, int topN) {
+    return FiguresOf(record, table, rates, topN, true);
+}
+
+PoolFigures BookOf(const odds::RaceRecord& record, odds::OddsTable table,
+                   const PayoutRates& rates) {
+    return FiguresOf(record, table, rates, 0, false);
 }
 
 int BracketOf(int horse, int runners) {
@@ -165,6 +247,36 @@ std::vector<PairAgainstWin> CompareQuinellaWithWin(std::span<const CellData> win
         p.ratio = p.market / p.harville;
     }
     return out;
+}
+
+namespace {
+
+double Hundredths(double v) { return std::round(v * 100) / 100; }
+
+}  // namespace
+
+bool OverBacked(double ratio, double anomaly) {
+    return anomaly > 1 && Hundredths(ratio) >= Hundredths(anomaly);
+}
+
+bool UnderBacked(double ratio, double anomaly) {
+    return anomaly > 1 && Hundredths(ratio) <= Hundredths(1 / anomaly);
+}
+
+WinMarketRatios::WinMarketRatios(const odds::RaceRecord& record) {
+    std::vector<CellData> win, quinella;
+    ForEachCell(record, odds::OddsTable::Win, [&](const CellData& c) { win.push_back(c); });
+    ForEachCell(record, odds::OddsTable::Quinella,
+                [&](const CellData& c) { quinella.push_back(c); });
+    for (const PairAgainstWin& p : CompareQuinellaWithWin(win, quinella))
+        ratio_[std::size_t(p.first)][std::size_t(p.second)] = p.ratio;
+}
+
+std::optional<double> WinMarketRatios::Of(int first, int second) const {
+    if (first < 1 || second > odds::kHorses || first >= second) return std::nullopt;
+    const double r = ratio_[std::size_t(first)][std::size_t(second)];
+    if (r > 0) return r;
+    return std::nullopt;
 }
 
 }  // namespace qodds

@@ -62,6 +62,16 @@ struct PoolFigures {
 // The figures of one table's cells (in the record's order).
 PoolFigures PoolOf(std::span<const CellData> cells, odds::OddsTable table, const PayoutRates& rates,
                    int topN = 3);
+// The same figures read straight from a record's fields, for a writer of
+// every race of a season: each field read once, no cell made, implied left
+// empty (the rest as PoolOf gives it).
+PoolFigures PoolFiguresOf(const odds::RaceRecord& record, odds::OddsTable table,
+                          const PayoutRates& rates, int topN = 3);
+// Of those only the book's: bookPct, expectedBookPct, suspect, priced and
+// capped (topN 0, no favourites, no step).
+PoolFigures BookOf(const odds::RaceRecord& record, odds::OddsTable table, const PayoutRates& rates);
+// The book alone (PoolOf's bookPct).
+double BookPctOf(const odds::RaceRecord& record, odds::OddsTable table);
 
 // The bracket, 1 to 8, of horse 1 to runners when runners horses were drawn:
 // one horse a bracket up to 8 runners; beyond, runners / 8 horses in each
@@ -106,5 +116,26 @@ struct PairAgainstWin {
 // so that they compare like with like.
 std::vector<PairAgainstWin> CompareQuinellaWithWin(std::span<const CellData> win,
                                                    std::span<const CellData> quinella);
+
+// The ratio a pair needs to be taken as backed beyond the win market (or
+// below 1/it, under) where the user names none.
+inline constexpr double kPairAnomaly = 1.5;
+// Whether a ratio to the win market is at or beyond anomaly (over), or at or
+// below 1/anomaly (under), as far as its two decimals shown tell: a ratio
+// of 3/2 worked out as 1.4999... is shown 1.50 and counts as 1.5.
+bool OverBacked(double ratio, double anomaly);
+bool UnderBacked(double ratio, double anomaly);
+
+// Each quinella pair's ratio to the win market in one record, as
+// CompareQuinellaWithWin gives it, by its two horses (smaller first); none
+// where the pair or either horse has no odds.
+class WinMarketRatios {
+public:
+    explicit WinMarketRatios(const odds::RaceRecord& record);
+    std::optional<double> Of(int first, int second) const;
+
+private:
+    std::array<std::array<double, odds::kHorses + 1>, odds::kHorses + 1> ratio_{};  // 0: none
+};
 
 }  // namespace qodds

@@ -1,6 +1,8 @@
 #include "cli/model/race_data.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "odds/colours.h"
 #include "odds/course_table.h"
@@ -35,6 +37,46 @@ std::string RawText(const odds::RaceRecord& r, std::size_t offset, std::size_t w
 // n, 0 or more and below 10^width, in width digits with leading zeros.
 void PutDigits(char* p, int n, int width) {
     for (int k = width - 1; k >= 0; --k, n /= 10) p[k] = char('0' + n % 10);
+}
+
+// printf's %*d: n right-aligned in width, blanks before it.
+char* PutNumber(char* p, int n, int width = 0) {
+    char digits[16];
+    const std::size_t size =
+        std::size_t(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    for (std::size_t k = size; k < std::size_t(width); ++k) *p++ = ' ';
+    std::memcpy(p, digits, size);
+    return p + size;
+}
+
+// RaceLabel's "%s %d回%d日 %2dﾚｰｽ (%4d/%2d/%2d)" of the key's fields, which
+// are the fields it reads, made without formatting a text per record.
+std::string LabelOf(const RaceKey& k) {
+    static constexpr char kKai[] = "回", kNichi[] = "日 ", kRace[] = "ﾚｰｽ (";
+    char buf[160];
+    char* p = buf;
+    if (k.course >= 0 && k.course < odds::kCourseCount) {
+        const char* name = odds::CourseTable[k.course];
+        const std::size_t size = std::strlen(name);
+        std::memcpy(p, name, size);
+        p += size;
+    } else {
+        p = PutNumber(p, k.course);
+    }
+    *p++ = ' ';
+    p = PutNumber(p, k.meeting);
+    std::memcpy(p, kKai, sizeof kKai - 1);
+    p = PutNumber(p + sizeof kKai - 1, k.day);
+    std::memcpy(p, kNichi, sizeof kNichi - 1);
+    p = PutNumber(p + sizeof kNichi - 1, k.raceNo, 2);
+    std::memcpy(p, kRace, sizeof kRace - 1);
+    p = PutNumber(p + sizeof kRace - 1, k.year, 4);
+    *p++ = '/';
+    p = PutNumber(p, k.month, 2);
+    *p++ = '/';
+    p = PutNumber(p, k.dayOfMonth, 2);
+    *p++ = ')';
+    return std::string(buf, p);
 }
 
 }  // namespace
@@ -80,7 +122,8 @@ const char* OddsKindKey(OddsKind kind) {
 }
 
 RaceFields ReadRaceFields(const odds::RaceRecord& r) {
-    return ReadRaceFields(r, KeyOf(r), static_cast<LPCTSTR>(RaceLabel(r)));
+    const RaceKey key = KeyOf(r);
+    return ReadRaceFields(r, key, LabelOf(key));
 }
 
 RaceFields ReadRaceFields(const odds::RaceRecord& r, const RaceKey& key, const std::string& label) {

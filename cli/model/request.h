@@ -47,8 +47,9 @@ struct Request {
     bool all = false;
     std::optional<odds::OddsTable> table;  // --kind: one table, or none for all three
     double threshold = 20.0;
-    PayoutRates rates;         // --payout-rates: each pool's share paid back
-    double pairAnomaly = 1.5;  // compare: a pair backed this many times beyond the win market
+    PayoutRates rates;  // --payout-rates: each pool's share paid back
+    // compare: a pair backed this many times beyond the win market
+    double pairAnomaly = kPairAnomaly;
     std::optional<int> since;  // history, diff: moves into snapshots announced at or after, minutes
     bool latest = false;       // history, diff: only the moves into the newest snapshot
     bool allRows = false;      // text: the rows without odds too

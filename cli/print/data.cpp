@@ -173,7 +173,7 @@ void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable
         json.Key("market").BeginObject();
         for (odds::OddsTable t : TablesOf(table)) {
             json.Key(TableKey(t)).BeginObject(true);
-            PutMarketJson(json, MarketOf(race, t, rates));
+            PutMarketJson(json, PoolFiguresOf(*race.record, t, rates));
             json.EndObject();
         }
         json.EndObject();
@@ -184,7 +184,7 @@ void ShowData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTable
         // Each row also holds its table's book and the cell's odds without
         // the takeout.
         for (odds::OddsTable t : TablesOf(table))
-            AppendCellRowsCsv(doc.buf(), prefix, *race.record, t, MarketOf(race, t, rates).bookPct);
+            AppendCellRowsCsv(doc.buf(), prefix, *race.record, t, BookPctOf(*race.record, t));
     }
     doc.EndRace();
 }

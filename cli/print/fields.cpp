@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "cli/intake/input.h"
@@ -16,9 +17,10 @@
 namespace qodds {
 namespace {
 
-// The few texts of the course table and the odds kinds, converted once.
+// The few texts of the course table and the odds kinds, converted once;
+// each stays where it is while more are added.
 const std::string& Utf8Of(const char* cp932) {
-    static thread_local std::vector<std::pair<const char*, std::string>> cache;
+    static thread_local std::deque<std::pair<const char*, std::string>> cache;
     for (const auto& [key, text] : cache)
         if (key == cp932) return text;
     cache.emplace_back(cp932, Utf8(cp932));
@@ -87,7 +89,112 @@ void PutSnapshotJson(JsonWriter& json, const RaceFields& f, const Source& source
     json.Key("record").Int(source.record);
 }
 
+namespace {
+
+template <std::size_t N>
+[[gnu::always_inline]] inline char* Lit(char* p, const char (&text)[N]) {
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+}
+
+// A JSON string as JsonWriter::String writes it, at p, which has room for
+// six bytes a byte of it and two.
+char* PutJsonText(char* p, std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') {
+            std::string escaped;
+            AppendJsonString(escaped, s);
+            std::memcpy(p, escaped.data(), escaped.size());
+            return p + escaped.size();
+        }
+    *p++ = '"';
+    std::memcpy(p, s.data(), s.size());
+    p += s.size();
+    *p++ = '"';
+    return p;
+}
+
+char* PutTwo(char* p, int n) {
+    p[0] = char('0' + n / 10);
+    p[1] = char('0' + n % 10);
+    return p + 2;
+}
+
+// A date as PutDate writes it: "YYYY-MM-DD", or null.
+char* PutDateJson(char* p, const std::optional<CalendarDate>& date) {
+    if (!date) return Lit(p, "null");
+    if (date->year < 0 || date->year > 9999 || date->month < 0 || date->month > 99 ||
+        date->day < 0 || date->day > 99)
+        return PutJsonText(p, IsoDate(*date));
+    *p++ = '"';
+    p = PutTwo(PutTwo(p, date->year / 100), date->year % 100);
+    *p++ = '-';
+    p = PutTwo(p, date->month);
+    *p++ = '-';
+    p = PutTwo(p, date->day);
+    *p++ = '"';
+    return p;
+}
+
+// PutRaceJson's keys in a compact document, written whole.
+void PutRaceJsonCompact(JsonWriter& json, const RaceRef& race) {
+    const RaceFields& f = *race.fields;
+    const Source& source = *race.source;
+    const std::string label = Utf8(f.label);
+    const std::string& file = ShownFile(source.file);
+    const std::string* courseName = f.courseName ? &Utf8Of(f.courseName) : nullptr;
+    const std::string& kindText = Utf8Of(f.oddsKindText);
+    const std::size_t room =
+        512 + 6 * (f.dateRaw.size() + f.announcedRaw.size() + f.createdRaw.size() + label.size() +
+                   file.size() + source.member.size() + kindText.size() +
+                   (courseName ? courseName->size() : 0));
+    InPlace w(json.RawMembers(race.index >= 0 ? 19 : 18));
+    char* p = w.Room(room);
+    if (race.index >= 0) {
+        p = WriteInt(Lit(p, "\"index\":"), race.index);
+        *p++ = ',';
+    }
+    p = WriteInt(Lit(p, "\"course\":{\"code\":"), f.key.course);
+    p = Lit(p, ",\"name\":");
+    p = courseName ? PutJsonText(p, *courseName) : Lit(p, "null");
+    p = WriteInt(Lit(p, "},\"meeting\":"), f.key.meeting);
+    p = WriteInt(Lit(p, ",\"day\":"), f.key.day);
+    p = WriteInt(Lit(p, ",\"race\":"), f.key.raceNo);
+    p = PutDateJson(Lit(p, ",\"date\":"), f.date);
+    p = PutJsonText(Lit(p, ",\"date_raw\":"), f.dateRaw);
+    p = PutJsonText(Lit(p, ",\"label\":"), label);
+    p = f.oddsKind == OddsKind::Forecast ? Lit(p, ",\"odds_kind\":\"forecast\"")
+                                         : Lit(p, ",\"odds_kind\":\"advance\"");
+    p = PutJsonText(Lit(p, ",\"odds_kind_text\":"), kindText);
+    p = Lit(p, ",\"announced\":");
+    if (f.announced && *f.announced >= 0 && *f.announced < 100 * 60) {
+        *p++ = '"';
+        p = PutTwo(p, *f.announced / 60);
+        *p++ = ':';
+        p = PutTwo(p, *f.announced % 60);
+        *p++ = '"';
+    } else {
+        p = f.announced ? PutJsonText(p, ClockText(*f.announced)) : Lit(p, "null");
+    }
+    p = PutJsonText(Lit(p, ",\"announced_raw\":"), f.announcedRaw);
+    p = WriteInt(Lit(p, ",\"entered\":"), f.entered);
+    p = WriteInt(Lit(p, ",\"scratched\":"), f.scratched);
+    p = PutDateJson(Lit(p, ",\"created\":"), f.created);
+    p = PutJsonText(Lit(p, ",\"created_raw\":"), f.createdRaw);
+    p = PutJsonText(Lit(p, ",\"file\":"), file);
+    p = Lit(p, ",\"member\":");
+    p = source.member.empty() ? Lit(p, "null") : PutJsonText(p, source.member);
+    p = WriteInt(Lit(p, ",\"record\":"), source.record);
+    w.Advance(p);
+}
+
+}  // namespace
+
 void PutRaceJson(JsonWriter& json, const RaceRef& race) {
+    if (!json.pretty()) {
+        PutRaceJsonCompact(json, race);
+        return;
+    }
     if (race.index >= 0) json.Key("index").Int(race.index);
     PutRaceKeyJson(json, *race.fields);
     json.Key("label").String(Utf8(race.fields->label));
@@ -149,8 +256,8 @@ void AppendRaceCsv(std::string& out, const RaceRef& race) {
 namespace {
 
 // A cell's keys in JSON, in their order.
-constexpr const char kHorseKey[] = "horse";
-constexpr const char kPairKey[] = "pair";
+constexpr const char kFirstKey[] = "first";
+constexpr const char kSecondKey[] = "second";
 constexpr const char kValueKey[] = "value";
 constexpr const char kTextKey[] = "text";
 constexpr const char kColourKey[] = "colour";
@@ -159,14 +266,16 @@ constexpr const char kMarkerKey[] = "marker";
 }  // namespace
 
 void PutWhoJson(JsonWriter& json, const CellData& c, odds::OddsTable table) {
-    if (table == odds::OddsTable::Win) {
-        json.Key(kHorseKey).Int(c.first);
-    } else {
-        json.Key(kPairKey).BeginArray(true);
-        json.Int(c.first);
-        json.Int(c.second);
-        json.EndArray();
-    }
+    PutWhoJson(json, c.first, table == odds::OddsTable::Win ? 0 : c.second);
+}
+
+void PutWhoJson(JsonWriter& json, int first, int second) {
+    json.Key(kFirstKey).Int(first);
+    json.Key(kSecondKey);
+    if (second)
+        json.Int(second);
+    else
+        json.Null();
 }
 
 void PutValueJson(JsonWriter& json, const CellData& c) {
@@ -233,7 +342,8 @@ struct Piece {
     std::size_t size = 0;
     explicit Piece(std::string_view text = {}) {
         size = std::min(text.size(), kSize);
-        std::memcpy(bytes, text.data(), size);
+        // An empty view may hold no pointer at all.
+        if (size) std::memcpy(bytes, text.data(), size);
     }
     bool fits(std::string_view text) const { return text.size() <= kSize; }
 };
@@ -341,12 +451,12 @@ char* CsvTextOf(char* p, int tenths, odds::OddsTable table) {
 // the text by its colour, and all that follows the value of a cell with a
 // marker.
 struct CellShapes {
-    std::array<std::vector<Piece<32>>, 3> head;  // by table, then place
+    std::array<std::vector<Piece<48>>, 3> head;  // by table, then place
     Piece<16> text;
     std::array<Piece<48>, kColours> colourTail;
     std::array<std::array<Piece<80>, 4>, 3> markTail;
     // The most a cell takes with the slack of the whole copies.
-    static constexpr std::size_t kRoom = 32 + 24 + 16 + 8 + 16 + 80;
+    static constexpr std::size_t kRoom = 48 + 24 + 16 + 8 + 16 + 80;
 
     // A cell's shape in JSON, compact or in an inline level of a pretty
     // document.
@@ -357,17 +467,13 @@ struct CellShapes {
         };
         for (odds::OddsTable t : kTables)
             for (const odds::TablePlace& place : odds::TablePlaces(t)) {
-                std::string h = "{";
-                if (t == odds::OddsTable::Win) {
-                    h += key(kHorseKey);
-                    AppendInt(h, place.first);
-                } else {
-                    h += key(kPairKey) + "[";
-                    AppendInt(h, place.first);
-                    h += comma;
+                std::string h = "{" + key(kFirstKey);
+                AppendInt(h, place.first);
+                h += comma + key(kSecondKey);
+                if (t == odds::OddsTable::Win)
+                    h += "null";
+                else
                     AppendInt(h, place.second);
-                    h += "]";
-                }
                 h += comma + key(kValueKey);
                 head[TableIndex(t)].emplace_back(h);
             }
@@ -436,7 +542,7 @@ void PutCellsJson(JsonWriter& json, const odds::RaceRecord& record, odds::OddsTa
     const CellShapes& shapes = json.pretty() ? inlined : compact;
     const ColourClasses& colours = Colours();
     const std::span<const odds::TablePlace> places = odds::TablePlaces(table);
-    const std::vector<Piece<32>>& head = shapes.head[TableIndex(table)];
+    const std::vector<Piece<48>>& head = shapes.head[TableIndex(table)];
     const std::array<Piece<80>, 4>& markTail = shapes.markTail[TableIndex(table)];
     json.Items(places.size(), CellShapes::kRoom, [&](char* p, std::size_t k) CELL_INLINE {
         const OddsPoint point = ReadPoint(record.bytes + places[k].offset, table);
@@ -470,12 +576,13 @@ void AppendCellRowsCsv(std::string& out, std::string_view prefix, const odds::Ra
     char book[48];
     std::size_t bookLength = 0;
     if (bookPct) {
-        book[0] = ',';
-        const auto r =
-            std::to_chars(book + 1, book + sizeof book, *bookPct, std::chars_format::fixed, 2);
-        bookLength = r.ec == std::errc() ? std::size_t(r.ptr - book) : 1;
+        std::string text = ",";
+        AppendFixed(text, *bookPct, 2);
+        bookLength = std::min(text.size(), sizeof book);
+        std::memcpy(book, text.data(), bookLength);
     }
     const std::size_t room = prefix.size() + CellShapesCsv::kRoom + (bookPct ? 96 : 0);
+    const double share = bookPct ? *bookPct / 100.0 : 0;
     // The row's end moved after the book's columns: CR LF taken back first.
     const auto withBook = [&](char* end, const OddsPoint& point) {
         if (!bookPct) return end;
@@ -484,9 +591,13 @@ void AppendCellRowsCsv(std::string& out, std::string_view prefix, const odds::Ra
         end += bookLength;
         *end++ = ',';
         if (point.marker == odds::OddsMarker::None && point.tenths > 0) {
-            const auto r = std::to_chars(end, end + 40, point.tenths / 10.0 * (*bookPct / 100.0),
-                                         std::chars_format::fixed, 2);
-            if (r.ec == std::errc()) end = r.ptr;
+            const double fair = point.tenths / 10.0 * share;
+            if (char* to = WriteFixed2(end, fair)) {
+                end = to;
+            } else {
+                const auto r = std::to_chars(end, end + 40, fair, std::chars_format::fixed, 2);
+                if (r.ec == std::errc()) end = r.ptr;
+            }
         }
         *end++ = '\r';
         *end++ = '\n';

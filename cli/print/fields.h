@@ -35,9 +35,12 @@ void AppendRaceCsv(std::string& out, const RaceRef& race);
 // every CSV that names races begins its race with them.
 void AppendRaceKeyCsv(std::string& out, const RaceFields& fields);
 
-// "horse" or "pair", "value", "text", "colour", "marker" into an open object.
+// "first", "second", "value", "text", "colour", "marker" into an open object.
 void PutCellJson(JsonWriter& json, const CellData& cell, odds::OddsTable table);
+// A cell's numbers, "first" and "second" (a pair's larger; null for a horse),
+// the same names as the CSV columns.
 void PutWhoJson(JsonWriter& json, const CellData& cell, odds::OddsTable table);
+void PutWhoJson(JsonWriter& json, int first, int second);
 // The value: tenths, or null for a marker.
 void PutValueJson(JsonWriter& json, const CellData& cell);
 

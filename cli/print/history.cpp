@@ -118,7 +118,7 @@ char* CellCsv(char* p, OddsPoint point, odds::OddsTable table, const ColourNames
     *p++ = ',';
     // A cell's text is digits, a point, a sign, blanks or stars: only blanks
     // at either end ask for quotes.
-    const PointText cell = TextOf(point, table);
+    const PointText cell = QuickText(point, table);
     const std::string_view text = cell.text();
     if (text.front() == ' ' || text.back() == ' ') {
         *p++ = '"';
@@ -334,11 +334,7 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
         // Each table's book: a capped, void or damaged table stands out
         // against the others of the race.
         std::vector<PoolFigures> pools;
-        for (odds::OddsTable t : TablesOf(table)) {
-            std::vector<CellData> cells;
-            ForEachCell(*s.record, t, [&](const CellData& c) { cells.push_back(c); });
-            pools.push_back(PoolOf(cells, t, rates));
-        }
+        for (odds::OddsTable t : TablesOf(table)) pools.push_back(BookOf(*s.record, t, rates));
         json.Key("book_pct").BeginObject(true);
         for (const PoolFigures& f : pools) json.Key(TableKey(f.table)).Fixed(f.bookPct, 1);
         json.EndObject();
@@ -351,23 +347,22 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
     json.EndArray();
     const MarkerNames markerName;
     TableHistory history = RoomForTables(race, table);
+    // Each quinella pair against the win market at each snapshot.
+    std::vector<WinMarketRatios> ratios;
+    if (!table || *table == odds::OddsTable::Quinella)
+        for (const Snapshot& s : race.snapshots) ratios.emplace_back(*s.record);
     for (odds::OddsTable t : TablesOf(table)) {
         history.Read(t, 0, race.snapshots.size());
         const SharpFall fall(threshold);
         const std::size_t n = history.snapshots();
+        std::vector<double> moves(n);
+        std::vector<unsigned char> moved(n);  // 0 none shown, 1 a change, 2 a sharp fall
         json.Key(TableKey(t)).BeginArray();
         for (std::size_t c = 0; c < history.lines(); ++c) {
             const odds::TablePlace& place = history.place(c);
             const OddsPoint* line = history.line(c);
             json.BeginObject();
-            if (t == odds::OddsTable::Win) {
-                json.Key("horse").Int(n > 0 ? place.first : 0);
-            } else {
-                json.Key("pair").BeginArray(true);
-                json.Int(n > 0 ? place.first : 0);
-                json.Int(n > 0 ? place.second : 0);
-                json.EndArray();
-            }
+            PutWhoJson(json, n > 0 ? place.first : 0, n > 0 ? place.second : 0);
             const auto all = [](std::size_t) { return true; };
             json.Key("values");
             JsonRow(json).Items(0, n, 24, all, [&](char* p, std::size_t k) {
@@ -378,19 +373,24 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
             JsonRow(json).Items(0, n, 32, all, [&](char* p, std::size_t k) {
                 return PutShort(p, markerName.json[std::size_t(line[k].marker)]);
             });
+            // Each move's change worked out once, for the falls and the
+            // changes both: a fall is a change shown that fell far enough.
+            for (std::size_t k = 1; k < n; ++k) {
+                const std::optional<double> change = ShownChangePct(line[k - 1], line[k]);
+                moves[k] = change ? *change : 0;
+                moved[k] = change ? (fall.Fell(line[k], *change) ? 2 : 1) : 0;
+            }
             const auto number = [](char* p, std::size_t k) { return WriteInt(p, (long long)k); };
             json.Key("sharp_falls");
             JsonRow(json).Items(
-                1, n, 24, [&](std::size_t k) { return fall(line[k - 1], line[k]); }, number);
+                1, n, 24, [&](std::size_t k) { return moved[k] == 2; }, number);
             json.Key("scratchings");
             JsonRow(json).Items(
                 1, n, 24, [&](std::size_t k) { return IsScratching(line[k - 1], line[k]); },
                 number);
             json.Key("change_pct");
             JsonRow(json).Items(0, n, kFixedRoom, all, [&](char* p, std::size_t k) {
-                const std::optional<double> change =
-                    k > 0 ? ShownChangePct(line[k - 1], line[k]) : std::nullopt;
-                return change ? PutFixed1(p, *change) : Put(p, "null");
+                return moved[k] ? PutFixed1(p, moves[k]) : Put(p, "null");
             });
             json.Key("change_from_first_pct");
             if (const std::optional<double> fromFirst = history.ChangeFromFirstPct(c))
@@ -405,6 +405,15 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
                     PutAlertJson(json, at.alert);
                     json.EndObject();
                 }
+                json.EndArray();
+            }
+            if (t == odds::OddsTable::Quinella) {
+                json.Key("win_market_ratio").BeginArray(true);
+                for (const WinMarketRatios& r : ratios)
+                    if (const std::optional<double> v = r.Of(place.first, place.second))
+                        json.Fixed(*v, 2);
+                    else
+                        json.Null();
                 json.EndArray();
             }
             json.EndObject();

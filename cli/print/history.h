@@ -2,6 +2,7 @@
 // for programs.
 #pragma once
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,26 @@
 namespace qodds {
 
 class Out;
+
+// TextOf, made in place for the common odds below 1000.0, "%d.%d" right-
+// aligned in five in any table: the history's printers write one a cell.
+[[gnu::always_inline]] inline PointText QuickText(OddsPoint point, odds::OddsTable table) {
+    if (point.marker != odds::OddsMarker::None || point.tenths < 0 || point.tenths >= 10000)
+        return TextOf(point, table);
+    PointText t;
+    std::memset(t.right, ' ', sizeof t.right);
+    unsigned m = unsigned(point.tenths);
+    t.right[7] = char('0' + m % 10);
+    t.right[6] = '.';
+    m /= 10;
+    int at = 5;
+    do {
+        t.right[at--] = char('0' + m % 10);
+        m /= 10;
+    } while (m);
+    t.length = 5;
+    return t;
+}
 // The words of the history's table, in the user's language and laid out as
 // the table is, in CP932 (a column a byte): the title of each table, the
 // headings of the horse's and the pair's column (at most 5 columns), that

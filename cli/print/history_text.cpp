@@ -171,10 +171,9 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
                const AlertMarks* marks) {
     const SharpFall fall(threshold);
     const std::size_t n = race.snapshots.size();
-    // A block of snapshots at a time, with the one before it; the first, for
-    // the change from it.
-    TableHistory t(race, table, 0, 0);
-    const TableHistory firsts(race, table, 0, std::min<std::size_t>(n, 1));
+    // Every snapshot's points, read once: each block of them is written
+    // with the one before it, and the first for the change from it.
+    const TableHistory t(race, table);
     // Each line's horse or pair, right-aligned in 5, and a blank.
     std::vector<std::string> who(t.lines());
     for (std::size_t c = 0; c < t.lines(); ++c) {
@@ -189,9 +188,8 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
     // left out unless asked for.
     std::vector<char> shown(t.lines(), 1);
     if (!allRows && n > 0) {
-        const TableHistory all(race, table);
-        for (std::size_t c = 0; c < all.lines(); ++c)
-            shown[c] = std::any_of(all.line(c), all.line(c) + n,
+        for (std::size_t c = 0; c < t.lines(); ++c)
+            shown[c] = std::any_of(t.line(c), t.line(c) + n,
                                    [](OddsPoint p) { return p.marker != odds::OddsMarker::Void; });
     }
     const std::string& whoHeading = table == odds::OddsTable::Win ? words.horse : words.pair;
@@ -200,8 +198,6 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
     for (std::size_t from = 0; from < n; from += perBlock) {
         const std::size_t to = std::min(n, from + perBlock);
         const bool last = to == n;
-        const std::size_t before = from > 0 ? 1 : 0;
-        t.Read(from - before, to - from + before);
         if (from > 0) lines.Put("\n");
 
         bool cp932 = false;
@@ -226,7 +222,7 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
             if (!shown[c]) continue;
             // line[k - from] is snapshot k's point, line[-1] the one before
             // the block.
-            const OddsPoint* line = t.line(c) + before;
+            const OddsPoint* line = t.line(c) + from;
             // The changes of the block and its scratchings, for the line below
             // the odds: bit k - from of each mask.
             double change[kMostPerBlock];
@@ -245,12 +241,12 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
             p += who[c].size();
             // The text of the point before, for the next that holds the same.
             OddsPoint shown = line[0];
-            PointText text = TextOf(shown, table);
+            PointText text = QuickText(shown, table);
             for (std::size_t k = from; k < to; ++k) {
                 const OddsPoint point = line[k - from];
                 if (point.tenths != shown.tenths || point.marker != shown.marker) {
                     shown = point;
-                    text = TextOf(point, table);
+                    text = QuickText(point, table);
                 }
                 const std::string* on = colours ? &colours->On(ColourOf(point, table)) : nullptr;
                 if (on && !on->empty()) {
@@ -283,7 +279,7 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
             }
             if (last)
                 if (const std::optional<double> pct =
-                        ChangeFromFirstPct(firsts.line(c)[0], line[to - from - 1]))
+                        ChangeFromFirstPct(t.line(c)[0], line[to - from - 1]))
                     p = PutPercent(p, *pct, 11);
             lines.Done(p, cp932);
 

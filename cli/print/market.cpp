@@ -1,6 +1,7 @@
 #include "cli/print/market.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "cli/l10n/l10n.h"
 #include "cli/print/fields.h"
@@ -66,7 +67,50 @@ std::string MarketText(const PoolFigures& f) {
     return s;
 }
 
+namespace {
+
+template <std::size_t N>
+char* Lit(char* p, const char (&text)[N]) {
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+}
+
+// JsonWriter::Fixed(value, 2)'s text, at most 330 bytes.
+char* PutFixed2(char* p, double value) {
+    if (char* end = WriteFixed2(p, value)) return end;
+    std::string text;
+    AppendFixed(text, value, 2);
+    std::memcpy(p, text.data(), std::min<std::size_t>(text.size(), 330));
+    return p + std::min<std::size_t>(text.size(), 330);
+}
+
+// The same keys in a compact document, written whole: a season's show
+// writes three of these a race.
+void PutMarketJsonCompact(JsonWriter& json, const PoolFigures& f) {
+    char buf[2048];
+    char* p = PutFixed2(Lit(buf, "\"book_pct\":"), f.bookPct);
+    p = PutFixed2(Lit(p, ",\"expected_book_pct\":"), f.expectedBookPct);
+    p = f.suspect ? Lit(p, ",\"book_suspect\":true") : Lit(p, ",\"book_suspect\":false");
+    p = WriteInt(Lit(p, ",\"priced\":"), f.priced);
+    p = WriteInt(Lit(p, ",\"capped\":"), f.capped);
+    p = WriteInt(Lit(p, ",\"top_n\":"), f.topN);
+    p = PutFixed2(Lit(p, ",\"top_share_pct\":"), f.topShare * 100);
+    if (f.cliffAfterRank) {
+        p = WriteInt(Lit(p, ",\"cliff_after_rank\":"), f.cliffAfterRank);
+        p = PutFixed2(Lit(p, ",\"cliff_ratio\":"), f.cliffRatio);
+    } else {
+        p = Lit(p, ",\"cliff_after_rank\":null,\"cliff_ratio\":null");
+    }
+    json.RawMembers(9).append(buf, std::size_t(p - buf));
+}
+
+}  // namespace
+
 void PutMarketJson(JsonWriter& json, const PoolFigures& f) {
+    if (!json.pretty()) {
+        PutMarketJsonCompact(json, f);
+        return;
+    }
     json.Key("book_pct").Fixed(f.bookPct, 2);
     json.Key("expected_book_pct").Fixed(f.expectedBookPct, 2);
     json.Key("book_suspect").Bool(f.suspect);
@@ -84,9 +128,8 @@ void PutMarketJson(JsonWriter& json, const PoolFigures& f) {
 }
 
 Backing BackingOf(double ratio, double anomaly) {
-    if (anomaly <= 1) return Backing::Even;
-    if (ratio >= anomaly) return Backing::Over;
-    if (ratio <= 1 / anomaly) return Backing::Under;
+    if (OverBacked(ratio, anomaly)) return Backing::Over;
+    if (UnderBacked(ratio, anomaly)) return Backing::Under;
     return Backing::Even;
 }
 
@@ -179,7 +222,7 @@ std::string CompareText(const Race& race, std::optional<odds::OddsTable> table, 
 
 std::string CompareCsvHeader() {
     return std::string(kRaceCsvHeader) +
-           "view,first,second,bracket_odds,covered_odds,covered_pairs,difference_pct,"
+           "table,first,second,bracket_odds,covered_odds,covered_pairs,difference_pct,"
            "pays_more,odds,market_pct,win_market_pct,ratio,backing";
 }
 
@@ -201,10 +244,7 @@ void CompareData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTa
             json.Key("bracket_quinella").BeginArray();
             for (const BracketAgainstQuinella& b : brackets) {
                 json.BeginObject(true);
-                json.Key("pair").BeginArray(true);
-                json.Int(b.a);
-                json.Int(b.b);
-                json.EndArray();
+                PutWhoJson(json, b.a, b.b);
                 json.Key("bracket_odds");
                 b.bracketOdds ? json.Fixed(*b.bracketOdds, 1) : json.Null();
                 json.Key("covered_odds");
@@ -222,10 +262,7 @@ void CompareData(RaceDocument& doc, const Race& race, std::optional<odds::OddsTa
             json.Key("quinella").BeginArray();
             for (const PairAgainstWin& p : pairs) {
                 json.BeginObject(true);
-                json.Key("pair").BeginArray(true);
-                json.Int(p.first);
-                json.Int(p.second);
-                json.EndArray();
+                PutWhoJson(json, p.first, p.second);
                 json.Key("odds").Fixed(p.odds, 1);
                 json.Key("market_pct").Fixed(p.market * 100, 2);
                 json.Key("win_market_pct").Fixed(p.harville * 100, 2);

@@ -78,15 +78,8 @@ void MoverJson(JsonWriter& j, const Mover& v, const char* side) {
     j.Key("side").String(side);
     PutRaceKeyJson(j, v.race->fields());
     j.Key("label").String(Utf8(v.race->fields().label));
-    j.Key("kind").String(TableKey(v.move.table));
-    if (v.move.table == odds::OddsTable::Win) {
-        j.Key("horse").Int(v.move.first);
-    } else {
-        j.Key("pair").BeginArray(true);
-        j.Int(v.move.first);
-        j.Int(v.move.second);
-        j.EndArray();
-    }
+    j.Key("table").String(TableKey(v.move.table));
+    PutWhoJson(j, v.move.first, v.move.table == odds::OddsTable::Win ? 0 : v.move.second);
     j.Key("odds_first").Fixed(v.move.oddsBefore, 1);
     j.Key("odds_last").Fixed(v.move.oddsNow, 1);
     j.Key("change_pct").Fixed(v.move.changePct, 1);
@@ -119,8 +112,11 @@ void MoverCsv(std::string& out, const Mover& v, const char* side) {
     if (f.date) out += IsoDate(*f.date);
     out += ',';
     AppendCsvField(out, Utf8(f.label));
-    std::snprintf(buf, sizeof buf, ",%s,%d,%d,%.1f,%.1f,%.1f,%.2f,%.2f,%.2f,%d,%d,",
-                  TableKey(v.move.table), v.move.first, v.move.second, v.move.oddsBefore,
+    std::snprintf(buf, sizeof buf, ",%s,%d,", TableKey(v.move.table), v.move.first);
+    out += buf;
+    // second is empty for a horse, as in the other commands' CSV.
+    if (v.move.table != odds::OddsTable::Win) out += std::to_string(v.move.second);
+    std::snprintf(buf, sizeof buf, ",%.1f,%.1f,%.1f,%.2f,%.2f,%.2f,%d,%d,", v.move.oddsBefore,
                   v.move.oddsNow, v.move.changePct, v.move.shareBefore, v.move.shareNow,
                   v.move.sharePoints, v.move.rankBefore, v.move.rankNow);
     out += buf;
@@ -135,7 +131,7 @@ void MoverCsv(std::string& out, const Mover& v, const char* side) {
 }  // namespace
 
 const char kMoversCsvHeader[] =
-    "side,course,course_name,meeting,day,race,date,label,kind,first,second,odds_first,odds_last,"
+    "side,course,course_name,meeting,day,race,date,label,table,first,second,odds_first,odds_last,"
     "change_pct,share_first_pct,share_last_pct,share_points,rank_first,rank_last,"
     "announced_first,announced_last,rules";
 

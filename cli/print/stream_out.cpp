@@ -60,11 +60,13 @@ bool Out::Finish() {
 }
 
 void InPlace::Grow(std::size_t n) {
-    // A stretch at a time: the string fills what it grows by, and a fill
-    // that stays in the cache is quick; growing every few rows is not.
-    constexpr std::size_t kStretch = 16 << 10;
+    // The string fills what it grows by, so a stretch at a time, doubling
+    // from a small one: a short row of a few hundred bytes fills about what
+    // it writes, and a table of many kilobytes grows a few times only.
+    constexpr std::size_t kMostStretch = 16 << 10;
     const std::size_t at = size();
-    s_->resize(at + std::max(n, kStretch));
+    s_->resize(at + std::max(n, stretch_));
+    stretch_ = std::min(2 * stretch_, kMostStretch);
     at_ = s_->data() + at;
     end_ = s_->data() + s_->size();
 }
@@ -124,8 +126,8 @@ void AppendTenths(std::string& out, long long n) {
 
 void AppendFixed(std::string& out, double value, int decimals) {
     char buf[64];
-    if (decimals == 1)
-        if (char* end = WriteFixed1(buf, value)) {
+    if (decimals == 1 || decimals == 2)
+        if (char* end = decimals == 1 ? WriteFixed1(buf, value) : WriteFixed2(buf, value)) {
             out.append(buf, std::size_t(end - buf));
             return;
         }
@@ -203,6 +205,14 @@ std::size_t JsonWriter::Lead(char* p, bool separate) {
     *p++ = '\n';
     std::memset(p, ' ', indent);
     return std::size_t(p + indent - begin);
+}
+
+std::string& JsonWriter::RawMembers(int count) {
+    char buf[kLeadRoom];
+    const std::size_t n = Lead(buf, !std::exchange(afterKey_, false));
+    if (n <= kLeadRoom) out_->append(buf, n);
+    if (!stack_.empty()) stack_.back().count += count - 1;
+    return *out_;
 }
 
 void JsonWriter::Separate() {

@@ -88,6 +88,10 @@ public:
         return *out_;
     }
     bool pretty() const { return pretty_; }
+    // Makes ready for count members of the object opened last, written
+    // whole as compact JSON ("key":value,... with no comma first) into the
+    // text returned: for a compact document only.
+    std::string& RawMembers(int count);
     // n values of the array or object opened last, written in place: each
     // after what leads to it, by item(p, k), which writes at most room bytes
     // at p and returns their end. For many values of one shape (a table's
@@ -149,6 +153,7 @@ private:
     std::string* s_;
     char* at_ = nullptr;
     char* end_ = nullptr;
+    std::size_t stretch_ = 512;
 };
 
 template <class Item>
@@ -272,6 +277,34 @@ inline std::optional<long long> Fixed1Tenths(double value) {
             rounded = product - 0.5;
     }
     return static_cast<long long>(rounded);
+}
+// The hundredths that AppendFixed(value, 2) shows, for 0 <= value < 1e11
+// whose rounding the product value * 100 decides for certain (all but a
+// hair's breadth about a half); nothing for any other, which std::to_chars
+// then writes.
+inline std::optional<long long> Fixed2Hundredths(double value) {
+    if (!(value >= 0 && value < 1e11)) return std::nullopt;
+    const double product = value * 100.0;
+    constexpr double kUnit = 4503599627370496.0;  // 2^52: whole numbers below it
+    const double rounded = (product + kUnit) - kUnit;
+    const double off = product - rounded;
+    // The product is within half a unit of its last place of value * 100
+    // exactly; further than that from a half, both round alike.
+    const double margin = product * 0x1p-51 + 0x1p-60;
+    if (!(off < 0.5 - margin && off > -0.5 + margin)) return std::nullopt;
+    return static_cast<long long>(rounded);
+}
+// AppendFixed(value, 2) at p, at most 24 bytes for a value of
+// Fixed2Hundredths; null, nothing written, for any other value.
+inline char* WriteFixed2(char* p, double value) {
+    const std::optional<long long> h = Fixed2Hundredths(value);
+    if (!h) return nullptr;
+    const unsigned long long m = (unsigned long long)*h;
+    p = WriteUnsigned(p, m / 100);
+    *p++ = '.';
+    *p++ = char('0' + m / 10 % 10);
+    *p++ = char('0' + m % 10);
+    return p;
 }
 // AppendFixed(value, 1) as WriteTenths of Fixed1Tenths, at most 18 bytes;
 // null, nothing written, for a value that has none.

@@ -140,8 +140,10 @@ std::string ListTextHeader() {
 
 std::string ListTextRow(const Race& r) {
     return Utf8(PadLeft(std::to_string(r.index), 5) + "  " + PadRight(r.label, 32) + "  " +
-                PadRight(r.oddsKind, 11) + "  " + PadRight(r.oddsTime, 5) + "  " +
-                PadRight(r.entries, 7) + "  " + PadRight(r.scratched, 9) + "  " + r.created) +
+                PadRight(r.oddsKind, 11) + "  " +
+                PadRight(r.fields.announced ? ClockText(*r.fields.announced) : r.oddsTime, 5) +
+                "  " + PadRight(r.entries, 7) + "  " + PadRight(r.scratched, 9) + "  " +
+                r.created) +
            "\n";
 }
 
@@ -151,8 +153,7 @@ std::string ShowText(const Race& r, std::optional<odds::OddsTable> table, bool c
     };
     std::string s = Heading(r);
     s += Arg(L10n::tr("odds kind %1   announced %2   entered %3   scratched %4   created %5"),
-             {Utf8(r.oddsKind), Utf8(r.oddsTime), Utf8(r.entries), Utf8(r.scratched),
-              Utf8(r.created)}) +
+             {Utf8(r.oddsKind), Clock(r), Utf8(r.entries), Utf8(r.scratched), Utf8(r.created)}) +
          "\n\n";
     if (table) {
         s += grid(*r.record, *table);

@@ -116,15 +116,8 @@ std::string AlertJson(const RaceFields& before, const RaceFields& now, const Ale
     j.Key("event").String("alert");
     PutRaceKeyJson(j, now);
     j.Key("label").String(Utf8(now.label));
-    j.Key("kind").String(TableKey(a.table));
-    if (a.table == odds::OddsTable::Win) {
-        j.Key("horse").Int(a.first);
-    } else {
-        j.Key("pair").BeginArray(true);
-        j.Int(a.first);
-        j.Int(a.second);
-        j.EndArray();
-    }
+    j.Key("table").String(TableKey(a.table));
+    PutWhoJson(j, a.first, a.table == odds::OddsTable::Win ? 0 : a.second);
     PutAlertJson(j, a);
     PutTime(j, "announced_before", before);
     PutTime(j, "announced", now);

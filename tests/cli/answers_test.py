@@ -77,6 +77,47 @@ class Answers(ScratchCase):
         self.assertEqual(lines[3]["scratchings"], [1])
         self.assertEqual(lines[2]["scratchings"], [])  # scratched in both
 
+    def test_race_n_is_the_race_of_record_n_with_its_records_before_n(self):
+        # Four files of the same day's races: the race of a record late in
+        # the reading has records before it, and all of them are its history.
+        files = [SNAPSHOTS[0], TOKYO, SNAPSHOTS[1], SNAPSHOTS[2]]
+        code, out, err = run("list", "--format", "json", *files)
+        self.assertEqual(code, 0, err)
+        key = lambda r: (r["course"]["code"], r["meeting"], r["day"], r["race"], r["date_raw"])
+        reads = sorted(json.loads(out)["races"], key=lambda r: r["index"])
+        self.assertGreater(len(reads), 36)
+        first, count = {}, {}
+        for r in reads:
+            first.setdefault(key(r), r["index"])
+            count[key(r)] = count.get(key(r), 0) + 1
+        for r in reads[::5] + reads[-3:]:
+            n = r["index"]
+            with self.subTest(race=n):
+                code, out, err = run("history", "--format", "json", "--kind", "win",
+                                     "--race", str(n), *files)
+                self.assertEqual(code, 0, err)
+                [race] = json.loads(out)["races"]
+                self.assertEqual(race["index"], first[key(r)])
+                self.assertEqual(len(race["snapshots"]), count[key(r)])
+                if first[key(r)] != n:
+                    self.assertEqual(out, run("history", "--format", "json", "--kind", "win",
+                                              "--race", str(first[key(r)]), *files)[1])
+                # The same with a FILE that can be read only once, standard
+                # input: the files are read once, holding what comes before N.
+                with open(files[2], "rb") as f:
+                    code, piped, err = run("history", "--format", "json", "--kind", "win",
+                                           "--race", str(n), *files[:2], "-", files[3],
+                                           stdin=f.read())
+                self.assertEqual(code, 0, err)
+                self.assertEqual(json.loads(piped.replace(b'"-"', json.dumps(files[2]).encode())),
+                                 json.loads(out))
+
+    def test_race_n_reports_a_damaged_file_once(self):
+        damaged = os.path.join(SAMPLES, "kyoto-20261108-damaged.odds")
+        code, _, err = run("history", "--race", "20", SNAPSHOTS[0], damaged, SNAPSHOTS[1])
+        self.assertEqual(code, 0, err)  # its records up to the damage are read
+        self.assertEqual(err.count(b"kyoto-20261108-damaged.odds"), 1, err)
+
     def test_tied_odds_share_their_rank(self):
         """Win odds by horse, and the ranks they must get: equal odds share
         the rank of the first of them, and the next takes its place by count."""

@@ -87,7 +87,8 @@ TEST_P(CellsJson, CellMatchesTheRules) {
         const QJsonArray win = race.value("win").toArray();
         cellsSeen = int(win.size());
         for (const QJsonValue& v : win)
-            if (v.toObject().value("horse").toInt() == 7) cell = v.toObject();
+            if (v.toObject().value("first").toInt() == 7 && v.toObject().value("second").isNull())
+                cell = v.toObject();
     } else {
         const char* key = c.table == Table::Bracket ? "bracket_quinella" : "quinella";
         const int a = c.table == Table::Bracket ? 3 : 9;
@@ -95,8 +96,8 @@ TEST_P(CellsJson, CellMatchesTheRules) {
         const QJsonArray cells = race.value(key).toArray();
         cellsSeen = int(cells.size());
         for (const QJsonValue& v : cells) {
-            const QJsonArray pair = v.toObject().value("pair").toArray();
-            if (pair.at(0).toInt() == a && pair.at(1).toInt() == b) cell = v.toObject();
+            const QJsonObject o = v.toObject();
+            if (o.value("first").toInt() == a && o.value("second").toInt() == b) cell = o;
         }
     }
     EXPECT_EQ(cellsSeen, c.table == Table::Win ? 18 : c.table == Table::Bracket ? 36 : 153);
@@ -212,7 +213,7 @@ TEST(RaceFieldsJson, KeysInTheDocumentedOrder) {
     }
     EXPECT_NE(
         out.find(
-            R"({"horse":3,"value":null,"text":" --- ","colour":"black","marker":"scratched"})"),
+            R"({"first":3,"second":null,"value":null,"text":" --- ","colour":"black","marker":"scratched"})"),
         std::string::npos)
         << out;
 }

@@ -1,9 +1,12 @@
 // history --png: the pictures of a race's odds over the samples' morning.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <cstring>
 
+#include "odds/record.h"
 #include "tests/cli/tool_runner.h"
 
 namespace {
@@ -71,6 +74,60 @@ TEST(HistoryChart, QuinellaHeatMapRedWhereMoneyCameIn) {
     EXPECT_GT(deepRed, 2000);
     EXPECT_GT(blue, 500);
     EXPECT_GT(Count(image, qRgb(128, 0, 0), QRect(0, 80, 960, 420)), 500);
+}
+
+// Three horses at 2.0, 4.0 and 4.0 to win, the pairs 1-2, 1-3 and 2-3 at
+// 2.0, 4.0 and 3.0: against Harville's 5/12, 5/12 and 1/6, the quinella
+// market's 6/13, 3/13 and 4/13 back 2-3 24/13 = 1.85 times beyond the win
+// market, 1-2 1.11 times, 1-3 0.55 times.
+QByteArray ThreeRunners(const char* announced) {
+    QFile sample(QStringLiteral(QUILLORA_SAMPLES_DIR "/tokyo-20261107.odds"));
+    EXPECT_TRUE(sample.open(QIODevice::ReadOnly));
+    QByteArray r = sample.read(odds::kRecordSize);
+    const auto put = [&](std::size_t at, const char* bytes) {
+        std::memcpy(r.data() + at, bytes, std::strlen(bytes));
+    };
+    put(odds::field::kAnnounced, announced);
+    for (int h = 1; h <= odds::kHorses; ++h) put(odds::WinFieldOffset(h), "/////");
+    for (int i = 1; i < odds::kHorses; ++i)
+        for (int j = i + 1; j <= odds::kHorses; ++j) put(odds::QuinellaFieldOffset(i, j), "//////");
+    put(odds::WinFieldOffset(1), "00020");
+    put(odds::WinFieldOffset(2), "00040");
+    put(odds::WinFieldOffset(3), "00040");
+    put(odds::QuinellaFieldOffset(1, 2), "000020");
+    put(odds::QuinellaFieldOffset(1, 3), "000040");
+    put(odds::QuinellaFieldOffset(2, 3), "000030");
+    return r;
+}
+
+TEST(HistoryChart, QuinellaHeatMapMarksPairsBackedBeyondTheWinMarket) {
+    QTemporaryDir dir;
+    QStringList files;
+    for (const char* t : {"0900", "0905"}) {
+        QFile f(dir.filePath(QStringLiteral("r-%1.odds").arg(t)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ThreeRunners(t));
+        files << f.fileName();
+    }
+    const QString out = dir.filePath("heat.png");
+    const clitest::ToolRun run =
+        clitest::RunTool(QStringList{"history", "-k", "quinella", "-o", out} + files);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QImage image = QImage(out).convertToFormat(QImage::Format_RGB32);
+    // The triangle's cells: column first - 1, row second - 2, from (60, 84),
+    // 870 / 17 wide and 406 / 17 high.
+    const double cw = 870.0 / 17, ch = 406.0 / 17;
+    const auto cell = [&](int first, int second) {
+        return QRect(int(60 + (first - 1) * cw), int(84 + (second - 2) * ch), int(cw) - 1,
+                     int(ch) - 1);
+    };
+    const QRgb mark = qRgb(0, 110, 0);
+    EXPECT_GT(Count(image, mark, cell(2, 3)), 30);
+    EXPECT_EQ(Count(image, mark, cell(1, 2)), 0);
+    EXPECT_EQ(Count(image, mark, cell(1, 3)), 0);
+    // Nowhere else in the triangle; the legend says what it means.
+    EXPECT_EQ(Count(image, mark, QRect(0, 60, 960, 440)), Count(image, mark, cell(2, 3)));
+    EXPECT_GT(Count(image, mark, QRect(0, 500, 960, 40)), 30);
 }
 
 }  // namespace

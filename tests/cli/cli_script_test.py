@@ -220,7 +220,7 @@ class CsvAndEncoding(unittest.TestCase):
             for key in ("win", "bracket_quinella", "quinella"):
                 book = race["market"][key]["book_pct"]
                 for c in race[key]:
-                    first, second = (c["horse"], "") if key == "win" else c["pair"]
+                    first, second = c["first"], "" if c["second"] is None else c["second"]
                     value = "" if c["value"] is None else f"{c['value']:.1f}"
                     # Without the takeout: the odds times the book.
                     fair = None if not c["value"] else c["value"] * book / 100
@@ -853,7 +853,7 @@ class History(unittest.TestCase):
         self.assertEqual(len(race["win"]), 18)
         self.assertEqual(len(race["bracket_quinella"]), 36)
         self.assertEqual(len(race["quinella"]), 153)
-        self.assertEqual(race["quinella"][0]["pair"], [1, 2])
+        self.assertEqual((race["quinella"][0]["first"], race["quinella"][0]["second"]), (1, 2))
         for key in ("win", "bracket_quinella", "quinella"):
             for line in race[key]:
                 self.assertEqual(len(line["values"]), 6)
@@ -866,7 +866,7 @@ class History(unittest.TestCase):
                 falls = [k for k in range(1, 6) if v[k - 1] is not None and v[k] is not None
                          and v[k - 1] > 0 and v[k] > 0 and v[k] <= v[k - 1] * 0.8 + 1e-9]
                 self.assertEqual(line["sharp_falls"], falls, line)
-        win = {line["horse"]: line for line in race["win"]}
+        win = {line["first"]: line for line in race["win"]}
         # The outsider is backed at 09:15; horse 3 is scratched then, which
         # is no fall.
         self.assertEqual(win[16]["sharp_falls"], [3])
@@ -900,7 +900,7 @@ class History(unittest.TestCase):
         self.assertEqual(run("history", *SNAPSHOTS)[0], 0)
         code, doc, _ = self.history("--alert", "--threshold", "80", "--race", "10")
         self.assertEqual(code, 0)
-        self.assertEqual({line["horse"]: line["sharp_falls"] for line in doc["races"][0]["win"]
+        self.assertEqual({line["first"]: line["sharp_falls"] for line in doc["races"][0]["win"]
                           if line["sharp_falls"]}, {})
         code, doc, _ = self.history("--alert", "--threshold", "50", "--race", "10")
         self.assertEqual(code, 3)
@@ -1232,9 +1232,53 @@ class OneVocabulary(unittest.TestCase):
             self.assertEqual(first[column], race[column], column)
         self.assertNotIn("race_index", first)
 
+    def test_a_horse_or_pair_has_the_same_names_in_json_and_csv(self):
+        """Every row of a horse or pair, in every command's JSON and CSV, is
+        table, first and second (null or empty for a horse), so that the two
+        formats join on the same names."""
+        def objects(node):
+            if isinstance(node, dict):
+                yield node
+                node = list(node.values())
+            if isinstance(node, list):
+                for v in node:
+                    yield from objects(v)
+
+        commands = [("show", "-r", "10", SNAPSHOTS[0]), ("rank", "-r", "10", "-k", "all",
+                                                         SNAPSHOTS[0]),
+                    ("compare", "-r", "10", SNAPSHOTS[0]), ("diff", SNAPSHOTS[0], SNAPSHOTS[-1]),
+                    ("history", "-r", "10", "-k", "all", *SNAPSHOTS),
+                    ("movers", *SNAPSHOTS)]
+        for args in commands:
+            with self.subTest(command=args[0]):
+                _, out, err = run(*args, "--format", "json")
+                rows = [o for o in objects(json.loads(out)) if "first" in o]
+                self.assertTrue(rows, err)
+                for o in objects(json.loads(out)):
+                    self.assertFalse({"horse", "pair", "kind", "view"} & set(o), o)
+                for o in rows:
+                    self.assertIsInstance(o["first"], int, o)
+                    self.assertTrue(o["second"] is None or o["second"] >= o["first"], o)
+                _, out, _ = run(*args, "--format", "csv")
+                header = out.decode().split("\r\n")[0].split(",")
+                self.assertIn("table", header)
+                self.assertEqual(header[header.index("table") + 1:header.index("table") + 3],
+                                 ["first", "second"])
+                # The same rows, by the same names.
+                in_csv = {(r["first"], r["second"])
+                          for r in csv.DictReader(io.StringIO(out.decode()))}
+                in_json = {(str(o["first"]), "" if o["second"] is None else str(o["second"]))
+                           for o in rows}
+                self.assertEqual(in_csv, in_json)
+
     def test_times_of_data_are_hh_mm(self):
         _, out, _ = run("diff", "-k", "win", SNAPSHOTS[0], SNAPSHOTS[-1])
         self.assertIn("(2026/11/14)   08:30 -> 09:45\n", out.decode())
+        # list's and show's text give the time as the data and history do.
+        _, out, _ = run("list", SNAPSHOTS[0])
+        self.assertIn("   08:30  ", out.decode())
+        _, out, _ = run("show", "-r", "0", "-k", "win", SNAPSHOTS[0])
+        self.assertIn("announced 08:30 ", out.decode())
 
     def test_a_fall_to_nothing_is_no_change_in_percent(self):
         race = races_of(SNAPSHOTS[0])[10]
@@ -1248,6 +1292,49 @@ class OneVocabulary(unittest.TestCase):
             self.assertEqual(json.loads(out)["races"][0]["win"][0]["change_pct"], [None, None])
             _, out, _ = run("diff", "-k", "win", "-f", "json", *files)
             self.assertIsNone(json.loads(out)["races"][0]["win"][0]["change_pct"])
+
+
+def three_runners(announced, win, quinella):
+    """A race of three horses with odds (the others void) at HHMM announced:
+    win maps horse to its field's five bytes, quinella (i, j) to six."""
+    race = races_of(TOKYO)[0]
+    race[21:25] = announced
+    for h in range(1, 19):
+        race[win_at(h):win_at(h) + 5] = win.get(h, b"/////")
+    at = 299
+    for i in range(1, 18):
+        for j in range(i + 1, 19):
+            race[at:at + 6] = quinella.get((i, j), b"//////")
+            at += 6
+    return race
+
+
+class QuinellaAgainstWinOverTime(unittest.TestCase):
+    def test_history_gives_each_pairs_ratio_to_the_win_market(self):
+        # Win 2.0, 4.0, 4.0: probabilities 1/2, 1/4, 1/4, and by Harville
+        # 1-2 and 1-3 5/12 each, 2-3 1/6. Quinella 2.0, 4.0, 3.0: 1/odds
+        # 6/13, 3/13, 4/13 once normalised. Ratios 72/65, 36/65, 24/13.
+        # At 09:05 horse 3 is scratched: 1-2 alone is priced, at 1.00.
+        win = {1: b"00020", 2: b"00040", 3: b"00040"}
+        q = {(1, 2): b"000020", (1, 3): b"000040", (2, 3): b"000030"}
+        later = dict(win)
+        later[3] = b"-----"
+        with tempfile.TemporaryDirectory() as d:
+            files = [write_races(os.path.join(d, "a.odds"), [three_runners(b"0900", win, q)]),
+                     write_races(os.path.join(d, "b.odds"),
+                                 [three_runners(b"0905", later, q)])]
+            _, out, err = run("history", "-k", "quinella", "-f", "json", *files)
+            lines = {(l["first"], l["second"]): l for l in json.loads(out)["races"][0]["quinella"]}
+            self.assertEqual(lines[1, 2]["win_market_ratio"], [1.11, 1.0], err)
+            self.assertEqual(lines[1, 3]["win_market_ratio"], [0.55, None])
+            self.assertEqual(lines[2, 3]["win_market_ratio"], [1.85, None])
+            self.assertEqual(lines[1, 4]["win_market_ratio"], [None, None])
+            self.assertEqual(len(lines), 153)
+            # The win and bracket lines have no such list.
+            _, out, _ = run("history", "-f", "json", *files)
+            race = json.loads(out)["races"][0]
+            self.assertNotIn("win_market_ratio", race["win"][0])
+            self.assertIn("win_market_ratio", race["quinella"][0])
 
 
 class Options(unittest.TestCase):
@@ -1491,7 +1578,7 @@ class RankAndDiff(ScratchCase):
         o = write_races(os.path.join(self.dir, "old.odds"), old)
         n = write_races(os.path.join(self.dir, "new.odds"), new)
         race = next(r for r in self.diff(o, n)["races"] if r["new"]["index"] == 0)
-        rows = {r["horse"]: r for r in race["win"]}
+        rows = {r["first"]: r for r in race["win"]}
         for h, (a, b, change, state) in enumerate(cases, start=1):
             with self.subTest(old=a, new=b):
                 self.assertEqual(rows[h]["change_pct"], change)
@@ -1508,7 +1595,7 @@ class RankAndDiff(ScratchCase):
         self.assertNotIn("-100.0%", text.decode())
         # rank sees the same cells without odds.
         _, out, _ = run("rank", "--race", "0", "--format", "json", n)
-        unranked = {c["horse"]: c["meaning"]
+        unranked = {c["first"]: c["meaning"]
                     for c in json.loads(out)["races"][0]["win"]["unranked"]}
         self.assertEqual(unranked, {1: "no odds above 0", 2: "no odds above 0", 3: "scratched",
                                     5: "capped: longer than the field holds", 6: "scratched"})
@@ -1525,9 +1612,10 @@ class RankAndDiff(ScratchCase):
         ranks = {r["index"]: r for r in json.loads(ranked)["races"]}
         for race in json.loads(out)["races"]:
             for table in ("win", "bracket_quinella", "quinella"):
-                who = "horse" if table == "win" else "pair"
-                measured = {str(r[who]) for r in race[table] if r["change_pct"] is not None}
-                ranked = {str(c[who]) for c in ranks[race["new"]["index"]][table]["ranked"]}
+                measured = {(r["first"], r["second"]) for r in race[table]
+                            if r["change_pct"] is not None}
+                ranked = {(c["first"], c["second"])
+                          for c in ranks[race["new"]["index"]][table]["ranked"]}
                 self.assertEqual(measured, ranked, (race["label"], table))
                 for r in race[table]:
                     self.assertIn(r["change_pct"], (0.0, None))
@@ -1548,9 +1636,9 @@ class RankAndDiff(ScratchCase):
         self.assertIn("           1     0.0  no odds above 0", lines)
         _, js, _ = run("rank", "--race", "4", "--format", "json", path)
         table = json.loads(js)["races"][0]["win"]
-        self.assertNotIn(1, [c["horse"] for c in table["ranked"]])
+        self.assertNotIn(1, [c["first"] for c in table["ranked"]])
         self.assertAlmostEqual(sum(c["share_pct"] for c in table["ranked"]), 100.0, places=2)
-        self.assertEqual(table["unranked"][0]["horse"], 1)
+        self.assertEqual(table["unranked"][0]["first"], 1)
 
     def test_a_file_against_itself_changes_by_nothing(self):
         code, out, err = run("diff", "--kind", "win", TOKYO, TOKYO)
@@ -1761,7 +1849,7 @@ class Japanese(unittest.TestCase):
 
     def test_text_headings_are_japanese_and_data_keys_stay(self):
         _, out, _ = self.ja("show", "--race", "0", "--kind", "win", TOKYO)
-        self.assertIn("オッズ種別 前売りｵｯｽﾞ   発表  9:47   出走 18頭", out.decode())
+        self.assertIn("オッズ種別 前売りｵｯｽﾞ   発表 09:47   出走 18頭", out.decode())
         _, out, _ = self.ja("rank", "--race", "0", TOKYO)
         self.assertIn(" 人気   馬番  オッズ  支持率     理論\n", out.decode())
         _, out, _ = self.ja("list", TOKYO)
@@ -1835,6 +1923,65 @@ class Japanese(unittest.TestCase):
         text = re.sub(rb".\x08", b"", p.stdout).decode()
         self.assertIn("名前", text)
         self.assertIn("終了ステータス", text)
+
+
+class OtherCharacterSets(unittest.TestCase):
+    """The tool under locales whose terminals do not show UTF-8, generated for
+    the test: ja_JP.eucJP, and en_US.ISO-8859-1 asked for Japanese."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        for source, charset, name in (("ja_JP", "EUC-JP", "ja_JP.eucJP"),
+                                      ("en_US", "ISO-8859-1", "en_US.ISO-8859-1")):
+            p = subprocess.run(["localedef", "-i", source, "-f", charset,
+                                os.path.join(cls.tmp.name, name)], capture_output=True)
+            if p.returncode not in (0, 1):  # 1: warnings only
+                raise unittest.SkipTest(f"localedef cannot make {name} (Debian package "
+                                        f"locales): {p.stderr.decode()}")
+        cls.euc = {"LOCPATH": cls.tmp.name, "LANG": "ja_JP.eucJP", "LC_ALL": "",
+                   "LANGUAGE": "", "LC_MESSAGES": "", "LC_CTYPE": ""}
+        cls.latin1 = dict(cls.euc, LANG="en_US.ISO-8859-1", LANGUAGE="ja")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_messages_are_in_the_locales_character_set(self):
+        cases = [(["show", "--race", "999", TOKYO], 2, "そのレースはありません"),
+                 (["list", "--kind", "win", TOKYO], 2, "list にはないオプションです"),
+                 (["history", "--threshold", "0.2", *SNAPSHOTS], 0, "0.2 %")]
+        for args, status, words in cases:
+            with self.subTest(args[0]):
+                code, _, err = run(*args, env=self.euc)
+                self.assertEqual(code, status, err)
+                self.assertIn(words, err.decode("euc_jp"))
+                with self.assertRaises(UnicodeDecodeError):
+                    err.decode("utf-8")
+
+    def test_text_on_a_terminal_is_in_the_locales_character_set(self):
+        for args, words in ((["list", TOKYO], "前売りｵｯｽﾞ"), (["--help"], "使い方: "),
+                            (["history", "-r", "10", "-k", "win", *SNAPSHOTS], "単勝")):
+            with self.subTest(args[0]):
+                out = run_on_terminal(*args, env=self.euc)
+                self.assertIn(words, out.decode("euc_jp"))
+        # Off a terminal text is for programs: UTF-8, as before.
+        _, out, _ = run("list", TOKYO, env=self.euc)
+        self.assertIn("前売りｵｯｽﾞ", out.decode("utf-8"))
+
+    def test_data_stays_utf8_on_a_terminal(self):
+        for fmt in ("json", "csv"):
+            with self.subTest(fmt):
+                out = run_on_terminal("list", "-f", fmt, TOKYO, env=self.euc)
+                self.assertEqual(out, run_on_terminal("list", "-f", fmt, TOKYO,
+                                                      env={"LANG": "C.UTF-8", "LC_ALL": None}))
+                self.assertIn("前売りｵｯｽﾞ", out.decode("utf-8"))
+
+    def test_a_language_the_character_set_cannot_show_is_english(self):
+        code, _, err = run("show", "--race", "999", TOKYO, env=self.latin1)
+        self.assertEqual(code, 2)
+        self.assertIn(b"--race 999: no such race", err)
+        self.assertNotIn(b"?", err)
 
 
 class LanguageChoice(unittest.TestCase):

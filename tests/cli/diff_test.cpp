@@ -36,9 +36,12 @@ std::string Bytes(const std::vector<odds::RaceRecord>& recs) {
     return s;
 }
 
-QJsonObject Find(const QJsonArray& rows, const char* key, QJsonValue who) {
+// The row of horse FIRST, or of pair (FIRST, SECOND).
+QJsonObject Find(const QJsonArray& rows, int first, int second = 0) {
+    const QJsonValue other = second ? QJsonValue(second) : QJsonValue(QJsonValue::Null);
     for (const QJsonValue& v : rows)
-        if (v.toObject().value(key) == who) return v.toObject();
+        if (v.toObject().value("first") == first && v.toObject().value("second") == other)
+            return v.toObject();
     return {};
 }
 
@@ -79,8 +82,7 @@ TEST(Diff, KnownMovementsAreMeasuredAndMarked) {
     ASSERT_FALSE(race2.isEmpty());
     const QJsonArray win = race2.value("win").toArray();
     ASSERT_EQ(win.size(), 18);
-    const QJsonObject h1 = Find(win, "horse", 1), h2 = Find(win, "horse", 2),
-                      h3 = Find(win, "horse", 3), h4 = Find(win, "horse", 4);
+    const QJsonObject h1 = Find(win, 1), h2 = Find(win, 2), h3 = Find(win, 3), h4 = Find(win, 4);
     EXPECT_DOUBLE_EQ(h1.value("change_pct").toDouble(), -20.0);
     EXPECT_TRUE(h1.value("fell").toBool());
     EXPECT_DOUBLE_EQ(h2.value("change_pct").toDouble(), -19.0);
@@ -96,7 +98,7 @@ TEST(Diff, KnownMovementsAreMeasuredAndMarked) {
     EXPECT_TRUE(h4.value("old_marker").isNull());
     EXPECT_DOUBLE_EQ(h1.value("old_value").toDouble(), 10.0);
     EXPECT_DOUBLE_EQ(h1.value("new_value").toDouble(), 8.0);
-    const QJsonObject q12 = Find(race2.value("quinella").toArray(), "pair", QJsonArray{1, 2});
+    const QJsonObject q12 = Find(race2.value("quinella").toArray(), 1, 2);
     EXPECT_DOUBLE_EQ(q12.value("change_pct").toDouble(), -50.0);
     EXPECT_TRUE(q12.value("fell").toBool());
 
@@ -139,7 +141,7 @@ TEST(Diff, KnownMovementsAreMeasuredAndMarked) {
     bool h2Fell = false;
     for (const QJsonValue& v : lowRaces)
         if (v.toObject().value("label").toString().contains(QString::fromUtf8(" 2ﾚｰｽ")))
-            h2Fell = Find(v.toObject().value("win").toArray(), "horse", 2).value("fell").toBool();
+            h2Fell = Find(v.toObject().value("win").toArray(), 2).value("fell").toBool();
     EXPECT_TRUE(h2Fell);
 }
 

@@ -18,7 +18,9 @@
 
 #include "cli/model/history.h"
 #include "cli/print/fields.h"
+#include "cli/print/history.h"
 #include "cli/print/stream_out.h"
+#include "odds/race_text.h"
 
 namespace qodds {
 namespace {
@@ -146,6 +148,63 @@ TEST(FixedOneDecimal, RandomDoublesAsToChars) {
     ExpectFixed1(values);
 }
 
+// Two decimals, as the books and fair odds are written: the fast road where
+// its rounding is certain, std::to_chars where it is not, both its text.
+TEST(FixedTwoDecimals, TiesNeighboursAndRandomDoublesAsToChars) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.005,
+                                  0.015,
+                                  0.025,
+                                  1.005,
+                                  2.675,
+                                  9.995,
+                                  99.995,
+                                  1e13,
+                                  std::nextafter(1e13, 0.0),
+                                  5e-324,
+                                  1e-300,
+                                  -0.004,
+                                  -1.5};
+    for (int k = -40000; k <= 40000; ++k)
+        for (double v : {k / 8.0, k / 200.0, k * 0.005, k / 200.0 + 1e-12, k * 0.125 + 0.005}) {
+            values.push_back(v);
+            values.push_back(std::nextafter(v, HUGE_VAL));
+            values.push_back(std::nextafter(v, -HUGE_VAL));
+        }
+    std::mt19937_64 random(20270105);
+    std::uniform_real_distribution<double> small(0.0, 2000.0), wide(0.0, 1e13);
+    for (int k = 0; k < 300000; ++k) {
+        values.push_back(small(random));
+        values.push_back(wide(random));
+        // Fair odds: tenths times a book's share.
+        values.push_back(double(random() % 1000000) / 10.0 * (small(random) / 1000.0));
+    }
+    for (double v : values) {
+        const std::string want = ToChars(v, 2);
+        std::string got;
+        AppendFixed(got, v, 2);
+        ASSERT_EQ(got, want) << Hex(v);
+        char buf[64];
+        if (const char* end = WriteFixed2(buf, v)) {
+            ASSERT_EQ(std::string(buf, std::size_t(end - buf)), want) << Hex(v);
+        } else {
+            // Only a value beyond its reach, or a hair from a half, is left
+            // to std::to_chars.
+            const double frac = std::fabs(v * 100.0 - std::floor(v * 100.0) - 0.5);
+            ASSERT_TRUE(!(v >= 0 && v < 1e11) || frac < 1e-2) << Hex(v);
+        }
+    }
+    // The fast road takes nearly all fair odds.
+    int fast = 0;
+    for (int k = 0; k < 10000; ++k) {
+        char buf[64];
+        fast += WriteFixed2(buf, double(random() % 1000000) / 10.0 * (small(random) / 1000.0)) !=
+                nullptr;
+    }
+    EXPECT_GT(fast, 9900);
+}
+
 TEST(IntegerTexts, AsToChars) {
     std::vector<long long> values = {0, LLONG_MIN, LLONG_MAX, LLONG_MIN + 1, -1, 1};
     for (long long p = 1; p <= LLONG_MAX / 10; p *= 10)
@@ -252,6 +311,45 @@ TEST(Points, FieldsOfAnyBytesReadAsTheCell) {
             std::memcpy(record.at(place.offset), field,
                         std::min(std::strlen(field), std::size_t(odds::FieldWidth(table))));
             ExpectPointIsCell(record, table, place);
+        }
+    }
+}
+
+// The label the fields give is the viewer's race label, whatever the key's
+// fields hold: blanks, signs, other bytes, codes beyond the course table.
+TEST(RaceFieldsLabel, IsTheViewersLabelForAnyKeyBytes) {
+    const unsigned char alphabet[] = " -+0123456789a\xFF";
+    std::mt19937 random(1125);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
+    namespace f = odds::field;
+    const std::pair<std::size_t, int> fields[] = {
+        {f::kCourse, 2}, {f::kMeeting, 2}, {f::kDay, 2},       {f::kRaceNo, 2},
+        {f::kYear, 4},   {f::kMonth, 2},   {f::kDayOfMonth, 2}};
+    odds::RaceRecord record = ZeroRecord();
+    for (int round = 0; round < 20000; ++round) {
+        for (const auto& [offset, width] : fields) {
+            const bool digits = round % 3 != 0;
+            for (int k = 0; k < width; ++k)
+                record.bytes[offset + std::size_t(k)] =
+                    digits ? '0' + random() % 10 : alphabet[pick(random)];
+        }
+        ASSERT_EQ(ReadRaceFields(record).label,
+                  std::string(static_cast<LPCTSTR>(RaceLabel(record))))
+            << std::string(reinterpret_cast<const char*>(record.bytes), 24);
+    }
+}
+
+// The printers' text made in place is the cell's text of every number and
+// marker in every table.
+TEST(Points, QuickTextIsTheCellsText) {
+    for (odds::OddsTable table : kTables) {
+        std::vector<OddsPoint> points;
+        for (int m = 1; m < 4; ++m) points.push_back({0, odds::OddsMarker(m)});
+        for (int t = -1000; t < 120000; ++t) points.push_back({t, odds::OddsMarker::None});
+        for (const OddsPoint p : points) {
+            const PointText want = TextOf(p, table), got = QuickText(p, table);
+            ASSERT_EQ(std::string(got.right, 8), std::string(want.right, 8)) << p.tenths;
+            ASSERT_EQ(got.length, want.length) << p.tenths;
         }
     }
 }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
+
+#include "cli/print/market.h"
 
 namespace qodds {
 namespace {
@@ -187,6 +191,78 @@ TEST(QuinellaAgainstWin, HarvilleOfTheNormalisedWinProbabilities) {
     }
     EXPECT_NEAR(pairs[0].ratio, 1.2, 1e-12);
     EXPECT_NEAR(pairs[2].ratio, 1.5, 1e-12);
+    // At --pair-anomaly 1.5: 2-3 at 1.50 is over-backed however the floating
+    // point lands, 1-3 at 0.60 (below 1/1.5) under-backed, 1-2 neither.
+    EXPECT_EQ(BackingOf(pairs[2].ratio, 1.5), Backing::Over);
+    EXPECT_EQ(BackingOf(pairs[1].ratio, 1.5), Backing::Under);
+    EXPECT_EQ(BackingOf(pairs[0].ratio, 1.5), Backing::Even);
+    EXPECT_EQ(BackingOf(pairs[0].ratio, 1.2), Backing::Over);
+}
+
+TEST(QuinellaAgainstWin, TheBoundariesAsShown) {
+    struct Case {
+        double ratio, anomaly;
+        Backing backing;
+    };
+    const Case cases[] = {
+        {1.4999999999, 1.5, Backing::Over}, {1.494, 1.5, Backing::Even}, {1.0, 1.5, Backing::Even},
+        {0.6667, 1.5, Backing::Under},      {0.68, 1.5, Backing::Even},  {2.0, 1.0, Backing::Even},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BackingOf(c.ratio, c.anomaly), c.backing) << c.ratio << " at " << c.anomaly;
+}
+
+// The figures read straight from a record are PoolOf's of its cells, to the
+// last bit: fields of digits, markers, blanks, signs and other bytes, ties
+// among the favourites, tables with no odds at all.
+TEST(PoolFigures, ReadFromTheRecordAsFromItsCells) {
+    const unsigned char alphabet[] = " -*/0123456789a\xFF";
+    std::mt19937 random(1122);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
+    std::uniform_int_distribution<int> style(0, 5);
+    const PayoutRates rates{0.8, 0.775, 0.7};
+    for (int round = 0; round < 3000; ++round) {
+        odds::RaceRecord record;
+        std::memset(record.bytes, '0', sizeof record.bytes);
+        const int s = style(random);
+        for (OddsTable table : kTables)
+            for (const odds::TablePlace& place : odds::TablePlaces(table)) {
+                const int width = odds::FieldWidth(table);
+                unsigned char* field = record.at(place.offset);
+                const int pickHow = s == 5 ? 0 : std::uniform_int_distribution<int>(0, 9)(random);
+                if (pickHow == 0 && s == 5) {
+                    std::memset(field, '-', std::size_t(width));  // no odds anywhere
+                } else if (pickHow < 2) {
+                    for (int k = 0; k < width; ++k) field[k] = alphabet[pick(random)];
+                } else {
+                    // Digits, few of them where ties should be common.
+                    const int most = s < 2 ? 60 : 99999;
+                    int v = std::uniform_int_distribution<int>(0, most)(random);
+                    for (int k = width - 1; k >= 0; --k, v /= 10) field[k] = '0' + v % 10;
+                }
+            }
+        for (OddsTable table : kTables) {
+            std::vector<CellData> cells;
+            ForEachCell(record, table, [&](const CellData& c) { cells.push_back(c); });
+            const PoolFigures want = PoolOf(cells, table, rates);
+            const PoolFigures got = PoolFiguresOf(record, table, rates);
+            const PoolFigures book = BookOf(record, table, rates);
+            SCOPED_TRACE(round);
+            for (const PoolFigures* f : {&got, &book}) {
+                EXPECT_EQ(f->table, want.table);
+                EXPECT_EQ(f->bookPct, want.bookPct);
+                EXPECT_EQ(f->expectedBookPct, want.expectedBookPct);
+                EXPECT_EQ(f->suspect, want.suspect);
+                EXPECT_EQ(f->priced, want.priced);
+                EXPECT_EQ(f->capped, want.capped);
+            }
+            EXPECT_EQ(BookPctOf(record, table), want.bookPct);
+            EXPECT_EQ(got.topN, want.topN);
+            EXPECT_EQ(got.topShare, want.topShare);
+            EXPECT_EQ(got.cliffAfterRank, want.cliffAfterRank);
+            EXPECT_EQ(got.cliffRatio, want.cliffRatio);
+        }
+    }
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ std::optional<Pixels> ParsePpm(const std::string& ppm) {
 const std::set<std::string> kTaken = {"bracket-quinella.png",      "quinella.png",
                                       "e2e-quinella.png",          "quillora-odds-png.png",
                                       "quillora-odds-history.png", "quillora-odds-heatmap.png",
-                                      "quillora-odds-serve.png"};
+                                      "quillora-odds-compare.png", "quillora-odds-serve.png"};
 
 // What a program writes on its standard output, run through the shell; the
 // arguments are paths of the build and source trees, quoted.
@@ -245,6 +245,19 @@ TEST(ReadmePicture, OfTheCompanionsHistoryCharts) {
             << name;
         Compare(name, png);
     }
+    if (!::testing::Test::HasFailure()) fs::remove_all(work);
+}
+
+// compare's picture of the brackets against their quinella pairs, by the
+// README's command.
+TEST(ReadmePicture, OfTheCompanionsCompare) {
+    const std::string work = MakeWorkDir();
+    ASSERT_FALSE(work.empty());
+    const std::string png = work + "/quillora-odds-compare.png";
+    ASSERT_TRUE(Output(WithPictureFonts(work) + Quoted(QUILLORA_ODDS_BIN) + " compare -r 4 -o " +
+                       Quoted(png) + " " +
+                       Quoted(QUILLORA_SOURCE_DIR "/samples/tokyo-20261107.odds")));
+    Compare("quillora-odds-compare.png", png);
     if (!::testing::Test::HasFailure()) fs::remove_all(work);
 }
 #endif

@@ -1028,10 +1028,10 @@ class ReadmeQueries(Tmp):
                 v = line["values"]
                 for k in range(1, len(v)):
                     if v[k - 1] and v[k] and 0 < v[k] < v[k - 1]:
-                        falls.append((race["course"]["name"], race["race"], line["horse"],
+                        falls.append((race["course"]["name"], race["race"], line["first"],
                                       times[k], v[k - 1], v[k],
                                       round(100 * (v[k - 1] - v[k]) / v[k - 1], 1)))
-                if race["course"]["name"] == "中山" and race["race"] == 11 and line["horse"] == 3:
+                if race["course"]["name"] == "中山" and race["race"] == 11 and line["first"] == 3:
                     horse = [("advance", t, val, m) for t, val, m in
                              zip(times, v, line["markers"])]
         falls.sort(key=lambda f: (-f[6], f[0], f[1], f[2]))

@@ -145,7 +145,7 @@ class Watch:
 
 
 def alert_keys(evs):
-    return sorted((e["race"], e["kind"], e.get("horse"), e["announced"]) for e in evs
+    return sorted((e["race"], e["table"], e["first"], e["announced"]) for e in evs
                   if e["event"] == "alert")
 
 
@@ -223,7 +223,7 @@ class Folders(Tmp):
         self.assertEqual(len(w.of("stored")), 6)
         self.assertEqual([e["announced"] for e in w.of("stored")], ["09:00"] * 3 + ["09:10"] * 3)
         self.assertEqual(len(w.of("alert")), 3)
-        self.assertEqual({e["horse"] for e in w.of("alert")}, {3})
+        self.assertEqual({e["first"] for e in w.of("alert")}, {3})
         self.assertEqual(w.stop(), 3)
         self.assertEqual(self.count("SELECT count(*) FROM snapshots"), 6)
 
@@ -458,8 +458,8 @@ class LiveDay(Tmp):
         self.assertEqual([f["new"] for f in w.of("file")], [12] * 12)
         self.assertEqual(len(w.of("stored")), 144)
         # The backed outsiders of races 3, 7 and 11 fall sharply once each.
-        falls = {(a["race"], a["horse"]) for a in w.of("alert")
-                 if a["kind"] == "win" and "threshold" in a["rules"]}
+        falls = {(a["race"], a["first"]) for a in w.of("alert")
+                 if a["table"] == "win" and "threshold" in a["rules"]}
         self.assertEqual(sorted(r for r, _ in falls), [3, 7, 11])
         # Races 7 and 11 have a horse scratched along the way.
         code, out, err = run("history", "--kind", "win", "--format", "json", "--db", self.db)
@@ -486,7 +486,7 @@ class Rules(Tmp):
         self.assertEqual(err, "")
         evs = [e for e in events(out) if e["event"] == "alert"]
         self.assertEqual(code, 3 if evs else 0)
-        watched = [e["rules"] for e in evs if e["horse"] == 3]
+        watched = [e["rules"] for e in evs if e["first"] == 3]
         # Only --threshold: the plain outputs, their falls the threshold's.
         plain = not any(o in options for o in ("--share-points", "--per-minute", "--rank-jump",
                                                 "--skip-favourites", "--max-odds"))
@@ -504,7 +504,7 @@ class Rules(Tmp):
                 self.assertEqual(c["rule"], c["rules"][0] if c["rules"] else None)
         self.assertEqual(code, 3 if flagged else 0, "diff")
         diffed = [c["rules"] if not plain else ["threshold"] for c in cells
-                  if c.get("horse") == 3 and (c["fell"] if plain else c["rules"])]
+                  if c.get("first") == 3 and c.get("second") is None and (c["fell"] if plain else c["rules"])]
         code, out, err = run("history", "--format", "json", "--alert", *options, a, b)
         self.assertEqual(err, "")
         doc = json.loads(out)
@@ -513,10 +513,10 @@ class Rules(Tmp):
         if plain:
             self.assertNotIn("alerts", lines[0])
             flagged = [["threshold"] for l in lines for _ in l["sharp_falls"]]
-            told = [["threshold"] for l in lines if l.get("horse") == 3 for _ in l["sharp_falls"]]
+            told = [["threshold"] for l in lines if l.get("first") == 3 and l.get("second") is None for _ in l["sharp_falls"]]
         else:
             flagged = [x["rules"] for l in lines for x in l["alerts"]]
-            told = [x["rules"] for l in lines if l.get("horse") == 3 for x in l["alerts"]]
+            told = [x["rules"] for l in lines if l.get("first") == 3 and l.get("second") is None for x in l["alerts"]]
             for l in lines:
                 for x in l["alerts"]:
                     self.assertEqual((x["snapshot"], x["rule"]), (1, x["rules"][0]))
@@ -598,10 +598,10 @@ class Rules(Tmp):
         put(os.path.join(d, "b.odds"), m[1])
         code, out, err = run("watch", "--db", self.db, "--once", "--alert-existing", d)
         (alert,) = [e for e in events(out) if e["event"] == "alert"]
-        self.assertEqual({k: alert[k] for k in ("kind", "horse", "odds_before", "odds_now",
+        self.assertEqual({k: alert[k] for k in ("table", "first", "second", "odds_before", "odds_now",
                                                 "change_pct", "minutes", "rule",
                                                 "announced_before", "announced")},
-                         {"kind": "win", "horse": 3, "odds_before": 20.0, "odds_now": 12.0,
+                         {"table": "win", "first": 3, "second": None, "odds_before": 20.0, "odds_now": 12.0,
                           "change_pct": -40.0, "minutes": 10, "rule": "threshold",
                           "announced_before": "09:00", "announced": "09:10"})
         self.assertGreater(alert["share_points"], 0)
@@ -644,9 +644,9 @@ class MoversAndAt(Tmp):
         self.assertEqual((code, err), (0, ""))
         board = json.loads(out)
         top = board["steamers"][0]
-        self.assertEqual((top["horse"], top["odds_first"], top["odds_last"], top["rule"]),
+        self.assertEqual((top["first"], top["odds_first"], top["odds_last"], top["rule"]),
                          (3, 20.0, 12.0, "threshold"))
-        self.assertEqual({(s["race"], s["horse"]) for s in board["steamers"]}, {(1, 3), (2, 3)})
+        self.assertEqual({(s["race"], s["first"]) for s in board["steamers"]}, {(1, 3), (2, 3)})
         self.assertEqual(len(board["drifters"]), 2 * 17)
         self.assertTrue(all(d["share_points"] < 0 for d in board["drifters"]))
         # Before the fall nothing moved; --since after it, nothing either.
