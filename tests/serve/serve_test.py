@@ -207,10 +207,10 @@ class Endpoints(Tmp):
         marked = set()
         for race in history["races"]:
             times = [s["announced"] for s in race["snapshots"]]
-            for kind, who in (("win", "horse"), ("bracket_quinella", "pair"), ("quinella", "pair")):
+            for kind in ("win", "bracket_quinella", "quinella"):
                 for line in race[kind]:
                     for k in line["sharp_falls"]:
-                        w = line[who] if who == "horse" else tuple(line[who])
+                        w = line["first"] if kind == "win" else (line["first"], line["second"])
                         marked.add((race["index"], kind, w, times[k]))
         given = {(a["index"], a["kind"], a["horse"] if a["kind"] == "win" else tuple(a["pair"]),
                   a["announced"]) for a in alerts}
@@ -232,7 +232,7 @@ class Endpoints(Tmp):
         history = json.loads(run("history", "--db", self.db, "--format", "json")[1])
         top = movers["steamers"][0]
         race = next(r for r in history["races"] if r["race"] == top["race"])
-        line = next(l for l in race["win"] if l["horse"] == top["horse"])
+        line = next(l for l in race["win"] if l["first"] == top["horse"])
         self.assertEqual((top["odds_first"], top["odds_last"]), (line["values"][0], line["values"][-1]))
 
     def test_chart_is_svg_that_names_itself(self):

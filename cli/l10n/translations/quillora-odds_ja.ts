@@ -1340,10 +1340,12 @@
         <translation> (--token による保護はありません)</translation>
     </message>
     <message>
-        <source>cannot load the page server&apos;s module: %1</source>
-        <translation>ページ配信のモジュールを読み込めません: %1</translation>
         <source>green corner: backed %1 times or more beyond the win market (Harville) in the last snapshot</source>
         <translation>緑の角: 最後のスナップショットで単勝から見た確率 (Harville) の %1 倍以上買われている組</translation>
+    </message>
+    <message>
+        <source>cannot load the page server&apos;s module: %1</source>
+        <translation>ページ配信のモジュールを読み込めません: %1</translation>
     </message>
 </context>
 <context>
