@@ -104,6 +104,7 @@ fuzz:
 bench: build
 	$(BUILD)/bench/quillora_userbench --out $(BUILD)/bench/last-run.md
 	$(BUILD)/bench/quillora_clibench --out $(BUILD)/bench/cli-last-run.md
+	$(BUILD)/bench/quillora_servebench --out $(BUILD)/bench/serve-last-run.md
 	$(BUILD)/bench/quillora_bench
 
 soak: build
@@ -112,6 +113,7 @@ soak: build
 # Takes the README's pictures again from the real program into doc/images.
 pictures: build
 	QUILLORA_REFRESH_PICTURES=1 $(BUILD)/tests/e2e/quillora_readme_tests --gtest_filter='ReadmePicture*.*'
+	cd $(BUILD) && QUILLORA_REFRESH_PICTURES=1 ctest -R '^serve_browser$$' --output-on-failure
 
 # Stripped binaries.
 install: deps-tool configure-run

@@ -610,6 +610,8 @@ int Run(const Request& request) {
             return CallImportResults(request, Report);
         case Command::Report:
             return Worth(request);
+        case Command::Serve:
+            return CallServe(request, Report);
     }
     return 2;
 }

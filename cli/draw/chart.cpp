@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cli/draw/chart_rules.h"
 #include "cli/draw/picture.h"
 #include "cli/l10n/l10n.h"
 #include "cli/l10n/messages.h"
@@ -25,50 +26,13 @@
 namespace qodds {
 namespace {
 
-constexpr double kLowest = 1.0;
-constexpr double kHighest = 999.9;
+using namespace chart;
 
 QColor ColourOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor ColourOf(Rgb c) { return QColor(c.r, c.g, c.b); }
+QPointF At(Point p) { return QPointF(p.x, p.y); }
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-std::string SnapshotTime(const Snapshot& s) {
-    if (s.fields.oddsKind == OddsKind::Forecast) return "予想";
-    if (s.fields.announced) return ClockText(*s.fields.announced);
-    return "?";
-}
-
-// Where each snapshot stands on the time axis, in minutes: announcement
-// times as they are; forecast odds and snapshots without a time of the
-// clock before the first timed one, a step apart.
-std::vector<double> TimesOf(const RaceHistory& race) {
-    std::vector<double> t(race.snapshots.size(), 0.0);
-    std::vector<std::size_t> untimed;
-    double first = 0, last = 0;
-    bool any = false;
-    for (std::size_t k = 0; k < race.snapshots.size(); ++k) {
-        const auto& a = race.snapshots[k].fields.announced;
-        if (!a) {
-            untimed.push_back(k);
-            continue;
-        }
-        t[k] = *a;
-        if (!any) first = last = *a;
-        first = std::min(first, t[k]);
-        last = std::max(last, t[k]);
-        any = true;
-    }
-    const double step = any ? std::max(5.0, (last - first) / 10.0) : 1.0;
-    for (std::size_t u = 0; u < untimed.size(); ++u)
-        t[untimed[u]] = first - step * double(untimed.size() - u);
-    return t;
-}
-
-double TickStep(double span) {
-    for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 240.0})
-        if (span / step <= 10.0) return step;
-    return 480.0;
-}
 
 void Title(QPainter& p, const RaceHistory& race, const QString& what) {
     p.setPen(Qt::black);
@@ -77,7 +41,7 @@ void Title(QPainter& p, const RaceHistory& race, const QString& what) {
                Q(Utf8(race.fields().label)) + "  " + what);
     const std::size_t n = race.snapshots.size();
     p.setFont(ChartFont(12));
-    p.setPen(QColor(64, 64, 64));
+    p.setPen(ColourOf(kSubtitle));
     p.drawText(QRectF(0, 34, kChartWidth, 18), Qt::AlignHCenter | Qt::AlignVCenter,
                Q(n == 1 ? L10n::tr("%1 snapshot, %2 – %3") : L10n::tr("%1 snapshots, %2 – %3"))
                    .arg(n)
@@ -86,52 +50,41 @@ void Title(QPainter& p, const RaceHistory& race, const QString& what) {
 }
 
 void DownTriangle(QPainter& p, QPointF at, double size) {
+    const std::array<Point, 3> corner = FallMark(Point{at.x(), at.y()}, size);
     QPainterPath path;
-    path.moveTo(at.x() - size, at.y() - size * 1.6);
-    path.lineTo(at.x() + size, at.y() - size * 1.6);
-    path.lineTo(at.x(), at.y() - size * 0.2);
+    path.moveTo(At(corner[0]));
+    path.lineTo(At(corner[1]));
+    path.lineTo(At(corner[2]));
     path.closeSubpath();
-    p.setBrush(QColor(255, 0, 0));
-    p.setPen(QPen(QColor(128, 0, 0), 1));
+    p.setBrush(ColourOf(kFallFill));
+    p.setPen(QPen(ColourOf(kFallEdge), 1));
     p.drawPath(path);
 }
 
 QImage LineChart(const RaceHistory& race, double threshold) {
-    QImage image(kChartWidth, kChartHeight, QImage::Format_RGB32);
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     Title(p, race, Q(L10n::tr("単勝オッズ推移 (win odds)")));
 
-    const QRectF plot(78, 64, kChartWidth - 78 - 96, kChartHeight - 64 - 58);
-    const double decades = std::log10(kHighest / kLowest);
-    const auto y = [&](double v) {
-        v = std::clamp(v, kLowest, kHighest);
-        return plot.bottom() - std::log10(v / kLowest) / decades * plot.height();
-    };
+    const QRectF plot(kPlot.left, kPlot.top, kPlot.width, kPlot.height);
+    const auto y = [&](double v) { return OddsY(v); };
     const std::vector<double> t = TimesOf(race);
-    const double t0 = *std::min_element(t.begin(), t.end());
-    const double t1 = *std::max_element(t.begin(), t.end());
-    const auto x = [&](double minutes) {
-        if (t1 <= t0) return plot.center().x();
-        return plot.left() + (minutes - t0) / (t1 - t0) * plot.width();
-    };
+    const TimeAxis axis(t);
+    const auto x = [&](double minutes) { return axis.X(minutes); };
 
     // Odds grid: 1, 2, 5 in each decade; the colour classes' bounds at 10,
     // 50, 100 and 1000 in the grid's own lines.
     p.setFont(ChartFont(11));
-    for (double decade = 1.0; decade < 1000.0; decade *= 10.0) {
-        for (double m : {1.0, 2.0, 5.0}) {
-            const double v = decade * m;
-            const double yy = y(v);
-            const bool bound = v == 10.0 || v == 50.0 || v == 100.0;
-            p.setPen(QPen(bound ? QColor(150, 150, 150) : QColor(220, 220, 220), 1,
-                          bound ? Qt::DashLine : Qt::SolidLine));
-            p.drawLine(QPointF(plot.left(), yy), QPointF(plot.right(), yy));
-            p.setPen(Qt::black);
-            p.drawText(QRectF(plot.left() - 48, yy - 8, 42, 16), Qt::AlignRight | Qt::AlignVCenter,
-                       QString::number(v, 'f', v < 10 ? 1 : 0));
-        }
+    for (const OddsGridLine& g : OddsGrid()) {
+        const double yy = y(g.odds);
+        p.setPen(QPen(ColourOf(g.bound ? kBoundLine : kGridLine), 1,
+                      g.bound ? Qt::DashLine : Qt::SolidLine));
+        p.drawLine(QPointF(plot.left(), yy), QPointF(plot.right(), yy));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(plot.left() - 48, yy - 8, 42, 16), Qt::AlignRight | Qt::AlignVCenter,
+                   Q(g.label));
     }
     p.drawText(QRectF(plot.left() - 48, y(kHighest) - 8, 42, 16), Qt::AlignRight | Qt::AlignVCenter,
                "999.9");
@@ -145,33 +98,18 @@ QImage LineChart(const RaceHistory& race, double threshold) {
     p.setPen(Qt::black);
     p.drawLine(plot.bottomLeft(), plot.bottomRight());
     p.drawLine(plot.bottomLeft(), plot.topLeft());
-    double timedFirst = 1e9, timedLast = -1e9;
-    for (std::size_t k = 0; k < t.size(); ++k) {
-        if (!race.snapshots[k].fields.announced) {
-            const double xx = x(t[k]);
-            p.drawLine(QPointF(xx, plot.bottom()), QPointF(xx, plot.bottom() + 5));
-            p.drawText(QRectF(xx - 30, plot.bottom() + 6, 60, 16), Qt::AlignCenter,
-                       Q(SnapshotTime(race.snapshots[k])));
-            continue;
-        }
-        timedFirst = std::min(timedFirst, t[k]);
-        timedLast = std::max(timedLast, t[k]);
-    }
-    if (timedFirst <= timedLast) {
-        const double step = TickStep(timedLast - timedFirst);
-        for (double m = std::ceil(timedFirst / step) * step; m <= timedLast + 1e-9; m += step) {
-            const double xx = x(m);
-            p.setPen(QPen(QColor(235, 235, 235), 1));
+    for (const TimeTick& tick : TimeTicks(race, t)) {
+        const double xx = x(tick.minutes);
+        if (tick.timed) {
+            p.setPen(QPen(ColourOf(kTimeGridLine), 1));
             p.drawLine(QPointF(xx, plot.top()), QPointF(xx, plot.bottom()));
             p.setPen(Qt::black);
-            p.drawLine(QPointF(xx, plot.bottom()), QPointF(xx, plot.bottom() + 5));
-            p.drawText(QRectF(xx - 30, plot.bottom() + 6, 60, 16), Qt::AlignCenter,
-                       Q(ClockText(int(m))));
         }
+        p.drawLine(QPointF(xx, plot.bottom()), QPointF(xx, plot.bottom() + 5));
+        p.drawText(QRectF(xx - 30, plot.bottom() + 6, 60, 16), Qt::AlignCenter, Q(tick.label));
     }
     p.drawText(QRectF(plot.left(), plot.bottom() + 24, plot.width(), 16), Qt::AlignCenter,
                Q(L10n::tr("announced")));
-
     // One line a horse; each stretch in the colour class of the odds it
     // reaches, as the viewer colours a cell.
     struct End {
@@ -195,13 +133,13 @@ QImage LineChart(const RaceHistory& race, double threshold) {
             const bool fell = std::find(line.sharpFalls.begin(), line.sharpFalls.end(), int(k)) !=
                               line.sharpFalls.end();
             if (before) {
-                p.setPen(QPen(ColourOf(line.cells[k].colour), fell ? 3.0 : 1.6));
+                p.setPen(QPen(ColourOf(line.cells[k].colour), StrokeWidth(fell)));
                 p.drawLine(*before, at);
             }
             p.setPen(Qt::NoPen);
             p.setBrush(ColourOf(line.cells[k].colour));
-            p.drawEllipse(at, 2.2, 2.2);
-            if (fell) DownTriangle(p, at, 5);
+            p.drawEllipse(at, kPointRadius, kPointRadius);
+            if (fell) DownTriangle(p, at, kFallMarkSize);
             before = at;
             lastK = k;
         }
@@ -226,29 +164,10 @@ QImage LineChart(const RaceHistory& race, double threshold) {
     // Numbers at the line ends: where they would overlap, each run of them
     // is set a line apart around the middle of where its lines end.
     std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.y < b.y; });
-    constexpr double kGap = 12.0;
-    struct Run {
-        std::size_t first, count;
-        double sum, top;
-    };
-    std::vector<Run> runs;
-    for (std::size_t k = 0; k < ends.size(); ++k) {
-        runs.push_back(Run{k, 1, ends[k].y, ends[k].y});
-        while (runs.size() > 1) {
-            Run& a = runs[runs.size() - 2];
-            const Run& b = runs.back();
-            if (a.top + double(a.count) * kGap <= b.top) break;
-            a.count += b.count;
-            a.sum += b.sum;
-            a.top = a.sum / double(a.count) - double(a.count - 1) * kGap / 2;
-            a.top = std::clamp(a.top, plot.top(),
-                               std::max(plot.top(), plot.bottom() - double(a.count - 1) * kGap));
-            runs.pop_back();
-        }
-    }
-    for (const Run& run : runs)
-        for (std::size_t k = 0; k < run.count; ++k)
-            ends[run.first + k].y = run.top + double(k) * kGap;
+    std::vector<double> ys;
+    for (const End& e : ends) ys.push_back(e.y);
+    SpreadLabels(ys);
+    for (std::size_t k = 0; k < ends.size(); ++k) ends[k].y = ys[k];
     p.setFont(ChartFont(11, true));
     for (const End& e : ends) {
         p.setPen(e.colour);
@@ -269,7 +188,7 @@ QImage LineChart(const RaceHistory& race, double threshold) {
 // The change from the first snapshot to the last in the viewer's triangle:
 // falls (money coming in) red, rises blue, the deeper the larger.
 QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold) {
-    QImage image(kChartWidth, kChartHeight, QImage::Format_RGB32);
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -278,12 +197,12 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
           Q(bracket ? L10n::tr("枠連 change from the first snapshot to the last")
                     : L10n::tr("馬連 change from the first snapshot to the last")));
 
-    const int columns = bracket ? odds::kBrackets : odds::kHorses - 1;
-    const int rows = columns;
-    const double left = 60, top = 84;
-    const double cw = std::min(70.0, (kChartWidth - left - 30) / columns);
-    const double ch = std::min(40.0, (kChartHeight - top - 50) / rows);
-    const int firstRow = bracket ? 1 : 2;
+    const HeatLayout h = HeatLayoutOf(table);
+    const int columns = h.columns;
+    const int rows = h.rows;
+    const double left = h.left, top = h.top;
+    const double cw = h.cw, ch = h.ch;
+    const int firstRow = h.firstRow;
     // The pairs the quinella market backs beyond the win market now.
     std::optional<WinMarketRatios> ratios;
     if (!bracket) ratios.emplace(*race.snapshots.back().record);
@@ -312,29 +231,18 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
     }
 
     for (const Line& line : race.Lines(table, threshold)) {
-        const QRectF cell(left + (line.first - 1) * cw, top + (line.second - firstRow) * ch, cw - 1,
-                          ch - 1);
+        const Box box = h.Cell(line.first, line.second);
+        const QRectF cell(box.left, box.top, box.width, box.height);
         const CellData& last = line.cells.back();
-        QColor fill(230, 230, 230);
-        QString text;
-        if (line.changeFromFirstPct) {
-            const double pct = *line.changeFromFirstPct;
-            const double depth = std::min(1.0, std::abs(pct) / 50.0);
-            const int fade = int(255 - 190 * depth);
-            fill = pct < 0 ? QColor(255, fade, fade) : QColor(fade, fade, 255);
-            const long rounded = std::lround(pct);
-            text = rounded == 0 ? QString("0%")
-                                : QString("%1%2%").arg(rounded > 0 ? "+" : "").arg(rounded);
-        } else if (const char* m = MarkerName(last.marker)) {
-            text = std::strcmp(m, "scratched") == 0 ? "取消" : std::strcmp(m, "void") == 0 ? "" : m;
-        }
+        const QColor fill = ColourOf(HeatFill(line.changeFromFirstPct));
+        const QString text = Q(HeatText(line));
         p.fillRect(cell, fill);
         if (ratios) {
             const std::optional<double> ratio = ratios->Of(line.first, line.second);
             if (ratio && OverBacked(*ratio, kPairAnomaly)) backedMark(cell);
         }
         if (!line.sharpFalls.empty()) {
-            p.setPen(QPen(QColor(128, 0, 0), 2.5));
+            p.setPen(QPen(ColourOf(kFallEdge), kHeatFrame));
             p.drawRect(cell.adjusted(1.5, 1.5, -1.5, -1.5));
         }
         p.setPen(Qt::black);
@@ -351,11 +259,7 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
     p.setFont(ChartFont(11));
     const double legendY = top + rows * ch + 12;
     for (int k = 0; k <= 10; ++k) {
-        const double pct = -50.0 + 10.0 * k;
-        const double depth = std::min(1.0, std::abs(pct) / 50.0);
-        const int fade = int(255 - 190 * depth);
-        p.fillRect(QRectF(left + k * 24, legendY, 24, 12),
-                   pct < 0 ? QColor(255, fade, fade) : QColor(fade, fade, 255));
+        p.fillRect(QRectF(left + k * 24, legendY, 24, 12), ColourOf(HeatFill(-50.0 + 10.0 * k)));
     }
     p.setPen(QColor(128, 128, 128));
     p.drawRect(QRectF(left, legendY, 11 * 24, 12));

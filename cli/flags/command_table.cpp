@@ -1,5 +1,6 @@
 // The command table: each command's name, operands, summary and examples.
 #include "cli/flags/report_flags.h"
+#include "cli/flags/serve_flags.h"
 #include "cli/flags/table.h"
 #include "cli/flags/values.h"
 #include "cli/flags/watch_flags.h"
@@ -95,6 +96,17 @@ const std::vector<CommandSpec> kCommands = {
       "quillora-odds compare -k quinella --pair-anomaly 2 -r 4 samples/tokyo-20261107.odds",
       "quillora-odds compare -r 4 -o brackets.png samples/tokyo-20261107.odds"},
      CheckCompare},
+    {"serve",
+     Command::Serve,
+     "--db DB [--watch DIR...]",
+     QT_TRANSLATE_NOOP("L10n",
+                       "The day's races, odds over time, movers and alerts as a page in the "
+                       "browser, live as snapshots are stored."),
+     QT_TRANSLATE_NOOP("L10n",
+                       "Prints the page's address and serves it until stopped (Ctrl+C). "
+                       "--watch DIR stores each snapshot that lands in DIR, as watch does."),
+     {},
+     CheckServe},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "cli/flags/table.h"
 
 #include "cli/flags/report_flags.h"
+#include "cli/flags/serve_flags.h"
 #include "cli/flags/values.h"
 #include "cli/flags/watch_flags.h"
 #include "cli/l10n/l10n.h"
@@ -13,7 +14,8 @@ namespace {
 constexpr unsigned kAll = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
                           Bit(Command::Diff) | Bit(Command::Png) | Bit(Command::History) |
                           Bit(Command::Store) | Bit(Command::Watch) | Bit(Command::Movers) |
-                          Bit(Command::Compare) | Bit(Command::Results) | Bit(Command::Report);
+                          Bit(Command::Compare) | Bit(Command::Results) | Bit(Command::Report) |
+                          Bit(Command::Serve);
 constexpr unsigned kWithFormat = Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) |
                                  Bit(Command::Diff) | Bit(Command::History) | Bit(Command::Compare);
 constexpr unsigned kWithColour =
@@ -299,7 +301,7 @@ const std::vector<OptionSpec> kOptions = {
      QT_TRANSLATE_NOOP("L10n",
                        "mark the odds that fell by PCT percent or more, 0 to 100, as 20 or 20% "
                        "(default 20)"),
-     Bit(Command::Diff) | Bit(Command::History),
+     Bit(Command::Diff) | Bit(Command::History) | Bit(Command::Serve),
      {},
      false,
      nullptr,
@@ -398,7 +400,7 @@ const std::vector<OptionSpec> kOptions = {
                        "the database: an SQLite file (made on first use), or a postgresql:// "
                        "URL whose missing parts come from the PG variables; history reads its "
                        "snapshots before the FILEs"),
-     Bit(Command::Store) | Bit(Command::History),
+     Bit(Command::Store) | Bit(Command::History) | Bit(Command::Serve),
      {},
      true,
      nullptr,
@@ -447,6 +449,8 @@ const std::vector<OptionSpec> kOptions = {
 #include "cli/flags/watch_options.h"
 // and its output.
 #include "cli/flags/report_output_options.h"
+// serve's own.
+#include "cli/flags/serve_options.h"
     {"help",
      'h',
      Value::None,

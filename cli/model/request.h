@@ -26,7 +26,8 @@ enum class Command {
     Movers,
     Compare,
     Results,
-    Report
+    Report,
+    Serve
 };
 enum class Format { Text, Csv, Json, Jsonl };
 enum class When { Auto, Always, Never };
@@ -81,6 +82,12 @@ struct Request {
     int execSeconds = 10;
     // store: the longest wait for another program writing to the database
     std::optional<double> waitSeconds;
+    // serve: the folders followed in the same process, the address
+    // (HOST:PORT; empty for 127.0.0.1 and a free port), and the token that
+    // guards every request when given.
+    std::vector<std::string> watchDirs;
+    std::string listen;
+    std::string token;
 };
 
 }  // namespace qodds

@@ -83,6 +83,10 @@ struct WatchModule {
     int (*watch)(const Request& request, const ReportFn& report);
 };
 
+struct ServeModule {
+    int (*serve)(const Request& request, const ReportFn& report);
+};
+
 struct ArchiveModule {
     ArchiveEnd (*readArchive)(const ArchiveInput& in, std::uint64_t maxDecoded,
                               const MemberTaker& take);
@@ -101,4 +105,5 @@ const qodds::DbModule* quillora_odds_db_module(const qodds::ModuleHost* host);
 const qodds::PgModule* quillora_odds_pg_module(const qodds::ModuleHost* host);
 const qodds::ArchiveModule* quillora_odds_archive_module(const qodds::ModuleHost* host);
 const qodds::WatchModule* quillora_odds_watch_module(const qodds::ModuleHost* host);
+const qodds::ServeModule* quillora_odds_serve_module(const qodds::ModuleHost* host);
 }

@@ -21,6 +21,7 @@ const DbModule* LoadDbModule(std::string& why);
 const PgModule* LoadPgModule(std::string& why);
 const ArchiveModule* LoadArchiveModule(std::string& why);
 const WatchModule* LoadWatchModule(std::string& why);
+const ServeModule* LoadServeModule(std::string& why);
 
 // png, and history --png: the drawing module's RenderPng and
 // DrawHistoryChart (cli/draw/).
@@ -43,6 +44,9 @@ bool CallReadResults(const std::string& target, std::vector<RaceResult>& out,
 
 // watch: the watch module's Watch (cli/watch/).
 int CallWatch(const Request& request, const ReportFn& report);
+
+// serve: the page server's module's Serve (cli/serve/).
+int CallServe(const Request& request, const ReportFn& report);
 
 // The intake's reader of archives (SetArchiveReader) where the unpacking is
 // not linked in: the unpacking module's ReadArchive (cli/intake/archive.h).

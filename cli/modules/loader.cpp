@@ -176,4 +176,9 @@ const WatchModule* LoadWatchModule(std::string& why) {
                              "quillora_odds_watch_module", "SQLite and libpq", why);
 }
 
+const ServeModule* LoadServeModule(std::string& why) {
+    return Once<ServeModule>(QODDS_BUILT_SERVE, "quillora-odds-serve.so",
+                             "quillora_odds_serve_module", "cpp-httplib, SQLite and libpq", why);
+}
+
 }  // namespace qodds

@@ -494,8 +494,9 @@ std::string Legend(double threshold, int width, const AlertRules* rules) {
 
 }  // namespace
 
-bool PrintHistory(const Request& r, const std::vector<HistoryRace>& races) {
-    Out out(WriteOut,
+bool PrintHistory(const Request& r, const std::vector<HistoryRace>& races,
+                  bool (*write)(std::string_view bytes)) {
+    Out out(write ? write : WriteOut,
             r.format == Format::Csv && r.cp932 ? Out::Encoding::Cp932 : Out::Encoding::Utf8);
     RaceDocument doc(r, out);
     const AlertRules rules = RulesOf(r);

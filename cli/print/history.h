@@ -71,7 +71,8 @@ struct HistoryRace {
 
 // Writes the races to standard output as the request's format asks. False
 // when writing failed, having said why.
-bool PrintHistory(const Request& request, const std::vector<HistoryRace>& races);
+bool PrintHistory(const Request& request, const std::vector<HistoryRace>& races,
+                  bool (*write)(std::string_view bytes) = nullptr);
 
 // The history's alerts by the request's rules, where it asks for more than
 // the threshold: each race's marks made, and whether any race has one.

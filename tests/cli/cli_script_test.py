@@ -2049,10 +2049,10 @@ class Completion(unittest.TestCase):
         import re
         self.assertEqual(self.complete("quillora-odds", ""),
                          {"list", "show", "rank", "diff", "png", "history", "store", "watch",
-                          "movers", "compare", "results", "report", "help", "--help",
+                          "movers", "compare", "results", "report", "serve", "help", "--help",
                           "--version"})
         for cmd in ("list", "show", "rank", "diff", "png", "history", "store", "watch", "movers",
-                    "results", "report"):
+                    "results", "report", "serve"):
             with self.subTest(cmd):
                 out = run(cmd, "--help")[1].decode()
                 shown = set(re.findall(r"^\s+(?:(-\w), )?(--[a-z-]+)", out, re.M))
@@ -2065,7 +2065,7 @@ class Completion(unittest.TestCase):
                          {"auto", "always", "never"})
         self.assertEqual(self.complete("quillora-odds", "png", "--kind", ""),
                          {"bracket_quinella", "quinella", "枠連", "馬連"})
-        self.assertEqual(self.complete("quillora-odds", "help", "s"), {"show", "store"})
+        self.assertEqual(self.complete("quillora-odds", "help", "s"), {"show", "store", "serve"})
         files = self.complete("quillora-odds", "png", "-o", os.path.join(SAMPLES, "tokyo-20261107"))
         self.assertEqual(files, {TOKYO})
 

@@ -18,7 +18,9 @@ BELOW = {
     "store": {"model", "intake", "l10n"},
     "draw": {"model", "intake", "l10n"},
     "watch": {"store", "print", "model", "intake", "l10n"},
-    "modules": {"watch", "store", "draw", "model", "intake", "l10n"},
+    # The page server draws by the charts' toolkit-free rules alone.
+    "serve": {"store", "print", "draw", "model", "intake", "l10n"},
+    "modules": {"watch", "serve", "store", "draw", "model", "intake", "l10n"},
     "front": {"flags", "print", "store", "draw", "modules", "model", "intake", "l10n"},
 }
 # Outside the tool: the odds libraries and the toolkit-free base for all; the

@@ -72,11 +72,12 @@ std::optional<Pixels> ParsePpm(const std::string& ppm) {
     return p;
 }
 
-// The pictures of the README and the metainfo that the tests below take.
+// The pictures of the README and the metainfo that the tests below take, and
+// the page of serve, which its browser test takes (tests/serve).
 const std::set<std::string> kTaken = {"bracket-quinella.png",      "quinella.png",
                                       "e2e-quinella.png",          "quillora-odds-png.png",
                                       "quillora-odds-history.png", "quillora-odds-heatmap.png",
-                                      "quillora-odds-compare.png"};
+                                      "quillora-odds-compare.png", "quillora-odds-serve.png"};
 
 // What a program writes on its standard output, run through the shell; the
 // arguments are paths of the build and source trees, quoted.

@@ -1284,8 +1284,68 @@
         <translation>%1: %2 のレースの保存された結果が読めません。除きます</translation>
     </message>
     <message>
+        <source>The day&apos;s races, odds over time, movers and alerts as a page in the browser, live as snapshots are stored.</source>
+        <translation>その日のレース、オッズの推移、オッズの動きとアラートをブラウザーのページで見せます。スナップショットが保存されるとすぐに更新します。</translation>
+    </message>
+    <message>
+        <source>Prints the page&apos;s address and serves it until stopped (Ctrl+C). --watch DIR stores each snapshot that lands in DIR, as watch does.</source>
+        <translation>ページのアドレスを表示し、止められるまで (Ctrl+C) ページを配信します。--watch DIR は DIR に届いたスナップショットを watch と同じように保存します。</translation>
+    </message>
+    <message>
+        <source>store each snapshot file that lands in DIR (and its folders) once it is whole; may be given again</source>
+        <translation>DIR (とその下のフォルダー) に届いたスナップショットのファイルを、書き終わってから保存します。何度でも指定できます</translation>
+    </message>
+    <message>
+        <source>the address to serve on (default 127.0.0.1 and a free port); 0.0.0.0 opens the page to the network</source>
+        <translation>配信するアドレス (既定は 127.0.0.1 と空いているポート)。0.0.0.0 はページをネットワークに公開します</translation>
+    </message>
+    <message>
+        <source>a secret every request must carry (the printed address holds it)</source>
+        <translation>すべてのリクエストに必要な秘密の文字列 (表示されるアドレスに含まれます)</translation>
+    </message>
+    <message>
+        <source>--watch: the name of the folder is empty</source>
+        <translation>--watch: フォルダーの名前が空です</translation>
+    </message>
+    <message>
+        <source>--listen: HOST:PORT, such as 127.0.0.1:8080</source>
+        <translation>--listen: 127.0.0.1:8080 のように HOST:PORT で指定します</translation>
+    </message>
+    <message>
+        <source>--token: at least 8 characters</source>
+        <translation>--token: 8 文字以上にしてください</translation>
+    </message>
+    <message>
+        <source>--token: letters, digits and - _ . ~ only</source>
+        <translation>--token: 英字、数字と - _ . ~ だけが使えます</translation>
+    </message>
+    <message>
+        <source>serve needs --db DB, the database to show</source>
+        <translation>serve には見せるデータベース --db DB が必要です</translation>
+    </message>
+    <message>
+        <source>serve takes no FILE: --watch DIR follows a folder</source>
+        <translation>serve は FILE を取りません: フォルダーを追うには --watch DIR を使います</translation>
+    </message>
+    <message>
+        <source>--listen %1: the address cannot be taken</source>
+        <translation>--listen %1: そのアドレスを使えません</translation>
+    </message>
+    <message>
+        <source>--listen %1: the page is open to the network; every machine that reaches this one can read it%2</source>
+        <translation>--listen %1: ページはネットワークに公開されています。このマシンに届くどのマシンからも読めます%2</translation>
+    </message>
+    <message>
+        <source> (no --token guards it)</source>
+        <translation> (--token による保護はありません)</translation>
+    </message>
+    <message>
         <source>green corner: backed %1 times or more beyond the win market (Harville) in the last snapshot</source>
         <translation>緑の角: 最後のスナップショットで単勝から見た確率 (Harville) の %1 倍以上買われている組</translation>
+    </message>
+    <message>
+        <source>cannot load the page server&apos;s module: %1</source>
+        <translation>ページ配信のモジュールを読み込めません: %1</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,15 @@
+# Writes the page's files as arrays of a header: cmake -DOUT=FILE
+# -DNAMES=kA;kB -DFILES=a;b -P embed.cmake
+set(text "// Made by cli/serve/page/embed.cmake from cli/serve/page; not to be edited.\n#pragma once\n")
+list(LENGTH FILES count)
+math(EXPR last "${count} - 1")
+foreach(k RANGE ${last})
+    list(GET FILES ${k} file)
+    list(GET NAMES ${k} name)
+    file(READ ${file} hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+    string(APPEND text "inline constexpr char ${name}[] = {${bytes}};\n")
+endforeach()
+file(WRITE ${OUT}.new "${text}")
+file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.new)
