@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/floor_args.h"
 #include "cli/store/schema.h"
 #include "odds/course_table.h"
 
@@ -69,11 +70,7 @@ void BindOdds(sqlite3_stmt* s, int at, const unsigned char* f, int width) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool append = argc > 1 && std::strcmp(argv[1], "--append") == 0;
-    if (append) {
-        --argc;
-        ++argv;
-    }
+    const bool append = floorbench::TakeAppend(argc, argv);
     if (argc < 3) return 2;
     if (!append) ::unlink(argv[1]);
     if (sqlite3_open(argv[1], &db) != SQLITE_OK) Die("open");

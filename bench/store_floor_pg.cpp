@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/floor_args.h"
 #include "odds/record.h"
 
 namespace {
@@ -37,6 +38,17 @@ std::string Date(int y, int m, int d) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
     return buf;
+}
+
+// The record's race key onto the arrays a[0] to a[4]: course, meeting, day,
+// race and date, as the races table holds them.
+void AppendRaceKey(std::string* a, const unsigned char* r) {
+    namespace f = odds::field;
+    Append(a[0], std::to_string(Num(r, f::kCourse, 2)), false);
+    Append(a[1], std::to_string(Num(r, f::kMeeting, 2)), false);
+    Append(a[2], std::to_string(Num(r, f::kDay, 2)), false);
+    Append(a[3], std::to_string(Num(r, f::kRaceNo, 2)), false);
+    Append(a[4], Date(Num(r, f::kYear, 4), Num(r, f::kMonth, 2), Num(r, f::kDayOfMonth, 2)), true);
 }
 
 }  // namespace
@@ -88,12 +100,7 @@ int Append(int argc, char** argv) {
         while (::read(fd, r, sizeof r) == ssize_t(sizeof r)) {
             records.emplace_back(r, r + sizeof r);
             files.push_back(argv[k]);
-            Append(a[0], std::to_string(Num(r, f::kCourse, 2)), false);
-            Append(a[1], std::to_string(Num(r, f::kMeeting, 2)), false);
-            Append(a[2], std::to_string(Num(r, f::kDay, 2)), false);
-            Append(a[3], std::to_string(Num(r, f::kRaceNo, 2)), false);
-            Append(a[4], Date(Num(r, f::kYear, 4), Num(r, f::kMonth, 2), Num(r, f::kDayOfMonth, 2)),
-                   true);
+            AppendRaceKey(a, r);
         }
         ::close(fd);
     }
@@ -166,11 +173,7 @@ int Append(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    const bool append = argc > 1 && std::strcmp(argv[1], "--append") == 0;
-    if (append) {
-        --argc;
-        ++argv;
-    }
+    const bool append = floorbench::TakeAppend(argc, argv);
     if (argc < 3) return 2;
     if (append) {
         conn = PQconnectdb(argv[1]);
@@ -195,12 +198,7 @@ int main(int argc, char** argv) {
             const int hhmm = Num(r, f::kAnnounced, 4), ymd = Num(r, f::kCreated, 8);
             char time[16];
             std::snprintf(time, sizeof time, "%02d:%02d", hhmm / 100, hhmm % 100);
-            Append(a[0], std::to_string(Num(r, f::kCourse, 2)), false);
-            Append(a[1], std::to_string(Num(r, f::kMeeting, 2)), false);
-            Append(a[2], std::to_string(Num(r, f::kDay, 2)), false);
-            Append(a[3], std::to_string(Num(r, f::kRaceNo, 2)), false);
-            Append(a[4], Date(Num(r, f::kYear, 4), Num(r, f::kMonth, 2), Num(r, f::kDayOfMonth, 2)),
-                   true);
+            AppendRaceKey(a, r);
             Append(a[5], r[f::kOddsKind] == '0' ? "forecast" : "advance", true);
             Append(a[6], time, true);
             Append(a[7], Date(ymd / 10000, ymd / 100 % 100, ymd % 100), true);

@@ -53,7 +53,18 @@ void PutSideJson(JsonWriter& json, const char* key, const Race& r) {
     json.EndObject();
 }
 
-void PutMarker(JsonWriter& json, const Cell& c) {
+// A cell's value, text and marker on one side of a move, under that side's
+// keys.
+struct SideKeys {
+    const char* value;
+    const char* text;
+    const char* marker;
+};
+void PutSideCellJson(JsonWriter& json, const SideKeys& keys, const Cell& c) {
+    json.Key(keys.value);
+    PutValueJson(json, c);
+    json.Key(keys.text).String(std::string_view(c.cell.text, std::size_t(c.cell.length)));
+    json.Key(keys.marker);
     if (const char* m = MarkerName(c.marker))
         json.String(m);
     else
@@ -284,20 +295,8 @@ void DiffData(RaceDocument& doc, const RaceMovement& m, std::optional<odds::Odds
             for (const Movement& mv : m.tables[int(t)]) {
                 json.BeginObject(true);
                 PutWhoJson(json, mv.before, t);
-                json.Key("old_value");
-                PutValueJson(json, mv.before);
-                json.Key("old_text")
-                    .String(
-                        std::string_view(mv.before.cell.text, std::size_t(mv.before.cell.length)));
-                json.Key("old_marker");
-                PutMarker(json, mv.before);
-                json.Key("new_value");
-                PutValueJson(json, mv.after);
-                json.Key("new_text")
-                    .String(
-                        std::string_view(mv.after.cell.text, std::size_t(mv.after.cell.length)));
-                json.Key("new_marker");
-                PutMarker(json, mv.after);
+                PutSideCellJson(json, {"old_value", "old_text", "old_marker"}, mv.before);
+                PutSideCellJson(json, {"new_value", "new_text", "new_marker"}, mv.after);
                 json.Key("change_pct");
                 if (mv.changePct)
                     json.Fixed(*mv.changePct, 1);

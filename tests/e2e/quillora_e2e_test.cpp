@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string_view>
 
 #include "quillora_desktop.h"
 #include "race_fixtures.h"
@@ -152,84 +153,59 @@ TEST_F(Exposes, RepaintTheGridFromWhatTheProgramShows) {
     ExpectBlankGrid();
 }
 
-enum class Closer { kEsc, kEnter, kCloseButton, kCloseBox };
+// A way of closing the main window: the key pressed, or none for a click
+// on its close button.
+struct Closer {
+    const char* name;
+    const char* key;
+};
+void PrintTo(const Closer& c, std::ostream* os) { *os << c.name; }
 
-const char* Name(Closer c) {
-    switch (c) {
-        case Closer::kEsc:
-            return "Esc";
-        case Closer::kEnter:
-            return "Enter";
-        case Closer::kCloseButton:
-            return "CloseButton";
-        case Closer::kCloseBox:
-            return "WindowManagerClose";
-    }
-    return "unknown";
-}
-void PrintTo(Closer c, std::ostream* os) { *os << Name(c); }
+const Closer kClosers[] = {
+    {"Esc", "Escape"},
+    {"Enter", "Return"},
+    {"CloseButton", nullptr},
+    {"WindowManagerClose", "alt+F4"},
+};
 
 class Closing : public QuilloraDesktop, public ::testing::WithParamInterface<Closer> {};
 
 TEST_P(Closing, EndsTheProgram) {
     ASSERT_NO_FATAL_FAILURE(DropBothRaces());
-    switch (GetParam()) {
-        case Closer::kEsc:
-            ASSERT_NO_FATAL_FAILURE(Keys({"Escape"}));
-            break;
-        case Closer::kEnter:
-            ASSERT_NO_FATAL_FAILURE(Keys({"Return"}));
-            break;
-        case Closer::kCloseButton:
-            ASSERT_NO_FATAL_FAILURE(Click(kCloseX, kCloseY));
-            break;
-        case Closer::kCloseBox:
-            ASSERT_NO_FATAL_FAILURE(Keys({"alt+F4"}));
-            break;
-    }
+    if (const char* key = GetParam().key)
+        ASSERT_NO_FATAL_FAILURE(Keys({key}));
+    else
+        ASSERT_NO_FATAL_FAILURE(Click(kCloseX, kCloseY));
     ExpectExit();
 }
 
-INSTANTIATE_TEST_SUITE_P(ByUser, Closing,
-                         ::testing::Values(Closer::kEsc, Closer::kEnter, Closer::kCloseButton,
-                                           Closer::kCloseBox),
-                         [](const auto& info) { return std::string(Name(info.param)); });
+INSTANTIATE_TEST_SUITE_P(ByUser, Closing, ::testing::ValuesIn(kClosers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-enum class MenuOpener { kAltSpace, kRightClick, kShiftF10, kMenuKey };
+// A way of opening the system menu: the key pressed, or none for a right
+// click where no control is.
+struct MenuOpener {
+    const char* name;
+    const char* key;
+};
+void PrintTo(const MenuOpener& m, std::ostream* os) { *os << m.name; }
 
-const char* Name(MenuOpener m) {
-    switch (m) {
-        case MenuOpener::kAltSpace:
-            return "AltSpace";
-        case MenuOpener::kRightClick:
-            return "RightClickWhereNoControlIs";
-        case MenuOpener::kShiftF10:
-            return "ShiftF10";
-        case MenuOpener::kMenuKey:
-            return "MenuKey";
-    }
-    return "unknown";
-}
-void PrintTo(MenuOpener m, std::ostream* os) { *os << Name(m); }
+const MenuOpener kAltSpace = {"AltSpace", "alt+space"};
+const MenuOpener kMenuOpeners[] = {
+    kAltSpace,
+    {"RightClickWhereNoControlIs", nullptr},
+    {"ShiftF10", "shift+F10"},
+    {"MenuKey", "Menu"},
+};
 
 class AboutBox : public QuilloraDesktop {
 protected:
-    void OpenMenu(MenuOpener opener) {
+    void OpenMenu(const MenuOpener& opener) {
         const std::size_t before = desktop_->VisibleWindowsOf(app_.pid()).size();
-        switch (opener) {
-            case MenuOpener::kAltSpace:
-                ASSERT_NO_FATAL_FAILURE(Keys({"alt+space"}));
-                break;
-            case MenuOpener::kRightClick:
-                ASSERT_NO_FATAL_FAILURE(Click(kBareX, kBareY, 3));
-                break;
-            case MenuOpener::kShiftF10:
-                ASSERT_NO_FATAL_FAILURE(Keys({"shift+F10"}));
-                break;
-            case MenuOpener::kMenuKey:
-                ASSERT_NO_FATAL_FAILURE(Keys({"Menu"}));
-                break;
-        }
+        if (opener.key)
+            ASSERT_NO_FATAL_FAILURE(Keys({opener.key}));
+        else
+            ASSERT_NO_FATAL_FAILURE(Click(kBareX, kBareY, 3));
         ASSERT_TRUE(WaitUntil(kShowTimeout, [&] {
             return desktop_->VisibleWindowsOf(app_.pid()).size() > before;
         })) << "no menu opened";
@@ -265,7 +241,7 @@ TEST_P(SystemMenu, AboutEntryOpensTheAboutBoxWhichEnterCloses) {
     ASSERT_NO_FATAL_FAILURE(OpenMenu(GetParam()));
     ASSERT_NO_FATAL_FAILURE(ChooseAboutEntry());
     EXPECT_EQ(desktop_->WindowName(about_), kAboutTitle);
-    if (GetParam() == MenuOpener::kAltSpace) SaveWindow(about_, "about.png");
+    if (std::string_view(GetParam().name) == kAltSpace.name) SaveWindow(about_, "about.png");
     ASSERT_NO_FATAL_FAILURE(CloseAboutBoxWithEnter());
 
     // The main window takes keys again.
@@ -276,7 +252,7 @@ TEST_P(SystemMenu, AboutEntryOpensTheAboutBoxWhichEnterCloses) {
 
 TEST_F(AboutBox, WhileOpenTheMainWindowTakesNoClicks) {
     ASSERT_NO_FATAL_FAILURE(DropBothRaces());
-    ASSERT_NO_FATAL_FAILURE(OpenMenu(MenuOpener::kAltSpace));
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(kAltSpace));
     ASSERT_NO_FATAL_FAILURE(ChooseAboutEntry());
     // The click must land on the main window, not on the box.
     const int x = view_.DialogX(kHorseX), y = view_.DialogY(kKindY);
@@ -294,10 +270,8 @@ TEST_F(AboutBox, WhileOpenTheMainWindowTakesNoClicks) {
     ExpectGrid(1, Triangle::kQuinella);
 }
 
-INSTANTIATE_TEST_SUITE_P(OpenedBy, SystemMenu,
-                         ::testing::Values(MenuOpener::kAltSpace, MenuOpener::kRightClick,
-                                           MenuOpener::kShiftF10, MenuOpener::kMenuKey),
-                         [](const auto& info) { return std::string(Name(info.param)); });
+INSTANTIATE_TEST_SUITE_P(OpenedBy, SystemMenu, ::testing::ValuesIn(kMenuOpeners),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Names as file systems hold them, in whatever bytes their makers chose.
 struct OddName {
@@ -596,7 +570,7 @@ TEST_F(QuilloraDesktop, MainWindowOffersNoMaximiseAndAnyAskedForChangesNothing) 
 }
 
 TEST_F(AboutBox, OffersNeitherMinimiseNorMaximiseAndAnyAskedForChangesNothing) {
-    ASSERT_NO_FATAL_FAILURE(OpenMenu(MenuOpener::kAltSpace));
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(kAltSpace));
     ASSERT_NO_FATAL_FAILURE(ChooseAboutEntry());
     XProps x(desktop_->display());
     ASSERT_TRUE(x.ok());

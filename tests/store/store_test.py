@@ -148,6 +148,17 @@ def feed(process, records):
     t.join(60)
 
 
+def kill_run(process):
+    """Kills a run that feed left writing, as a user's kill would end it,
+    and closes its standard input, which the feed may have left full."""
+    process.kill()
+    process.wait()
+    try:
+        process.stdin.close()
+    except BrokenPipeError:
+        pass
+
+
 def norm(v):
     """A value as both engines print it: numbers as numbers, NULL as empty."""
     if v is None or v == "":
@@ -357,12 +368,7 @@ class SqliteStore(Tmp):
         feed(p, many(3000, base_race=20))
         self.assertTrue(os.path.exists(db + "-journal"), "the run had begun writing")
         self.assertIsNone(p.poll())
-        p.kill()
-        p.wait()
-        try:
-            p.stdin.close()
-        except BrokenPipeError:
-            pass
+        kill_run(p)
         changed = file_state(db)
         self.assertNotEqual(changed, before, "the killed run had written to the file")
         c = sqlite3.connect(db)  # rolls the journal back
@@ -689,12 +695,7 @@ class Postgres(Tmp):
                 "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'quillora-odds' "
                 "AND state = 'idle in transaction'") != "1\n":
             time.sleep(0.05)
-        p.kill()
-        p.wait()
-        try:
-            p.stdin.close()
-        except BrokenPipeError:
-            pass
+        kill_run(p)
         deadline = time.time() + 30
         while time.time() < deadline and self.q(
                 "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'quillora-odds'") \

@@ -37,20 +37,20 @@ TEST(WindowFrame, AboutBoxOffersNeitherMinimiseNorMaximise) {
     EXPECT_EQ(Widget(about)->minimumSize(), Widget(about)->maximumSize());
 }
 
-enum class Ask { kWindowState, kWidgetShowMaximized, kSystemCommand };
+// A way of asking the main window to maximise.
+struct Ask {
+    const char* name;
+    void (*ask)(CQuilloraDlg& dlg, QWidget* w);
+};
+void PrintTo(const Ask& a, std::ostream* os) { *os << a.name; }
 
-const char* Name(Ask a) {
-    switch (a) {
-        case Ask::kWindowState:
-            return "WindowStatesOfItsWindow";
-        case Ask::kWidgetShowMaximized:
-            return "ShowMaximized";
-        case Ask::kSystemCommand:
-            return "SystemCommand";
-    }
-    return "unknown";
-}
-void PrintTo(Ask a, std::ostream* os) { *os << Name(a); }
+const Ask kAsks[] = {
+    {"WindowStatesOfItsWindow",
+     [](CQuilloraDlg&, QWidget* w) { w->windowHandle()->setWindowStates(Qt::WindowMaximized); }},
+    {"ShowMaximized", [](CQuilloraDlg&, QWidget* w) { w->showMaximized(); }},
+    {"SystemCommand",
+     [](CQuilloraDlg& dlg, QWidget*) { dlg.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0); }},
+};
 
 class MaximiseRequest : public ::testing::TestWithParam<Ask> {};
 
@@ -61,17 +61,7 @@ TEST_P(MaximiseRequest, LeavesTheMainWindowAsItWasAndRunning) {
     const INT_PTR code = testdrive::RunModal(dlg, [&] {
         QWidget* w = Widget(dlg);
         before = w->size();
-        switch (GetParam()) {
-            case Ask::kWindowState:
-                w->windowHandle()->setWindowStates(Qt::WindowMaximized);
-                break;
-            case Ask::kWidgetShowMaximized:
-                w->showMaximized();
-                break;
-            case Ask::kSystemCommand:
-                dlg.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-                break;
-        }
+        GetParam().ask(dlg, w);
         QApplication::processEvents();
         after = w->size();
         maximised = w->isMaximized() || (w->windowHandle()->windowStates() & Qt::WindowMaximized);
@@ -83,9 +73,7 @@ TEST_P(MaximiseRequest, LeavesTheMainWindowAsItWasAndRunning) {
     EXPECT_FALSE(maximised);
 }
 
-INSTANTIATE_TEST_SUITE_P(AskedBy, MaximiseRequest,
-                         ::testing::Values(Ask::kWindowState, Ask::kWidgetShowMaximized,
-                                           Ask::kSystemCommand),
-                         [](const auto& info) { return std::string(Name(info.param)); });
+INSTANTIATE_TEST_SUITE_P(AskedBy, MaximiseRequest, ::testing::ValuesIn(kAsks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "winplat/qt/start.h"
 
 namespace wayland_test {
-namespace {
 
 std::string Slurp(const std::string& path) {
     std::string s;
@@ -23,8 +22,6 @@ std::string Slurp(const std::string& path) {
     }
     return s;
 }
-
-}  // namespace
 
 Outcome RunOnCompositor(const std::string& dir, const std::string& socket, const char* appName,
                         std::chrono::seconds timeout, const std::function<void(std::FILE*)>& body) {

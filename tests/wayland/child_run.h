@@ -11,6 +11,9 @@
 
 namespace wayland_test {
 
+// A file's whole text; empty where it cannot be read.
+std::string Slurp(const std::string& path);
+
 struct Outcome {
     bool exited = false;
     int status = -1;

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/wayland/child_run.h"
+
 namespace wayland_test {
 
 using namespace std::chrono_literals;
@@ -89,16 +91,6 @@ inline bool OnPath(const std::string& name) {
         from = to + 1;
     }
     return false;
-}
-
-inline std::string Slurp(const std::string& path) {
-    std::string s;
-    if (std::FILE* f = std::fopen(path.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-        std::fclose(f);
-    }
-    return s;
 }
 
 // Xvfb, and a compositor drawing its output into a window there with the X
