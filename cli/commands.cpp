@@ -1,33 +1,28 @@
 #include "cli/commands.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
 
+#include "cli/front.h"
 #include "cli/history_command.h"
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
 #include "cli/model/history.h"
 #include "cli/model/movers.h"
-#include "cli/model/signals.h"
 #include "cli/modules/host.h"
 #include "cli/print/alerts.h"
 #include "cli/print/formats.h"
 #include "cli/print/market.h"
-#include "cli/print/movers.h"
-#include "cli/print/report.h"
 #include "odds/course_table.h"
 #include "odds/race_text.h"
 #include "winplat/base/sorted_list.h"
 
-namespace qodds {
-namespace {
+namespace qodds::front {
 
-LoadOptions Options(const Request& r, bool keepDrop = false) {
+LoadOptions Options(const Request& r, bool keepDrop) {
     LoadOptions options;
     options.keepDrop = keepDrop;
     if (r.maxDecoded) options.maxDecoded = r.maxDecoded;
@@ -74,36 +69,6 @@ bool GatherStood(const Request& r, HistoryBuilder& builder) {
     return ok;
 }
 
-// Each race of the FILEs as it is read, or with --as-dropped the races one
-// drop on the viewer loads, in its list order. Returns false when some FILE
-// failed.
-template <class Fn>
-bool ForEachRace(const Request& r, const std::vector<std::string>& files, Fn fn) {
-    // As the odds stood: each race's latest snapshot, in the list's order.
-    if (r.at || !r.db.empty()) {
-        HistoryBuilder builder;
-        const bool ok = GatherStood(r, builder);
-        int index = 0;
-        for (const RaceHistory& race : builder.Finish().races) {
-            const Snapshot& last = race.snapshots.back();
-            fn(MakeRace(*last.record, index++, last.source, r.format == Format::Text));
-        }
-        return ok;
-    }
-    if (r.asDropped) {
-        const auto loaded = Load(r, files, false);
-        for (const Race& race : ListOrder(loaded->store, loaded->sources, loaded->count)) fn(race);
-        return !loaded->anyFailed;
-    }
-    int index = 0;
-    return ReadFiles(
-        files,
-        [&](const odds::RaceRecord& record, const Source& source) {
-            fn(MakeRace(record, index++, source, r.format == Format::Text));
-        },
-        Options(r));
-}
-
 // For a --race that named none of the races read.
 int NoSuchRace(const Request& r, long long count, bool failed) {
     Report(count == 0
@@ -133,16 +98,6 @@ std::string KeyShown(const RaceSelection& k) {
     return s;
 }
 
-// The races a key matched, as "[index] label", so that the user can take
-// one by its index or say more of its key.
-struct Matches {
-    long long count = 0;
-    std::vector<std::string> shown;  // the first few
-    void Add(const std::string& text) {
-        if (++count <= 5) shown.push_back(text);
-    }
-};
-
 int KeyMatchedNone(const Request& r, long long read, bool failed) {
     Report(Arg(L10n::tr("%1: no such race among the %2 read"),
                {KeyShown(r.select), std::to_string(read)}));
@@ -161,6 +116,43 @@ int KeyMatchedSeveral(const Request& r, const Matches& m, bool failed) {
 
 std::string Shown(long long index, const std::string& label) {
     return "[" + std::to_string(index) + "] " + Utf8(label);
+}
+
+}  // namespace qodds::front
+
+namespace qodds {
+namespace {
+
+using namespace front;
+
+// Each race of the FILEs as it is read, or with --as-dropped the races one
+// drop on the viewer loads, in its list order. Returns false when some FILE
+// failed.
+template <class Fn>
+bool ForEachRace(const Request& r, const std::vector<std::string>& files, Fn fn) {
+    // As the odds stood: each race's latest snapshot, in the list's order.
+    if (r.at || !r.db.empty()) {
+        HistoryBuilder builder;
+        const bool ok = GatherStood(r, builder);
+        int index = 0;
+        for (const RaceHistory& race : builder.Finish().races) {
+            const Snapshot& last = race.snapshots.back();
+            fn(MakeRace(*last.record, index++, last.source, r.format == Format::Text));
+        }
+        return ok;
+    }
+    if (r.asDropped) {
+        const auto loaded = Load(r, files, false);
+        for (const Race& race : ListOrder(loaded->store, loaded->sources, loaded->count)) fn(race);
+        return !loaded->anyFailed;
+    }
+    int index = 0;
+    return ReadFiles(
+        files,
+        [&](const odds::RaceRecord& record, const Source& source) {
+            fn(MakeRace(record, index++, source, r.format == Format::Text));
+        },
+        Options(r));
 }
 
 int List(const Request& r) {
@@ -394,166 +386,6 @@ int Diff(const Request& r) {
     duplicates("duplicates_in_new", c.duplicatesAfter, "duplicate_new");
     doc.Close();
     return finish(out);
-}
-
-// The key of the record read at n (those announced by by), found by a
-// first reading of the FILEs up to it, told nothing of what it meets: for
-// --race N of FILEs that can be read twice, so that the reading proper holds
-// the chosen race's records only. Nothing when a database comes first, or
-// a FILE before it is not a regular file (standard input, a FIFO), or
-// fewer records are read.
-std::optional<RaceKey> KeyReadAt(const Request& r, long long n, std::optional<int> by) {
-    if (!r.db.empty() || n <= 0) return std::nullopt;
-    LoadOptions quiet = Options(r);
-    quiet.report = [](const std::string&) {};
-    long long read = 0;
-    std::optional<RaceKey> key;
-    const auto count = [&](const odds::RaceRecord& record, const Source&) {
-        if (key || ((by || r.atDate) && !AnnouncedBy(record, by, r.atDate))) return;
-        if (read++ == n) key = KeyOf(record);
-    };
-    for (const std::string& file : r.files) {
-        struct stat st {};
-        if (file == "-" || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return std::nullopt;
-        ReadFiles({file}, count, quiet);
-        if (key) return key;
-    }
-    return std::nullopt;
-}
-
-// Snapshots kept in a database come first, in the order stored, as they
-// were read before. A race is known by the index of its first record in
-// that reading, which for FILEs is the index list gives (and for a
-// database filled from the same FILEs, the same); --race N is the race of
-// the record read at N.
-int History(const Request& r) {
-    HistoryBuilder builder;
-    std::map<RaceKey, long long> firstRead;
-    std::optional<RaceKey> chosen;
-    long long read = 0;
-    bool indexShown = true;
-    const std::optional<int> by = r.at ? r.at : r.until;
-    // With --race N the race is that of the record read at N. Where the
-    // FILEs can be read twice its key is found first, and only its records
-    // are held; otherwise the records before N are held as they came (for
-    // --race 0, none), and once it is known only its own.
-    if (r.race) chosen = KeyReadAt(r, *r.race, by);
-    const bool foundFirst = chosen.has_value();
-    std::vector<std::pair<odds::RaceRecord, Source>> before;
-    const auto take = [&](const odds::RaceRecord& record, const Source& source) {
-        if ((by || r.atDate) && !AnnouncedBy(record, by, r.atDate)) return;
-        const RaceKey key = KeyOf(record);
-        const long long at = read++;
-        if (r.race) {
-            if (chosen) {
-                if (key != *chosen) return;
-                firstRead.try_emplace(key, at);
-                builder.Add(record, source);
-                return;
-            }
-            if (at < *r.race) {
-                before.emplace_back(record, source);
-                return;
-            }
-            chosen = key;
-            firstRead.emplace(key, at);
-            for (std::size_t k = 0; k < before.size(); ++k)
-                if (KeyOf(before[k].first) == key) {
-                    firstRead[key] = std::min(firstRead[key], (long long)k);
-                    builder.Add(before[k].first, before[k].second);
-                }
-            std::vector<std::pair<odds::RaceRecord, Source>>().swap(before);
-            builder.Add(record, source);
-            return;
-        }
-        // A race chosen by its key: the others' records are not held.
-        if (!r.select.empty() && !r.select.Matches(key)) return;
-        firstRead.try_emplace(key, at);
-        builder.Add(record, source);
-    };
-    bool ok = true;
-    if (!r.db.empty()) {
-        // The races chosen by their key are read by the database's indexes,
-        // and a race's index is then that among them only: none is shown.
-        if (!r.select.empty()) indexShown = false;
-        ok = CallReadStored(r.db, r.select, take,
-                            [&](const std::string& message) {
-                                Report(message);
-                                ok = false;
-                            }) &&
-             ok;
-        if (!ok && builder.added() == 0 && before.empty()) return 1;
-    }
-    if (!r.files.empty()) ok = ReadFiles(r.files, take, Options(r)) && ok;
-    // A FILE that lost records between the two readings.
-    if (r.race && (!chosen || (foundFirst && read <= *r.race))) return NoSuchRace(r, read, !ok);
-    std::vector<HistoryRace> races;
-    Matches matches;
-    for (RaceHistory& race : builder.Finish().races) {
-        const RaceKey key = race.fields().key;
-        if (chosen ? key != *chosen : !r.select.Matches(key)) continue;
-        std::optional<long long> index;
-        if (const auto at = firstRead.find(key); indexShown && at != firstRead.end())
-            index = at->second;
-        matches.Add(index ? Shown(*index, race.fields().label) : Utf8(race.fields().label));
-        races.push_back(HistoryRace{std::move(race), index, std::nullopt});
-    }
-    if (!r.select.empty() && races.empty()) return KeyMatchedNone(r, read, !ok);
-    if (!r.select.empty() && races.size() > 1) return KeyMatchedSeveral(r, matches, !ok);
-    return EmitHistory(r, races, !ok);
-}
-
-int Movers(const Request& r) {
-    HistoryBuilder builder;
-    const bool ok = GatherStood(r, builder);
-    const std::vector<RaceHistory> races = builder.Finish().races;
-    const MoversBoard board = FindMovers(races, RulesOf(r), r.since);
-    Out out(WriteOut, EncodingOf(r));
-    if (r.format == Format::Text) {
-        MoversText(out, board, r.colour);
-    } else {
-        RaceDocument doc(r, out);
-        MoversData(doc, board);
-    }
-    return Finish(!ok, out);
-}
-
-// report: the stored races of the dates asked for, their moves judged by
-// the rules and their flags by the stored results.
-int Worth(const Request& r) {
-    const AlertRules rules = RulesOf(r);
-    const auto inRange = [&](const RaceKey& k) {
-        const CalendarDate d{k.year, k.month, k.dayOfMonth};
-        return (!r.from || !(d < *r.from)) && (!r.to || !(*r.to < d));
-    };
-    bool ok = true;
-    const auto failed = [&](const std::string& message) {
-        Report(message);
-        ok = false;
-    };
-    HistoryBuilder builder;
-    const bool read = CallReadStored(
-        r.db, RaceSelection{},
-        [&](const odds::RaceRecord& record, const Source& source) {
-            if (inRange(KeyOf(record))) builder.Add(record, source);
-        },
-        failed);
-    std::vector<RaceResult> results;
-    if (!read || !CallReadResults(r.db, results, failed)) return 1;
-    std::erase_if(results, [&](const RaceResult& x) { return !inRange(x.key); });
-    Signals signals;
-    for (const RaceHistory& race : builder.Finish().races) AddSignals(race, rules, signals);
-    const auto report = MakeReport(signals.flags, signals.finals, results);
-    const ReportView view{&report, ActiveRules(rules), rules.tables, r.from, r.to};
-    Out out(WriteOut, EncodingOf(r));
-    if (r.format == Format::Text) {
-        ReportText(out, view);
-    } else {
-        RaceDocument doc(r, out);
-        ReportData(doc, view);
-    }
-    return Finish(!ok, out);
 }
 
 int Png(const Request& r) {
