@@ -178,11 +178,21 @@ private:
         return PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : std::string();
     }
 
+    // Read from pg_class itself, by the statement's snapshot: to_regclass
+    // looks in the session's catalog cache, which the advisory lock does not
+    // bring up to date, and so misses the tables a watch made meanwhile.
+    bool HasMeta() {
+        return Value(
+                   "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN "
+                   "pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = "
+                   "'watch_meta' AND n.nspname = current_schema())") == "t";
+    }
+
     void MakeOrCheck() {
-        if (Value("SELECT to_regclass('watch_meta') IS NOT NULL") != "t") {
+        if (!HasMeta()) {
             Value(
                 ("SELECT pg_advisory_xact_lock(" + std::to_string(kWatchSchemaLock) + ")").c_str());
-            if (Value("SELECT to_regclass('watch_meta') IS NOT NULL") != "t") {
+            if (!HasMeta()) {
                 for (const std::string& sql : db::WatchSchemaStatements(db::Dialect::Postgres))
                     Command(sql.c_str());
                 return;

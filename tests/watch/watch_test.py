@@ -767,6 +767,26 @@ class Postgres(Tmp):
         listener.wait(LONG)
         self.assertEqual(heard.count('notification "quillora_snapshots"'), 12, heard)
 
+    def test_first_watches_at_once_make_the_tables_once(self):
+        # Each round a database no watch has used: the watches race to make
+        # the watch's tables, and each must find what another one made.
+        put(os.path.join(self.dir, "0.odds"), morning(races=1, snapshots=1)[0])
+        for k in range(4):
+            name = "%s_%d" % (self.dbname, k)
+            psql("postgres", "CREATE DATABASE %s" % name)
+            url = "postgresql:///%s?host=%s&user=postgres" % (name, PG["top"])
+            runs = [subprocess.Popen([TOOL, "watch", "--db", url, "--once", self.dir],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     env=env_without_pg()) for _ in range(6)]
+            for p in runs:
+                out, err = p.communicate(timeout=LONG)
+                # Only the store's word that it waits its turn may be said.
+                said = [l for l in err.decode().splitlines()
+                        if not l.endswith("waiting for another program that is storing into it")]
+                self.assertEqual((p.returncode, said), (0, []), "round %d" % k)
+            self.assertEqual(psql(name, "SELECT count(*) FROM snapshots"), "1\n")
+            self.assertEqual(psql(name, "SELECT count(*) FROM watch_seen"), "1\n")
+
     def test_restart_on_postgres(self):
         m = morning(races=2, snapshots=2)
         w = self.watch(db=self.url).ready()
