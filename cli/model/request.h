@@ -31,6 +31,9 @@ enum class Command {
 enum class Format { Text, Csv, Json, Jsonl };
 enum class When { Auto, Always, Never };
 
+// The ratio compare marks a quinella pair at unless --pair-anomaly says.
+inline constexpr double kPairAnomaly = 1.5;
+
 struct Request {
     Command command = Command::List;
     Format format = Format::Text;
@@ -46,8 +49,10 @@ struct Request {
     bool all = false;
     std::optional<odds::OddsTable> table;  // --kind: one table, or none for all three
     double threshold = 20.0;
-    PayoutRates rates;         // --payout-rates: each pool's share paid back
-    double pairAnomaly = 1.5;  // compare: a pair backed this many times beyond the win market
+    PayoutRates rates;  // --payout-rates: each pool's share paid back
+    // compare: a pair backed this many times beyond the win market (1.5
+    // unless given); diff, history, watch: the pair-anomaly alert rule.
+    std::optional<double> pairAnomaly;
     std::optional<int> since;  // history, diff: moves into snapshots announced at or after, minutes
     bool latest = false;       // history, diff: only the moves into the newest snapshot
     bool allRows = false;      // text: the rows without odds too
@@ -66,7 +71,7 @@ struct Request {
     std::optional<int> rankJump;        // --rank-jump
     int skipFavourites = 0;             // --skip-favourites
     std::optional<double> maxOdds;      // --max-odds
-    bool moreRules = false;             // one of these five was given
+    bool moreRules = false;             // one of these or --pair-anomaly was given
     // --at, --until: a time of the clock in minutes after midnight, and with
     // --at a day where one was given.
     std::optional<int> at, until;

@@ -39,15 +39,17 @@ def odds_field(v, width):
 
 
 def record(race=11, announced=900, win=None, course=4, meeting=5, day=1, date=(2026, 11, 7),
-           entered=18, scratched=0, kind=b"1", created=20261107):
-    """A record of the format; win odds in tenths, 18 of them."""
+           entered=18, scratched=0, kind=b"1", created=20261107, quinella=None):
+    """A record of the format; win odds in tenths, 18 of them; quinella odds
+    in tenths, 153 of them, (1, 2), (1, 3) .. (17, 18)."""
     win = win or [30 + 10 * h for h in range(18)]
+    quinella = quinella or [1000 + k for k in range(153)]
     b = (num(course, 2) + b"ab12" + num(meeting, 2) + num(day, 2) + num(race, 2) +
          num(date[0], 4) + num(date[1], 2) + num(date[2], 2) + kind + num(announced, 4) +
          num(entered, 2) + num(scratched, 2) +
          b"".join(odds_field(v, 5) for v in win) +
          b"".join(odds_field(100 + k, 5) for k in range(36)) +
-         b"".join(odds_field(1000 + k, 6) for k in range(153)) + num(created, 8))
+         b"".join(odds_field(v, 6) for v in quinella) + num(created, 8))
     assert len(b) == 1225
     return b + b"\r\n"
 
@@ -564,6 +566,68 @@ class Rules(Tmp):
             with self.subTest(before=before, now=now, options=options):
                 minutes = 0 if options[-1] == "1" and "--per-minute" in options else 10
                 self.assertEqual(self.alerts(before, now, *options, minutes=minutes), rules)
+
+    def pair_alerts(self, before, now, ratio):
+        """The rules that pair (17, 18) meets in watch, diff and history as
+        its quinella odds go from before to now (tenths), --pair-anomaly
+        RATIO; the win market standing."""
+        d = tempfile.mkdtemp(dir=self.tmp.name)
+        win = [50 + 10 * h for h in range(18)]
+        q_a = [1000 + k for k in range(153)]
+        q_b = list(q_a)
+        q_a[152], q_b[152] = before, now
+        a, b = os.path.join(d, "a.odds"), os.path.join(d, "b.odds")
+        put(a, [record(race=1, announced=900, win=win, quinella=q_a)])
+        put(b, [record(race=1, announced=910, win=win, quinella=q_b)])
+        rules = ["--kind", "quinella", "--threshold", "100", "--pair-anomaly", ratio]
+        code, out, err = run("watch", "--db", os.path.join(d, "db.sqlite"), "--once",
+                             "--alert-existing", *rules, d)
+        self.assertEqual(err, "")
+        evs = [e for e in events(out) if e["event"] == "alert"]
+        self.assertEqual(code, 3 if evs else 0)
+        watched = [(e["pair"], e["rules"], e["ratio_before"], e["ratio_now"]) for e in evs]
+        code, out, err = run("diff", "--format", "json", *rules, a, b)
+        cells = [c for r in json.loads(out)["races"] for c in r["quinella"] if c["rules"]]
+        diffed = [(c["pair"], c["rules"], c["ratio_before"], c["ratio_now"]) for c in cells]
+        code, out, err = run("history", "--format", "json", *rules, a, b)
+        told = [(l["pair"], x["rules"], x["ratio_before"], x["ratio_now"])
+                for r in json.loads(out)["races"] for l in r["quinella"] for x in l["alerts"]]
+        self.assertEqual(diffed, watched, "diff against watch")
+        self.assertEqual(told, watched, "history against watch")
+        return watched
+
+    def test_pair_anomaly_boundaries(self):
+        win = [50 + 10 * h for h in range(18)]
+
+        def ratio(quinella):
+            # By hand: Harville from the normalised win probabilities, both
+            # sides normalised over the pairs.
+            p = [1 / w / sum(1 / v for v in win) for w in win]
+            pairs = [(i, j) for i in range(18) for j in range(i + 1, 18)]
+            market = [1 / q for q in quinella]
+            harville = [p[i] * p[j] / (1 - p[i]) + p[j] * p[i] / (1 - p[j]) for i, j in pairs]
+            return (market[-1] / sum(market)) / (harville[-1] / sum(harville))
+
+        q = [1000 + k for k in range(153)]
+        was = ratio(q)  # 3.53
+        q[152] = 600
+        now = ratio(q)  # 6.74
+        crossed = [([17, 18], ["pair_anomaly"], round(was, 2), round(now, 2))]
+        cases = [
+            # before, now (tenths), RATIO, alerts
+            (1152, 600, "%.6f" % (now - 1e-3), crossed),
+            (1152, 600, repr(now), crossed),  # at the ratio itself
+            (1152, 600, "%.6f" % (now + 1e-3), []),
+            (1152, 600, "%.6f" % (was - 1e-3), []),  # above it before: no crossing
+            (600, 600, "%.6f" % (now - 1e-3), []),  # above it in both
+            (600, 1152, "%.6f" % (was - 1e-3), []),  # falling back is no alert
+        ]
+        for before, now_tenths, r, alerts in cases:
+            with self.subTest(before=before, now=now_tenths, ratio=r):
+                self.assertEqual(self.pair_alerts(before, now_tenths, r), alerts)
+        code, out, err = run("diff", "--pair-anomaly", "1", self.dir, self.dir)
+        self.assertEqual((code, err.splitlines()[0]),
+                         (2, "quillora-odds: --pair-anomaly: '1' is not a ratio above 1"))
 
     def test_texts_and_csv_name_the_rule(self):
         d = self.dir

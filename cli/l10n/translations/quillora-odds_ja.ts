@@ -1088,10 +1088,6 @@
         <translation>各券種の払戻率 (パーセント): 単勝、枠連、馬連の順 (既定 80,77.5,77.5)</translation>
     </message>
     <message>
-        <source>mark a quinella pair backed RATIO times beyond what the win market implies, or below 1/RATIO of it (default 1.5)</source>
-        <translation>単勝から求めた値の RATIO 倍以上、または 1/RATIO 以下に売れている馬連の組に印を付ける (既定 1.5)</translation>
-    </message>
-    <message>
         <source>--kind: %1 is not a view: use bracket_quinella, quinella or all</source>
         <translation>--kind: %1 は比べるものではありません。bracket_quinella、quinella か all を指定してください</translation>
     </message>
@@ -1282,6 +1278,18 @@
     <message>
         <source>%1: the stored result of a race of %2 cannot be read; it is left out</source>
         <translation>%1: %2 のレースの保存された結果が読めません。除きます</translation>
+    </message>
+    <message>
+        <source>pair beyond win</source>
+        <translation>単勝比で異常</translation>
+    </message>
+    <message>
+        <source>pair beyond win: a quinella pair&apos;s market probability crossed %1 times what the win market implies</source>
+        <translation>単勝比で異常: 馬連の組の市場の確率が単勝から求めた値の %1 倍を超えた</translation>
+    </message>
+    <message>
+        <source>a quinella pair backed RATIO times or more beyond what the win market implies (Harville): compare marks it, and one below 1/RATIO of it (default 1.5); diff, history, watch and movers alert as a pair crosses it</source>
+        <translation>単勝から求めた値 (Harville) の RATIO 倍以上に売れている馬連の組: compare はそれに印を付け、1/RATIO 以下の組にも付ける (既定 1.5)。diff、history、watch、movers は組がそれを超えたときに知らせる</translation>
     </message>
 </context>
 <context>
