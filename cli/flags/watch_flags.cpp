@@ -146,6 +146,11 @@ std::string ApplyOnce(Request& r, std::string_view) {
     return {};
 }
 
+std::string ApplyNotify(Request& r, std::string_view) {
+    r.notify = true;
+    return {};
+}
+
 std::string CheckWatch(Request& r, const std::set<std::string>& given) {
     if (!given.count("db")) return L10n::tr("watch needs --db DB, the database to store into");
     if (r.files.empty()) return L10n::tr("watch needs a DIR to follow");

@@ -83,6 +83,7 @@ struct Request {
     bool once = false;              // catch up, then stop
     std::vector<std::string> exec;  // the command's words; empty for none
     int execSeconds = 10;
+    bool notify = false;  // a desktop notification per alert
     // store: the longest wait for another program writing to the database
     std::optional<double> waitSeconds;
 };

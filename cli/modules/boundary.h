@@ -2,7 +2,8 @@
 // only when a command needs them: the drawing (Qt) for png and the
 // history's pictures, the snapshot database (SQLite) and its PostgreSQL
 // engine (libpq), and the unpacking of archives and compressed files
-// (libarchive). A call that lists, shows or follows plain record files then
+// (libarchive), and the desktop notifications of watch --notify (libdbus).
+// A call that lists, shows or follows plain record files then
 // starts as a small program does, which a loop of calls over a season's
 // files pays for on every call; and a store into an SQLite file never loads
 // libpq. A module whose library was not found when the tool was configured
@@ -34,6 +35,7 @@
 #include "cli/modules/module_build.h"
 #include "cli/store/database.h"
 #include "cli/store/results.h"
+#include "cli/watch/notify.h"
 
 namespace qodds {
 
@@ -83,6 +85,13 @@ struct WatchModule {
     int (*watch)(const Request& request, const ReportFn& report);
 };
 
+// watch --notify: the freedesktop notification service on the session bus
+// (the Notifier of cli/watch/notify.h).
+struct NotifyModule {
+    // The session bus; nullptr with why when there is none to connect to.
+    std::unique_ptr<Notifier> (*openNotifier)(const std::string& appName, std::string& why);
+};
+
 struct ArchiveModule {
     ArchiveEnd (*readArchive)(const ArchiveInput& in, std::uint64_t maxDecoded,
                               const MemberTaker& take);
@@ -101,4 +110,5 @@ const qodds::DbModule* quillora_odds_db_module(const qodds::ModuleHost* host);
 const qodds::PgModule* quillora_odds_pg_module(const qodds::ModuleHost* host);
 const qodds::ArchiveModule* quillora_odds_archive_module(const qodds::ModuleHost* host);
 const qodds::WatchModule* quillora_odds_watch_module(const qodds::ModuleHost* host);
+const qodds::NotifyModule* quillora_odds_notify_module(const qodds::ModuleHost* host);
 }

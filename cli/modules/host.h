@@ -21,6 +21,7 @@ const DbModule* LoadDbModule(std::string& why);
 const PgModule* LoadPgModule(std::string& why);
 const ArchiveModule* LoadArchiveModule(std::string& why);
 const WatchModule* LoadWatchModule(std::string& why);
+const NotifyModule* LoadNotifyModule(std::string& why);
 
 // png, and history --png: the drawing module's RenderPng and
 // DrawHistoryChart (cli/draw/).

@@ -176,4 +176,9 @@ const WatchModule* LoadWatchModule(std::string& why) {
                              "quillora_odds_watch_module", "SQLite and libpq", why);
 }
 
+const NotifyModule* LoadNotifyModule(std::string& why) {
+    return Once<NotifyModule>(QODDS_BUILT_NOTIFY, "quillora-odds-notify.so",
+                              "quillora_odds_notify_module", "libdbus", why);
+}
+
 }  // namespace qodds

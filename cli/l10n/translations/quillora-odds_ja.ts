@@ -1291,6 +1291,26 @@
         <source>a quinella pair backed RATIO times or more beyond what the win market implies (Harville): compare marks it, and one below 1/RATIO of it (default 1.5); diff, history, watch and movers alert as a pair crosses it</source>
         <translation>単勝から求めた値 (Harville) の RATIO 倍以上に売れている馬連の組: compare はそれに印を付け、1/RATIO 以下の組にも付ける (既定 1.5)。diff、history、watch、movers は組がそれを超えたときに知らせる</translation>
     </message>
+    <message>
+        <source>show a desktop notification for each alert, through the notification service of the session bus</source>
+        <translation>知らせごとにデスクトップ通知を出す (セッションバスの通知サービスを通して)</translation>
+    </message>
+    <message>
+        <source>%1 %2 %3</source>
+        <translation>%1 %2 %3</translation>
+    </message>
+    <message>
+        <source>%1 to %2 (%3%), share %4 points: %5</source>
+        <translation>%1 → %2 (%3%)、支持率 %4 ポイント: %5</translation>
+    </message>
+    <message>
+        <source>in %1 minutes</source>
+        <translation>%1 分間で</translation>
+    </message>
+    <message>
+        <source>--notify: no desktop notification service answers (%1); the alerts go on on standard output</source>
+        <translation>--notify: デスクトップの通知サービスが応えません (%1)。知らせは標準出力に続けます</translation>
+    </message>
 </context>
 <context>
     <name>Results</name>
