@@ -249,7 +249,8 @@ CommandSpec MoversCommand() {
                               "any order; - reads standard input. With --db the stored snapshots "
                               "are read first."),
             {"quillora-odds movers samples/nakayama-*.odds",
-             "quillora-odds movers --since 09:00 --format csv samples/nakayama-*.odds"},
+             "quillora-odds movers --since 09:00 --format csv samples/nakayama-*.odds",
+             "quillora-odds movers -o movers.png samples/nakayama-*.odds"},
             CheckMovers};
 }
 

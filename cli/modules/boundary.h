@@ -30,6 +30,7 @@
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
 #include "cli/model/history.h"
+#include "cli/model/movers.h"
 #include "cli/model/races.h"
 #include "cli/model/request.h"
 #include "cli/modules/module_build.h"
@@ -58,6 +59,7 @@ struct DrawModule {
     bool (*drawHistoryChart)(const RaceHistory& race, std::optional<odds::OddsTable> table,
                              double thresholdPct, const std::string& path, std::string& why);
     bool (*drawBracketComparison)(const Race& race, const std::string& path, std::string& why);
+    bool (*drawMoversBoard)(const MoversBoard& board, const std::string& path, std::string& why);
 };
 
 struct DbModule {

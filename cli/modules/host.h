@@ -30,6 +30,8 @@ bool CallDrawHistoryChart(const RaceHistory& race, std::optional<odds::OddsTable
                           double thresholdPct, const std::string& path, std::string& why);
 // compare -o: the drawing module's DrawBracketComparison.
 bool CallDrawBracketComparison(const Race& race, const std::string& path, std::string& why);
+// movers -o: the drawing module's DrawMoversBoard.
+bool CallDrawMoversBoard(const MoversBoard& board, const std::string& path, std::string& why);
 
 // store, and history --db: the database module's Store and ReadStored
 // (cli/store/).

@@ -9,13 +9,8 @@ namespace {
 // --notify's connection, through the notification module, which alone
 // loads libdbus.
 std::unique_ptr<Notifier> OpenDesktopNotifier(std::string& why) {
-    std::string failure;
-    const NotifyModule* m = LoadNotifyModule(failure);
-    if (!m) {
-        why = Arg(L10n::tr("cannot load the notification module: %1"), {failure});
-        return nullptr;
-    }
-    return m->openNotifier("quillora-odds", why);
+    const NotifyModule* m = LoadNotifyModule(why);
+    return m ? m->openNotifier("quillora-odds", why) : nullptr;
 }
 
 int WatchWithModules(const Request& request, const ReportFn& report) {

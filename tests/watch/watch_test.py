@@ -836,6 +836,23 @@ class MoversAndAt(Tmp):
         code, out, err = run("movers", *paths)
         self.assertTrue(all(len(l) <= 100 for l in out.splitlines()), out)
         self.assertEqual(run("movers", "--db", self.db, *paths)[0], 1)  # no such database
+        # The board: a PNG as wide as the other charts, a race a row.
+        png = os.path.join(self.tmp.name, "board.png")
+        self.assertEqual(run("movers", "-o", png, *paths)[:2], (0, ""))
+        self.assertEqual(run("movers", "-o", png + "2", paths[0], paths[2])[:2], (0, ""))
+        self.assertEqual(run("movers", "-o", png + "3", paths[0], paths[1])[:2], (0, ""))
+        heads = []
+        for name in (png, png + "2", png + "3"):
+            with open(name, "rb") as f:
+                head = f.read(24)
+            self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+            heads.append((int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")))
+        self.assertEqual([w for w, _ in heads], [960] * 3)
+        self.assertEqual(heads[0][1], heads[1][1])  # the same two races moved
+        self.assertLess(heads[2][1], heads[0][1])  # nothing moved before the fall
+        code, out, err = run("movers", "-o", os.path.join(self.tmp.name, "no", "b.png"), *paths)
+        self.assertEqual((code, out), (1, ""))
+        self.assertIn("b.png: ", err)
 
 
 # The PostgreSQL server, started once for the tests that need it.

@@ -1311,6 +1311,26 @@
         <source>--notify: no desktop notification service answers (%1); the alerts go on on standard output</source>
         <translation>--notify: デスクトップの通知サービスが応えません (%1)。知らせは標準出力に続けます</translation>
     </message>
+    <message>
+        <source>draw the board to the PNG file FILE instead (- writes standard output): the races down, each race&apos;s largest steamers and drifters first</source>
+        <translation>一覧の代わりにボードを PNG ファイル FILE に描く (- は標準出力): レースを縦に並べ、各レースの大きく買われた馬と売られた馬から</translation>
+    </message>
+    <message>
+        <source>Movers of the day: steamers and drifters</source>
+        <translation>この日の大きな動き: 買われた馬と売られた馬</translation>
+    </message>
+    <message>
+        <source>%1 races; each race&apos;s largest moves in implied share first</source>
+        <translation>%1 レース。各レースで支持率の動きの大きい順</translation>
+    </message>
+    <message>
+        <source>no moves</source>
+        <translation>動きはありません</translation>
+    </message>
+    <message>
+        <source>−5 to +5 share points: blue, drifting; red, backed; framed, an alert rule met; odds first → last</source>
+        <translation>−5 から +5 ポイント: 青は売られ、赤は買われ、枠は知らせの規則に当たったもの。オッズは最初 → 最後</translation>
+    </message>
 </context>
 <context>
     <name>Results</name>
