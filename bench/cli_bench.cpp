@@ -442,15 +442,20 @@ odds::RaceRecord Moved(odds::RaceRecord rec, int k) {
     namespace f = odds::field;
     PutNumber(rec.bytes + f::kAnnounced, 2, 6 + k / 60, true);
     PutNumber(rec.bytes + f::kAnnounced + 2, 2, k % 60, true);
-    const int entered = std::max(1, odds::ReadNumField(rec.bytes + f::kEntries, 2));
-    for (int tries = 0; tries < odds::kHorses; ++tries) {
-        const int h = (k + tries) % std::min(entered, odds::kHorses) + 1;
-        unsigned char* at = rec.bytes + odds::WinFieldOffset(h);
-        if (at[0] == '*' || at[0] == '-' || at[0] == '/') continue;
-        const int tenths = odds::ReadNumField(at, odds::kWinWidth);
-        if (tenths < 30) continue;
-        PutNumber(at, odds::kWinWidth, tenths * 6 / 10);
-        break;
+    // Each snapshot another horse than the one before, so that every one
+    // falls from where it stood.
+    const int entered = std::min(odds::kHorses, odds::ReadNumField(rec.bytes + f::kEntries, 2));
+    std::vector<int> priced;
+    for (int h = 1; h <= entered; ++h) {
+        const unsigned char* at = rec.bytes + odds::WinFieldOffset(h);
+        if (at[0] != '*' && at[0] != '-' && at[0] != '/' &&
+            odds::ReadNumField(at, odds::kWinWidth) >= 30)
+            priced.push_back(h);
+    }
+    if (priced.size() >= 2) {
+        unsigned char* at =
+            rec.bytes + odds::WinFieldOffset(priced[std::size_t(k) % priced.size()]);
+        PutNumber(at, odds::kWinWidth, odds::ReadNumField(at, odds::kWinWidth) * 6 / 10, true);
     }
     return rec;
 }
@@ -602,6 +607,9 @@ void WatchDayRows(const std::string& tool, const fs::path& dir, std::vector<Row>
             rss100 = StatusKb(w.pid, "VmHWM:") / 1024;
             fd100 = Descriptors(w.pid);
         }
+        if ((k + 1) % 250 == 0)
+            std::fprintf(stderr, "watch day: after %d files peak RSS %.1f MiB, RSS %.1f MiB\n",
+                         k + 1, StatusKb(w.pid, "VmHWM:") / 1024, StatusKb(w.pid, "VmRSS:") / 1024);
     }
     rss = StatusKb(w.pid, "VmHWM:") / 1024;
     fds = Descriptors(w.pid);

@@ -171,6 +171,8 @@ std::string CheckMovers(Request& r, const std::set<std::string>& given) {
     if (given.count("since") && given.count("at") && r.since && r.at && *r.since > *r.at)
         return L10n::tr("--since: comes after --at");
     if (r.files.empty() && r.db.empty()) return L10n::tr("no FILE given, and no --db");
+    if (!r.output.empty() && (given.count("format") || given.count("encoding")))
+        return L10n::tr("-o: draws the board; --format and --encoding do not apply");
     return {};
 }
 

@@ -32,6 +32,10 @@ public:
         sqlite3_busy_timeout(db_, kBusyMs);
         try {
             Exec("PRAGMA foreign_keys = ON");
+            // The connection lives as long as the watch: a page cache the
+            // size of SQLite's default would grow with the day's database
+            // for the first hours. A race's snapshots are read by index.
+            Exec("PRAGMA cache_size = -256");
             Begin();
             MakeOrCheck();
             Commit();

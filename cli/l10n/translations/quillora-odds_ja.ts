@@ -1331,6 +1331,10 @@
         <source>−5 to +5 share points: blue, drifting; red, backed; framed, an alert rule met; odds first → last</source>
         <translation>−5 から +5 ポイント: 青は売られ、赤は買われ、枠は知らせの規則に当たったもの。オッズは最初 → 最後</translation>
     </message>
+    <message>
+        <source>-o: draws the board; --format and --encoding do not apply</source>
+        <translation>-o: ボードを描きます。--format と --encoding は使えません</translation>
+    </message>
 </context>
 <context>
     <name>Results</name>
