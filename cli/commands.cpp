@@ -278,9 +278,11 @@ int Compare(const Request& r) {
     }
     return EachRace(
         r, CompareCsvHeader(),
-        [&](const Race& race) { return CompareText(race, r.table, r.pairAnomaly); },
+        [&](const Race& race) {
+            return CompareText(race, r.table, r.pairAnomaly.value_or(kPairAnomaly));
+        },
         [&](RaceDocument& doc, const Race& race) {
-            CompareData(doc, race, r.table, r.pairAnomaly);
+            CompareData(doc, race, r.table, r.pairAnomaly.value_or(kPairAnomaly));
         });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/front.h"
+#include "cli/intake/names.h"
 #include "cli/l10n/messages.h"
 #include "cli/model/alerts.h"
 #include "cli/model/movers.h"
@@ -22,6 +23,12 @@ int Movers(const Request& r) {
     const bool ok = GatherStood(r, builder);
     const std::vector<RaceHistory> races = builder.Finish().races;
     const MoversBoard board = FindMovers(races, RulesOf(r), r.since);
+    if (!r.output.empty()) {
+        std::string why;
+        if (CallDrawMoversBoard(board, r.output, why)) return ok ? 0 : 1;
+        Report((r.output == "-" ? std::string("-") : DisplayName(r.output)) + ": " + why);
+        return 1;
+    }
     Out out(WriteOut, EncodingOf(r));
     if (r.format == Format::Text) {
         MoversText(out, board, r.colour);

@@ -286,9 +286,11 @@ const std::vector<OptionSpec> kOptions = {
      Value::Required,
      "RATIO",
      QT_TRANSLATE_NOOP("L10n",
-                       "mark a quinella pair backed RATIO times beyond what the win market "
-                       "implies, or below 1/RATIO of it (default 1.5)"),
-     Bit(Command::Compare),
+                       "a quinella pair backed RATIO times or more beyond what the win market "
+                       "implies (Harville): compare marks it, and one below 1/RATIO of it "
+                       "(default 1.5); diff, history, watch and movers alert as a pair crosses it"),
+     Bit(Command::Compare) | Bit(Command::Watch) | Bit(Command::Movers) | Bit(Command::Diff) |
+         Bit(Command::History),
      {},
      false,
      nullptr,

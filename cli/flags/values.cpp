@@ -271,6 +271,7 @@ std::string ApplyPairAnomaly(Request& r, std::string_view v) {
     if (!d || *d <= 1)
         return Arg(L10n::tr("--pair-anomaly: %1 is not a ratio above 1"), {Quoted(v)});
     r.pairAnomaly = *d;
+    r.moreRules = true;
     return {};
 }
 

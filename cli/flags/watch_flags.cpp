@@ -147,6 +147,11 @@ std::string ApplyOnce(Request& r, std::string_view) {
     return {};
 }
 
+std::string ApplyNotify(Request& r, std::string_view) {
+    r.notify = true;
+    return {};
+}
+
 std::string CheckWatch(Request& r, const std::set<std::string>& given) {
     if (!given.count("db")) return L10n::tr("watch needs --db DB, the database to store into");
     if (r.files.empty()) return L10n::tr("watch needs a DIR to follow");
@@ -163,6 +168,8 @@ std::string CheckMovers(Request& r, const std::set<std::string>& given) {
     if (given.count("since") && given.count("at") && r.since && r.at && *r.since > *r.at)
         return L10n::tr("--since: comes after --at");
     if (r.files.empty() && r.db.empty()) return L10n::tr("no FILE given, and no --db");
+    if (!r.output.empty() && (given.count("format") || given.count("encoding")))
+        return L10n::tr("-o: draws the board; --format and --encoding do not apply");
     return {};
 }
 
@@ -241,7 +248,8 @@ CommandSpec MoversCommand() {
                               "any order; - reads standard input. With --db the stored snapshots "
                               "are read first."),
             {"quillora-odds movers samples/nakayama-*.odds",
-             "quillora-odds movers --since 09:00 --format csv samples/nakayama-*.odds"},
+             "quillora-odds movers --since 09:00 --format csv samples/nakayama-*.odds",
+             "quillora-odds movers -o movers.png samples/nakayama-*.odds"},
             CheckMovers};
 }
 

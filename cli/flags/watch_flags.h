@@ -24,6 +24,7 @@ std::string ApplyAlertExisting(Request& r, std::string_view v);
 std::string ApplyExec(Request& r, std::string_view v);
 std::string ApplyExecTimeout(Request& r, std::string_view v);
 std::string ApplyOnce(Request& r, std::string_view v);
+std::string ApplyNotify(Request& r, std::string_view v);
 
 std::string CheckWatch(Request& r, const std::set<std::string>& given);
 std::string CheckMovers(Request& r, const std::set<std::string>& given);

@@ -2,6 +2,7 @@
 
 #include "cli/model/analysis.h"
 #include "cli/model/history.h"
+#include "cli/model/market.h"
 
 namespace qodds {
 namespace {
@@ -30,6 +31,24 @@ std::vector<Standing> StandingsOf(const odds::RaceRecord& record, odds::OddsTabl
     return out;
 }
 
+// Each quinella pair's ratio of market to Harville probability, by its place
+// in the record's order; none where the pair or a horse of it has no odds.
+std::vector<std::optional<double>> PairRatiosOf(const odds::RaceRecord& record) {
+    std::vector<CellData> win, quinella;
+    ForEachCell(record, odds::OddsTable::Win, [&](const CellData& c) { win.push_back(c); });
+    ForEachCell(record, odds::OddsTable::Quinella,
+                [&](const CellData& c) { quinella.push_back(c); });
+    const auto places = odds::TablePlaces(odds::OddsTable::Quinella);
+    std::vector<std::optional<double>> out(places.size());
+    for (const PairAgainstWin& p : CompareQuinellaWithWin(win, quinella))
+        for (std::size_t k = 0; k < places.size(); ++k)
+            if (places[k].first == p.first && places[k].second == p.second) {
+                out[k] = p.ratio;
+                break;
+            }
+    return out;
+}
+
 }  // namespace
 
 const char* RuleKey(AlertRule rule) {
@@ -41,9 +60,11 @@ const char* RuleKey(AlertRule rule) {
         case AlertRule::PerMinute:
             return "per_minute";
         case AlertRule::RankJump:
+            return "rank_jump";
+        case AlertRule::PairAnomaly:
             break;
     }
-    return "rank_jump";
+    return "pair_anomaly";
 }
 
 AlertRules RulesOf(const Request& r) {
@@ -52,6 +73,7 @@ AlertRules RulesOf(const Request& r) {
     rules.sharePoints = r.sharePoints;
     rules.perMinutePct = r.perMinute;
     rules.rankJump = r.rankJump;
+    rules.pairAnomaly = r.pairAnomaly;
     rules.skipFavourites = r.skipFavourites;
     rules.maxOdds = r.maxOdds;
     rules.asked = r.moreRules;
@@ -108,6 +130,11 @@ std::vector<Alert> MovesBetween(const odds::RaceRecord& before, const odds::Race
         const std::vector<Standing> was = StandingsOf(before, table);
         const std::vector<Standing> now = StandingsOf(after, table);
         const auto places = odds::TablePlaces(table);
+        std::vector<std::optional<double>> ratioWas, ratioNow;
+        if (rules.pairAnomaly && table == odds::OddsTable::Quinella) {
+            ratioWas = PairRatiosOf(before);
+            ratioNow = PairRatiosOf(after);
+        }
         for (std::size_t k = 0; k < places.size(); ++k) {
             const Standing& a = was[k];
             const Standing& b = now[k];
@@ -140,6 +167,14 @@ std::vector<Alert> MovesBetween(const odds::RaceRecord& before, const odds::Race
                 alert.rules.push_back(AlertRule::PerMinute);
             if (rules.rankJump && a.rank - b.rank >= *rules.rankJump)
                 alert.rules.push_back(AlertRule::RankJump);
+            if (!ratioNow.empty()) {
+                alert.ratioBefore = ratioWas[k];
+                alert.ratioNow = ratioNow[k];
+                if (alert.ratioBefore && alert.ratioNow &&
+                    *alert.ratioBefore < *rules.pairAnomaly - kHair &&
+                    *alert.ratioNow >= *rules.pairAnomaly - kHair)
+                    alert.rules.push_back(AlertRule::PairAnomaly);
+            }
             alerts.push_back(std::move(alert));
         }
     }

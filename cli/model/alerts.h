@@ -15,9 +15,9 @@
 
 namespace qodds {
 
-enum class AlertRule { Threshold, SharePoints, PerMinute, RankJump };
-// "threshold", "share_points", "per_minute", "rank_jump": the names the
-// options and the outputs give them.
+enum class AlertRule { Threshold, SharePoints, PerMinute, RankJump, PairAnomaly };
+// "threshold", "share_points", "per_minute", "rank_jump", "pair_anomaly": the
+// names the options and the outputs give them.
 const char* RuleKey(AlertRule rule);
 
 struct AlertRules {
@@ -27,6 +27,10 @@ struct AlertRules {
     std::optional<double> sharePoints;   // a rise in implied share by N points or more
     std::optional<double> perMinutePct;  // a fall of N percent a minute or more
     std::optional<int> rankJump;         // up N places or more in popularity
+    // A quinella pair crossing to RATIO times or more what the win market
+    // implies for it (CompareQuinellaWithWin), from below in the older
+    // snapshot: it fires once as the pair crosses, not at every snapshot after.
+    std::optional<double> pairAnomaly;
     // Filters, which no rule overrides.
     int skipFavourites = 0;         // leave out the N lowest odds of the newer snapshot
     std::optional<double> maxOdds;  // leave out what stands above these odds now
@@ -52,6 +56,10 @@ struct Alert {
     std::optional<int> minutes;  // between the announcements, when both have a time
     int rankBefore = 0;
     int rankNow = 0;
+    // A quinella pair's market against the win market's Harville figure,
+    // measured only when the pair-anomaly rule is asked for.
+    std::optional<double> ratioBefore;
+    std::optional<double> ratioNow;
     std::vector<AlertRule> rules;  // those met, in the order of AlertRule
 };
 

@@ -48,8 +48,9 @@ struct Request {
     std::optional<odds::OddsTable> table;  // --kind: one table, or none for all three
     double threshold = 20.0;
     PayoutRates rates;  // --payout-rates: each pool's share paid back
-    // compare: a pair backed this many times beyond the win market
-    double pairAnomaly = kPairAnomaly;
+    // compare: a pair backed this many times beyond the win market (1.5
+    // unless given); diff, history, watch: the pair-anomaly alert rule.
+    std::optional<double> pairAnomaly;
     std::optional<int> since;  // history, diff: moves into snapshots announced at or after, minutes
     bool latest = false;       // history, diff: only the moves into the newest snapshot
     bool allRows = false;      // text: the rows without odds too
@@ -68,7 +69,7 @@ struct Request {
     std::optional<int> rankJump;        // --rank-jump
     int skipFavourites = 0;             // --skip-favourites
     std::optional<double> maxOdds;      // --max-odds
-    bool moreRules = false;             // one of these five was given
+    bool moreRules = false;             // one of these or --pair-anomaly was given
     // --at, --until: a time of the clock in minutes after midnight, and with
     // --at a day where one was given.
     std::optional<int> at, until;
@@ -80,6 +81,7 @@ struct Request {
     bool once = false;              // catch up, then stop
     std::vector<std::string> exec;  // the command's words; empty for none
     int execSeconds = 10;
+    bool notify = false;  // a desktop notification per alert
     // store: the longest wait for another program writing to the database
     std::optional<double> waitSeconds;
     // serve: the folders followed in the same process, the address

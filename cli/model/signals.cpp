@@ -10,6 +10,7 @@ std::vector<AlertRule> ActiveRules(const AlertRules& rules) {
     if (rules.sharePoints) out.push_back(AlertRule::SharePoints);
     if (rules.perMinutePct) out.push_back(AlertRule::PerMinute);
     if (rules.rankJump) out.push_back(AlertRule::RankJump);
+    if (rules.pairAnomaly) out.push_back(AlertRule::PairAnomaly);
     return out;
 }
 

@@ -2,7 +2,8 @@
 // only when a command needs them: the drawing (Qt) for png and the
 // history's pictures, the snapshot database (SQLite) and its PostgreSQL
 // engine (libpq), and the unpacking of archives and compressed files
-// (libarchive). A call that lists, shows or follows plain record files then
+// (libarchive), and the desktop notifications of watch --notify (libdbus).
+// A call that lists, shows or follows plain record files then
 // starts as a small program does, which a loop of calls over a season's
 // files pays for on every call; and a store into an SQLite file never loads
 // libpq. A module whose library was not found when the tool was configured
@@ -29,11 +30,13 @@
 #include "cli/intake/input.h"
 #include "cli/l10n/l10n.h"
 #include "cli/model/history.h"
+#include "cli/model/movers.h"
 #include "cli/model/races.h"
 #include "cli/model/request.h"
 #include "cli/modules/module_build.h"
 #include "cli/store/database.h"
 #include "cli/store/results.h"
+#include "cli/watch/notify.h"
 
 namespace qodds {
 
@@ -56,6 +59,7 @@ struct DrawModule {
     bool (*drawHistoryChart)(const RaceHistory& race, std::optional<odds::OddsTable> table,
                              double thresholdPct, const std::string& path, std::string& why);
     bool (*drawBracketComparison)(const Race& race, const std::string& path, std::string& why);
+    bool (*drawMoversBoard)(const MoversBoard& board, const std::string& path, std::string& why);
 };
 
 struct DbModule {
@@ -87,6 +91,13 @@ struct ServeModule {
     int (*serve)(const Request& request, const ReportFn& report);
 };
 
+// watch --notify: the freedesktop notification service on the session bus
+// (the Notifier of cli/watch/notify.h).
+struct NotifyModule {
+    // The session bus; nullptr with why when there is none to connect to.
+    std::unique_ptr<Notifier> (*openNotifier)(const std::string& appName, std::string& why);
+};
+
 struct ArchiveModule {
     ArchiveEnd (*readArchive)(const ArchiveInput& in, std::uint64_t maxDecoded,
                               const MemberTaker& take);
@@ -106,4 +117,5 @@ const qodds::PgModule* quillora_odds_pg_module(const qodds::ModuleHost* host);
 const qodds::ArchiveModule* quillora_odds_archive_module(const qodds::ModuleHost* host);
 const qodds::WatchModule* quillora_odds_watch_module(const qodds::ModuleHost* host);
 const qodds::ServeModule* quillora_odds_serve_module(const qodds::ModuleHost* host);
+const qodds::NotifyModule* quillora_odds_notify_module(const qodds::ModuleHost* host);
 }

@@ -22,6 +22,7 @@ const PgModule* LoadPgModule(std::string& why);
 const ArchiveModule* LoadArchiveModule(std::string& why);
 const WatchModule* LoadWatchModule(std::string& why);
 const ServeModule* LoadServeModule(std::string& why);
+const NotifyModule* LoadNotifyModule(std::string& why);
 
 // png, and history --png: the drawing module's RenderPng and
 // DrawHistoryChart (cli/draw/).
@@ -30,6 +31,8 @@ bool CallDrawHistoryChart(const RaceHistory& race, std::optional<odds::OddsTable
                           double thresholdPct, const std::string& path, std::string& why);
 // compare -o: the drawing module's DrawBracketComparison.
 bool CallDrawBracketComparison(const Race& race, const std::string& path, std::string& why);
+// movers -o: the drawing module's DrawMoversBoard.
+bool CallDrawMoversBoard(const MoversBoard& board, const std::string& path, std::string& why);
 
 // store, and history --db: the database module's Store and ReadStored
 // (cli/store/).

@@ -41,4 +41,14 @@ bool CallDrawBracketComparison(const Race& race, const std::string& path, std::s
     return m->drawBracketComparison(race, path, why);
 }
 
+bool CallDrawMoversBoard(const MoversBoard& board, const std::string& path, std::string& why) {
+    std::string failure;
+    const DrawModule* m = LoadDrawModule(failure);
+    if (!m) {
+        why = CannotDraw(failure);
+        return false;
+    }
+    return m->drawMoversBoard(board, path, why);
+}
+
 }  // namespace qodds

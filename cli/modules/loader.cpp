@@ -181,4 +181,9 @@ const ServeModule* LoadServeModule(std::string& why) {
                              "quillora_odds_serve_module", "cpp-httplib, SQLite and libpq", why);
 }
 
+const NotifyModule* LoadNotifyModule(std::string& why) {
+    return Once<NotifyModule>(QODDS_BUILT_NOTIFY, "quillora-odds-notify.so",
+                              "quillora_odds_notify_module", "libdbus", why);
+}
+
 }  // namespace qodds

@@ -14,6 +14,14 @@ void PutAlertJson(JsonWriter& j, const Alert& a, bool change) {
     j.Key("share_points").Fixed(a.sharePoints, 2);
     j.Key("rank_before").Int(a.rankBefore);
     j.Key("rank_now").Int(a.rankNow);
+    for (const auto& [key, ratio] :
+         {std::pair{"ratio_before", a.ratioBefore}, std::pair{"ratio_now", a.ratioNow}}) {
+        j.Key(key);
+        if (ratio)
+            j.Fixed(*ratio, 2);
+        else
+            j.Null();
+    }
     j.Key("minutes");
     if (a.minutes)
         j.Int(*a.minutes);
@@ -30,9 +38,9 @@ void PutAlertJson(JsonWriter& j, const Alert& a, bool change) {
 }
 
 void PutNoAlertJson(JsonWriter& j, bool change) {
-    for (const char* key :
-         {"odds_before", "odds_now", "change_pct", "share_before_pct", "share_now_pct",
-          "share_points", "rank_before", "rank_now", "minutes", "rule"})
+    for (const char* key : {"odds_before", "odds_now", "change_pct", "share_before_pct",
+                            "share_now_pct", "share_points", "rank_before", "rank_now",
+                            "ratio_before", "ratio_now", "minutes", "rule"})
         if (change || std::string_view(key) != "change_pct") j.Key(key).Null();
     j.Key("rules").BeginArray(true);
     j.EndArray();
@@ -53,6 +61,7 @@ void PutAlertRulesJson(JsonWriter& j, const AlertRules& rules) {
     optional("share_points", rules.sharePoints, 2);
     optional("per_minute_pct", rules.perMinutePct, 1);
     optional("rank_jump", rules.rankJump, -1);
+    optional("pair_anomaly", rules.pairAnomaly, 2);
     j.Key("skip_favourites").Int(rules.skipFavourites);
     optional("max_odds", rules.maxOdds, 1);
     j.EndObject();
@@ -76,9 +85,11 @@ std::string RuleWord(AlertRule rule) {
         case AlertRule::PerMinute:
             return L10n::tr("fast");
         case AlertRule::RankJump:
+            return L10n::tr("up in rank");
+        case AlertRule::PairAnomaly:
             break;
     }
-    return L10n::tr("up in rank");
+    return L10n::tr("pair beyond win");
 }
 
 std::string RuleWords(const Alert& a) {
@@ -102,6 +113,10 @@ std::vector<std::string> RulesLegend(const AlertRules& rules) {
     if (rules.rankJump)
         lines.push_back(Arg(L10n::tr("up in rank: up %1 places or more in popularity"),
                             {std::to_string(*rules.rankJump)}));
+    if (rules.pairAnomaly)
+        lines.push_back(Arg(L10n::tr("pair beyond win: a quinella pair's market probability "
+                                     "crossed %1 times what the win market implies"),
+                            {Fixed(*rules.pairAnomaly, 2)}));
     if (rules.skipFavourites > 0)
         lines.push_back(
             Arg(L10n::tr("left out: the %1 favourites"), {std::to_string(rules.skipFavourites)}));

@@ -48,7 +48,7 @@ std::vector<Row> RowsOf(const ReportView& v) {
 
 }  // namespace
 
-const char kReportCsvHeader[] = "rule,kind,flagged,won,unpriced,hit_pct,staked,returned,return_pct";
+const char kReportCsvHeader[] = "rule,table,flagged,won,unpriced,hit_pct,staked,returned,return_pct";
 
 void ReportText(Out& out, const ReportView& v) {
     const struct Report& r = *v.report;
@@ -100,7 +100,7 @@ void ReportData(RaceDocument& doc, const ReportView& v) {
         if (doc.json()) {
             JsonWriter& o = doc.Race();
             o.Key("rule").String(row.name);
-            o.Key("kind").String(TableKey(row.table));
+            o.Key("table").String(TableKey(row.table));
             o.Key("flagged").Int(t.flagged);
             o.Key("won").Int(t.won);
             o.Key("unpriced").Int(t.unpriced);

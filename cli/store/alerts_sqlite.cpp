@@ -23,6 +23,10 @@ public:
         // A throw here leaves the statements finalised before the session
         // rolls back and closes.
         Exec("PRAGMA foreign_keys = ON");
+        // The connection lives as long as the watch: a page cache the size
+        // of SQLite's default would grow with the day's database for the
+        // first hours. A race's snapshots are read by index.
+        Exec("PRAGMA cache_size = -256");
         Begin();
         if (!HasTable("watch_meta"))
             for (const std::string& sql : db::WatchSchemaStatements(db::Dialect::Sqlite))

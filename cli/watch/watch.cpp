@@ -27,6 +27,7 @@
 #include "cli/store/database.h"
 #include "cli/watch/exec.h"
 #include "cli/watch/follower.h"
+#include "cli/watch/notify.h"
 
 namespace qodds {
 namespace {
@@ -139,9 +140,10 @@ std::string RefusedJson(const std::string& file, const std::string& why) {
 
 class Watcher {
 public:
-    Watcher(const Request& r, const Report& report)
+    Watcher(const Request& r, const Report& report, const OpenNotifier& openNotifier)
         : r_(r),
           report_(report),
+          openNotifier_(openNotifier),
           events_(report),
           follower_(report),
           rules_(RulesOf(r)),
@@ -160,17 +162,24 @@ private:
     // Stores the file and gives its alerts; false when the database failed
     // and it is worth trying again.
     bool Take(const Landed& file, bool live);
-    void Give(const std::vector<std::string>& lines, const std::vector<std::string>& inputs);
+    struct Note {
+        RaceFields now;
+        Alert alert;
+    };
+    void Give(const std::vector<std::string>& lines, const std::vector<std::string>& inputs,
+              const std::vector<Note>& notes);
     std::string FolderKey(const std::string& top) const;
 
     const Request& r_;
     const Report& report_;
+    const OpenNotifier& openNotifier_;
     Events events_;
     Follower follower_;
     AlertRules rules_;
     std::string host_;
     std::unique_ptr<WatchStore> store_;
     std::unique_ptr<ExecRunner> exec_;
+    std::unique_ptr<AlertNotifier> notify_;
     std::vector<Pending> retry_;
     std::vector<std::string> tops_;     // as given
     std::vector<std::string> topKeys_;  // the host and the real path
@@ -201,6 +210,7 @@ bool Watcher::Open() {
         tops_.push_back(top);
         topKeys_.push_back(host_ + ":" + (::realpath(top.c_str(), real) ? real : top));
     }
+    if (r_.notify) notify_ = std::make_unique<AlertNotifier>(openNotifier_, report_);
     if (!r_.exec.empty())
         exec_ = std::make_unique<ExecRunner>(
             r_.exec, r_.execSeconds,
@@ -251,6 +261,7 @@ bool Watcher::Take(const Landed& file, bool live) {
 
     std::vector<Added> added(records.size());
     std::vector<std::string> lines, inputs;
+    std::vector<Note> notes;
     try {
         // How far the folder was taken when this watch started: what came
         // later came while no watch ran.
@@ -292,6 +303,7 @@ bool Watcher::Take(const Landed& file, bool live) {
                 if (!store_->Claim(*s, a, given)) continue;
                 lines.push_back(AlertJson(before, now, a, sources[k]));
                 inputs.push_back(lines.back());
+                if (notify_) notes.push_back(Note{now, a});
             }
         }
         store_->SetSeenUntil(folder, changed);
@@ -320,15 +332,18 @@ bool Watcher::Take(const Landed& file, bool live) {
     j.Key("alerts").Int((long long)inputs.size());
     j.EndObject();
     lines.push_back(summary + "\n");
-    Give(lines, inputs);
+    Give(lines, inputs, notes);
     return true;
 }
 
-void Watcher::Give(const std::vector<std::string>& lines, const std::vector<std::string>& inputs) {
+void Watcher::Give(const std::vector<std::string>& lines, const std::vector<std::string>& inputs,
+                   const std::vector<Note>& notes) {
     for (const std::string& l : lines) events_.Line(l);
     alerts_ += (long long)inputs.size();
     if (exec_)
         for (const std::string& in : inputs) exec_->Run(in);
+    if (notify_)
+        for (const Note& n : notes) notify_->Give(n.now, n.alert);
 }
 
 int Watcher::Run() {
@@ -356,6 +371,7 @@ int Watcher::Run() {
         while (::read(sfd, &info, sizeof info) == ssize_t(sizeof info))
             if (info.ssi_signo == SIGINT || info.ssi_signo == SIGTERM) stop = true;
         if (exec_) exec_->Service();
+        if (notify_) notify_->Service();
     };
     const auto take = [&](const Landed& f, bool live) {
         if (!Take(f, live))
@@ -397,8 +413,10 @@ int Watcher::Run() {
                 0, std::chrono::duration_cast<std::chrono::milliseconds>(p.at - now).count() + 1));
             timeout = timeout < 0 ? ms : std::min(timeout, ms);
         }
-        pollfd fds[2] = {{sfd, POLLIN, 0}, {follower_.fd(), POLLIN, 0}};
-        if (::poll(fds, 2, timeout) < 0 && errno != EINTR) break;
+        pollfd fds[3] = {{sfd, POLLIN, 0},
+                         {follower_.fd(), POLLIN, 0},
+                         {notify_ ? notify_->fd() : -1, POLLIN, 0}};
+        if (::poll(fds, 3, timeout) < 0 && errno != EINTR) break;
         signals();
         if (stop) break;
         landed.clear();
@@ -429,6 +447,7 @@ int Watcher::Run() {
         ::poll(fds, 1, exec_->TimeoutMs());
         signals();
     }
+    if (notify_) notify_->Service(true);
     ::close(sfd);
     if (events_.failed()) return 1;
     return alerts_ > 0 ? 3 : 0;
@@ -436,8 +455,9 @@ int Watcher::Run() {
 
 }  // namespace
 
-int Watch(const Request& request, const std::function<void(const std::string&)>& report) {
-    Watcher w(request, report);
+int Watch(const Request& request, const std::function<void(const std::string&)>& report,
+          const OpenNotifier& openNotifier) {
+    Watcher w(request, report, openNotifier);
     return w.Run();
 }
 

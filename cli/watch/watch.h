@@ -6,11 +6,14 @@
 #include <string>
 
 #include "cli/model/request.h"
+#include "cli/watch/notify.h"
 
 namespace qodds {
 
 // Exit code: 0 stopped with no alert given, 3 with alerts given, 1 when the
 // database or a folder could not be opened or standard output failed.
-int Watch(const Request& request, const std::function<void(const std::string&)>& report);
+// openNotifier makes --notify's connection to the desktop.
+int Watch(const Request& request, const std::function<void(const std::string&)>& report,
+          const OpenNotifier& openNotifier = {});
 
 }  // namespace qodds

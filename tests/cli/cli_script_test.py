@@ -976,7 +976,7 @@ class HelpAndColour(unittest.TestCase):
         choose = {"--race", "--course", "--date", "--number", "--meeting", "--day"}
         data = {"--format", "--encoding", "--excel", "--compact"}
         rules = {"--share-points", "--per-minute", "--rank-jump", "--skip-favourites",
-                 "--max-odds"}
+                 "--max-odds", "--pair-anomaly"}
         offered = {
             "list": data | {"--as-dropped"} | every,
             "show": data | choose | {"--as-dropped", "--color", "--all", "--kind", "--at",

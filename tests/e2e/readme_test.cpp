@@ -77,7 +77,8 @@ std::optional<Pixels> ParsePpm(const std::string& ppm) {
 const std::set<std::string> kTaken = {"bracket-quinella.png",      "quinella.png",
                                       "e2e-quinella.png",          "quillora-odds-png.png",
                                       "quillora-odds-history.png", "quillora-odds-heatmap.png",
-                                      "quillora-odds-compare.png", "quillora-odds-serve.png"};
+                                      "quillora-odds-compare.png", "quillora-odds-serve.png",
+                                      "quillora-odds-movers.png"};
 
 // What a program writes on its standard output, run through the shell; the
 // arguments are paths of the build and source trees, quoted.
@@ -258,6 +259,17 @@ TEST(ReadmePicture, OfTheCompanionsCompare) {
                        Quoted(png) + " " +
                        Quoted(QUILLORA_SOURCE_DIR "/samples/tokyo-20261107.odds")));
     Compare("quillora-odds-compare.png", png);
+}
+
+// The companion's movers board, by the README's movers -o command on the
+// samples' morning.
+TEST(ReadmePicture, OfTheCompanionsMoversBoard) {
+    const std::string work = MakeWorkDir();
+    ASSERT_FALSE(work.empty());
+    const std::string png = work + "/quillora-odds-movers.png";
+    ASSERT_TRUE(Output(WithPictureFonts(work) + Quoted(QUILLORA_ODDS_BIN) + " movers -o " +
+                       Quoted(png) + " '" QUILLORA_SOURCE_DIR "/samples/'nakayama-*.odds"));
+    Compare("quillora-odds-movers.png", png);
     if (!::testing::Test::HasFailure()) fs::remove_all(work);
 }
 #endif

@@ -183,12 +183,12 @@ class Engine:
         self.assertEqual(run("results", "--db", self.db, self.filled())[0], 0)
         doc = json.loads(self.report("--format", "json"))
         self.assertEqual((doc["races"], doc["void_races"], doc["unjudged_flags"]), (3, 1, 3))
-        got = [(r["rule"], r["kind"], r["flagged"], r["won"], r["hit_pct"], r["staked"],
+        got = [(r["rule"], r["table"], r["flagged"], r["won"], r["hit_pct"], r["staked"],
                 r["returned"], r["return_pct"]) for r in doc["rows"]]
         self.assertEqual(got, EXPECTED)
         # CSV and text carry the same figures.
         rows = self.report("--format", "csv").splitlines()
-        self.assertEqual(rows[0], "rule,kind,flagged,won,unpriced,hit_pct,staked,returned,"
+        self.assertEqual(rows[0], "rule,table,flagged,won,unpriced,hit_pct,staked,returned,"
                          "return_pct")
         self.assertEqual(rows[1], "threshold,win,3,2,0,66.7,3.0,12.0,400.0")
         self.assertEqual(rows[2], "threshold,bracket_quinella,0,0,0,,0.0,0.0,")
@@ -251,7 +251,7 @@ class Sqlite(st.Tmp, Engine):
                                    "4,2026-11-07,5,1,2," + second + "\n")
                 self.assertEqual(run("results", "--db", db, results)[0], 0)
                 doc = json.loads(run("report", "--db", db, "--format", "json")[1])
-                rows = {(r["rule"], r["kind"]): (r["flagged"], r["won"], r["hit_pct"],
+                rows = {(r["rule"], r["table"]): (r["flagged"], r["won"], r["hit_pct"],
                                                  r["staked"], r["returned"], r["return_pct"])
                         for r in doc["rows"]}
                 self.assertEqual(rows[("threshold", "win")], win)

@@ -10,6 +10,7 @@ import csv
 import glob
 import json
 import os
+import shutil
 import signal
 import sqlite3
 import subprocess
@@ -36,15 +37,17 @@ def odds_field(v, width):
 
 
 def record(race=11, announced=900, win=None, course=4, meeting=5, day=1, date=(2026, 11, 7),
-           entered=18, scratched=0, kind=b"1", created=20261107):
-    """A record of the format; win odds in tenths, 18 of them."""
+           entered=18, scratched=0, kind=b"1", created=20261107, quinella=None):
+    """A record of the format; win odds in tenths, 18 of them; quinella odds
+    in tenths, 153 of them, (1, 2), (1, 3) .. (17, 18)."""
     win = win or [30 + 10 * h for h in range(18)]
+    quinella = quinella or [1000 + k for k in range(153)]
     b = (num(course, 2) + b"ab12" + num(meeting, 2) + num(day, 2) + num(race, 2) +
          num(date[0], 4) + num(date[1], 2) + num(date[2], 2) + kind + num(announced, 4) +
          num(entered, 2) + num(scratched, 2) +
          b"".join(odds_field(v, 5) for v in win) +
          b"".join(odds_field(100 + k, 5) for k in range(36)) +
-         b"".join(odds_field(1000 + k, 6) for k in range(153)) + num(created, 8))
+         b"".join(odds_field(v, 6) for v in quinella) + num(created, 8))
     assert len(b) == 1225
     return b + b"\r\n"
 
@@ -438,6 +441,117 @@ class Exec(Tmp):
         self.assertEqual(run("watch", "--exec", "'open", "--db", self.db, self.dir)[0], 2)
 
 
+# A stand-in for the desktop's notification service: it takes the name on the
+# bus and writes each notification it is given as a JSON line.
+NOTIFICATION_SERVICE = r"""
+import json, sys
+from gi.repository import Gio, GLib
+XML = ('<node><interface name="org.freedesktop.Notifications">'
+       '<method name="Notify"><arg type="s" direction="in"/><arg type="u" direction="in"/>'
+       '<arg type="s" direction="in"/><arg type="s" direction="in"/>'
+       '<arg type="s" direction="in"/><arg type="as" direction="in"/>'
+       '<arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>'
+       '<arg type="u" direction="out"/></method>'
+       '<method name="GetCapabilities"><arg type="as" direction="out"/></method>'
+       '</interface></node>')
+given = [0]
+def call(conn, sender, path, iface, method, params, invocation):
+    if method == "Notify":
+        app, _, icon, summary, body, actions, hints, expires = params.unpack()
+        given[0] += 1
+        print(json.dumps({"app": app, "summary": summary, "body": body}), flush=True)
+        invocation.return_value(GLib.Variant("(u)", (given[0],)))
+    else:
+        invocation.return_value(GLib.Variant("(as)", (["body"],)))
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+bus.register_object("/org/freedesktop/Notifications",
+                    Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0], call, None, None)
+Gio.bus_own_name_on_connection(bus, "org.freedesktop.Notifications", 0,
+                               lambda *a: print("ready", flush=True), None)
+GLib.MainLoop().run()
+"""
+
+
+def python_with_gio():
+    for py in (sys.executable, "/usr/bin/python3"):
+        if py and subprocess.run([py, "-c", "from gi.repository import Gio"],
+                                 capture_output=True).returncode == 0:
+            return py
+    return None
+
+
+class Notify(Tmp):
+    """--notify against a real session bus: a dbus-daemon of the test's own,
+    with and without a notification service on it."""
+
+    def setUp(self):
+        super().setUp()
+        self.py = python_with_gio()
+        if not shutil.which("dbus-daemon") or not self.py:
+            self.skipTest("no dbus-daemon or python3-gi; install dbus and python3-gi")
+        self.bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address",
+             "--address=unix:path=" + os.path.join(self.tmp.name, "bus")],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.address = self.bus.stdout.readline().decode().strip()
+        self.assertTrue(self.address.startswith("unix:"), self.address)
+        self.service = None
+        m = morning(races=2, snapshots=2)
+        put(os.path.join(self.dir, "a.odds"), m[0])
+        put(os.path.join(self.dir, "b.odds"), m[1])
+
+    def tearDown(self):
+        for p in (self.service, self.bus):
+            if p and p.poll() is None:
+                p.kill()
+                p.wait(LONG)
+            if p:
+                p.stdout.close()
+        super().tearDown()
+
+    def start_service(self):
+        script = os.path.join(self.tmp.name, "service.py")
+        with open(script, "w") as f:
+            f.write(NOTIFICATION_SERVICE)
+        self.service = subprocess.Popen([self.py, script], stdout=subprocess.PIPE,
+                                        env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address))
+        self.assertEqual(self.service.stdout.readline(), b"ready\n")
+
+    def notify_watch(self, address):
+        env = dict(env_without_pg(), DBUS_SESSION_BUS_ADDRESS=address)
+        p = subprocess.run([TOOL, "watch", "--db", self.db, "--once", "--alert-existing",
+                            "--notify", self.dir], capture_output=True, env=env, timeout=LONG)
+        alerts = [e for e in events(p.stdout.decode()) if e["event"] == "alert"]
+        return p.returncode, alerts, p.stderr.decode()
+
+    def test_each_alert_is_shown_by_the_service(self):
+        self.start_service()
+        code, alerts, err = self.notify_watch(self.address)
+        self.assertEqual((code, err, len(alerts)), (3, "", 2))
+        shown = [json.loads(self.service.stdout.readline()) for _ in alerts]
+        self.assertEqual([(n["app"], n["summary"]) for n in shown],
+                         [("quillora-odds", a["label"] + " 単勝 win 3") for a in alerts])
+        self.assertEqual([n["body"] for n in shown],
+                         ["20.0 to 12.0 (-40.0%%), share +%.1f points: fell\nin 10 minutes" %
+                          a["share_points"] for a in alerts])
+
+    def test_no_service_is_said_once_and_the_watch_goes_on(self):
+        no_bus = "unix:path=" + os.path.join(self.tmp.name, "none")
+        for address, why in ((self.address, "org.freedesktop.DBus.Error.ServiceUnknown"),
+                             (no_bus, "none")):
+            with self.subTest(address=address):
+                if os.path.exists(self.db):
+                    os.unlink(self.db)
+                code, alerts, err = self.notify_watch(address)
+                self.assertEqual((code, len(alerts)), (3, 2))
+                lines = err.splitlines()
+                self.assertEqual(len(lines), 1, err)
+                self.assertTrue(lines[0].startswith("quillora-odds: --notify: no desktop "
+                                                    "notification service answers ("), err)
+                self.assertIn(why, lines[0])
+                self.assertTrue(lines[0].endswith("); the alerts go on on standard output"))
+
+
 class LiveDay(Tmp):
     def test_the_generators_live_day_through_a_watch(self):
         w = self.watch("--kind", "all").ready()
@@ -562,6 +676,70 @@ class Rules(Tmp):
                 minutes = 0 if options[-1] == "1" and "--per-minute" in options else 10
                 self.assertEqual(self.alerts(before, now, *options, minutes=minutes), rules)
 
+    def pair_alerts(self, before, now, ratio):
+        """The rules that pair (17, 18) meets in watch, diff and history as
+        its quinella odds go from before to now (tenths), --pair-anomaly
+        RATIO; the win market standing."""
+        d = tempfile.mkdtemp(dir=self.tmp.name)
+        win = [50 + 10 * h for h in range(18)]
+        q_a = [1000 + k for k in range(153)]
+        q_b = list(q_a)
+        q_a[152], q_b[152] = before, now
+        a, b = os.path.join(d, "a.odds"), os.path.join(d, "b.odds")
+        put(a, [record(race=1, announced=900, win=win, quinella=q_a)])
+        put(b, [record(race=1, announced=910, win=win, quinella=q_b)])
+        rules = ["--kind", "quinella", "--threshold", "100", "--pair-anomaly", ratio]
+        code, out, err = run("watch", "--db", os.path.join(d, "db.sqlite"), "--once",
+                             "--alert-existing", *rules, d)
+        self.assertEqual(err, "")
+        evs = [e for e in events(out) if e["event"] == "alert"]
+        self.assertEqual(code, 3 if evs else 0)
+        watched = [([e["first"], e["second"]], e["rules"], e["ratio_before"], e["ratio_now"])
+                   for e in evs]
+        code, out, err = run("diff", "--format", "json", *rules, a, b)
+        cells = [c for r in json.loads(out)["races"] for c in r["quinella"] if c["rules"]]
+        diffed = [([c["first"], c["second"]], c["rules"], c["ratio_before"], c["ratio_now"])
+                  for c in cells]
+        code, out, err = run("history", "--format", "json", *rules, a, b)
+        told = [([l["first"], l["second"]], x["rules"], x["ratio_before"], x["ratio_now"])
+                for r in json.loads(out)["races"] for l in r["quinella"] for x in l["alerts"]]
+        self.assertEqual(diffed, watched, "diff against watch")
+        self.assertEqual(told, watched, "history against watch")
+        return watched
+
+    def test_pair_anomaly_boundaries(self):
+        win = [50 + 10 * h for h in range(18)]
+
+        def ratio(quinella):
+            # By hand: Harville from the normalised win probabilities, both
+            # sides normalised over the pairs.
+            p = [1 / w / sum(1 / v for v in win) for w in win]
+            pairs = [(i, j) for i in range(18) for j in range(i + 1, 18)]
+            market = [1 / q for q in quinella]
+            harville = [p[i] * p[j] / (1 - p[i]) + p[j] * p[i] / (1 - p[j]) for i, j in pairs]
+            return (market[-1] / sum(market)) / (harville[-1] / sum(harville))
+
+        q = [1000 + k for k in range(153)]
+        was = ratio(q)  # 3.53
+        q[152] = 600
+        now = ratio(q)  # 6.74
+        crossed = [([17, 18], ["pair_anomaly"], round(was, 2), round(now, 2))]
+        cases = [
+            # before, now (tenths), RATIO, alerts
+            (1152, 600, "%.6f" % (now - 1e-3), crossed),
+            (1152, 600, repr(now), crossed),  # at the ratio itself
+            (1152, 600, "%.6f" % (now + 1e-3), []),
+            (1152, 600, "%.6f" % (was - 1e-3), []),  # above it before: no crossing
+            (600, 600, "%.6f" % (now - 1e-3), []),  # above it in both
+            (600, 1152, "%.6f" % (was - 1e-3), []),  # falling back is no alert
+        ]
+        for before, now_tenths, r, alerts in cases:
+            with self.subTest(before=before, now=now_tenths, ratio=r):
+                self.assertEqual(self.pair_alerts(before, now_tenths, r), alerts)
+        code, out, err = run("diff", "--pair-anomaly", "1", self.dir, self.dir)
+        self.assertEqual((code, err.splitlines()[0]),
+                         (2, "quillora-odds: --pair-anomaly: '1' is not a ratio above 1"))
+
     def test_texts_and_csv_name_the_rule(self):
         d = self.dir
         win_a = [50 + 10 * h for h in range(18)]
@@ -658,6 +836,23 @@ class MoversAndAt(Tmp):
         code, out, err = run("movers", *paths)
         self.assertTrue(all(len(l) <= 100 for l in out.splitlines()), out)
         self.assertEqual(run("movers", "--db", self.db, *paths)[0], 1)  # no such database
+        # The board: a PNG as wide as the other charts, a race a row.
+        png = os.path.join(self.tmp.name, "board.png")
+        self.assertEqual(run("movers", "-o", png, *paths)[:2], (0, ""))
+        self.assertEqual(run("movers", "-o", png + "2", paths[0], paths[2])[:2], (0, ""))
+        self.assertEqual(run("movers", "-o", png + "3", paths[0], paths[1])[:2], (0, ""))
+        heads = []
+        for name in (png, png + "2", png + "3"):
+            with open(name, "rb") as f:
+                head = f.read(24)
+            self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+            heads.append((int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")))
+        self.assertEqual([w for w, _ in heads], [960] * 3)
+        self.assertEqual(heads[0][1], heads[1][1])  # the same two races moved
+        self.assertLess(heads[2][1], heads[0][1])  # nothing moved before the fall
+        code, out, err = run("movers", "-o", os.path.join(self.tmp.name, "no", "b.png"), *paths)
+        self.assertEqual((code, out), (1, ""))
+        self.assertIn("b.png: ", err)
 
 
 tearDownModule = pg_server.stop
@@ -704,6 +899,26 @@ class Postgres(Tmp):
         heard = listener.stdout.read().decode()
         listener.wait(LONG)
         self.assertEqual(heard.count('notification "quillora_snapshots"'), 12, heard)
+
+    def test_first_watches_at_once_make_the_tables_once(self):
+        # Each round a database no watch has used: the watches race to make
+        # the watch's tables, and each must find what another one made.
+        put(os.path.join(self.dir, "0.odds"), morning(races=1, snapshots=1)[0])
+        for k in range(4):
+            name = "%s_%d" % (self.dbname, k)
+            psql("postgres", "CREATE DATABASE %s" % name)
+            url = "postgresql:///%s?host=%s&user=postgres" % (name, PG["top"])
+            runs = [subprocess.Popen([TOOL, "watch", "--db", url, "--once", self.dir],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     env=env_without_pg()) for _ in range(6)]
+            for p in runs:
+                out, err = p.communicate(timeout=LONG)
+                # Only the store's word that it waits its turn may be said.
+                said = [l for l in err.decode().splitlines()
+                        if not l.endswith("waiting for another program that is storing into it")]
+                self.assertEqual((p.returncode, said), (0, []), "round %d" % k)
+            self.assertEqual(psql(name, "SELECT count(*) FROM snapshots"), "1\n")
+            self.assertEqual(psql(name, "SELECT count(*) FROM watch_seen"), "1\n")
 
     def test_restart_on_postgres(self):
         m = morning(races=2, snapshots=2)

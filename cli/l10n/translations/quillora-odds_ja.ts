@@ -1088,10 +1088,6 @@
         <translation>各券種の払戻率 (パーセント): 単勝、枠連、馬連の順 (既定 80,77.5,77.5)</translation>
     </message>
     <message>
-        <source>mark a quinella pair backed RATIO times beyond what the win market implies, or below 1/RATIO of it (default 1.5)</source>
-        <translation>単勝から求めた値の RATIO 倍以上、または 1/RATIO 以下に売れている馬連の組に印を付ける (既定 1.5)</translation>
-    </message>
-    <message>
         <source>--kind: %1 is not a view: use bracket_quinella, quinella or all</source>
         <translation>--kind: %1 は比べるものではありません。bracket_quinella、quinella か all を指定してください</translation>
     </message>
@@ -1346,6 +1342,62 @@
     <message>
         <source>cannot load the page server&apos;s module: %1</source>
         <translation>ページ配信のモジュールを読み込めません: %1</translation>
+    </message>
+    <message>
+        <source>pair beyond win</source>
+        <translation>単勝比で異常</translation>
+    </message>
+    <message>
+        <source>pair beyond win: a quinella pair&apos;s market probability crossed %1 times what the win market implies</source>
+        <translation>単勝比で異常: 馬連の組の市場の確率が単勝から求めた値の %1 倍を超えた</translation>
+    </message>
+    <message>
+        <source>a quinella pair backed RATIO times or more beyond what the win market implies (Harville): compare marks it, and one below 1/RATIO of it (default 1.5); diff, history, watch and movers alert as a pair crosses it</source>
+        <translation>単勝から求めた値 (Harville) の RATIO 倍以上に売れている馬連の組: compare はそれに印を付け、1/RATIO 以下の組にも付ける (既定 1.5)。diff、history、watch、movers は組がそれを超えたときに知らせる</translation>
+    </message>
+    <message>
+        <source>show a desktop notification for each alert, through the notification service of the session bus</source>
+        <translation>知らせごとにデスクトップ通知を出す (セッションバスの通知サービスを通して)</translation>
+    </message>
+    <message>
+        <source>%1 %2 %3</source>
+        <translation>%1 %2 %3</translation>
+    </message>
+    <message>
+        <source>%1 to %2 (%3%), share %4 points: %5</source>
+        <translation>%1 → %2 (%3%)、支持率 %4 ポイント: %5</translation>
+    </message>
+    <message>
+        <source>in %1 minutes</source>
+        <translation>%1 分間で</translation>
+    </message>
+    <message>
+        <source>--notify: no desktop notification service answers (%1); the alerts go on on standard output</source>
+        <translation>--notify: デスクトップの通知サービスが応えません (%1)。知らせは標準出力に続けます</translation>
+    </message>
+    <message>
+        <source>draw the board to the PNG file FILE instead (- writes standard output): the races down, each race&apos;s largest steamers and drifters first</source>
+        <translation>一覧の代わりにボードを PNG ファイル FILE に描く (- は標準出力): レースを縦に並べ、各レースの大きく買われた馬と売られた馬から</translation>
+    </message>
+    <message>
+        <source>Movers of the day: steamers and drifters</source>
+        <translation>この日の大きな動き: 買われた馬と売られた馬</translation>
+    </message>
+    <message>
+        <source>%1 races; each race&apos;s largest moves in implied share first</source>
+        <translation>%1 レース。各レースで支持率の動きの大きい順</translation>
+    </message>
+    <message>
+        <source>no moves</source>
+        <translation>動きはありません</translation>
+    </message>
+    <message>
+        <source>−5 to +5 share points: blue, drifting; red, backed; framed, an alert rule met; odds first → last</source>
+        <translation>−5 から +5 ポイント: 青は売られ、赤は買われ、枠は知らせの規則に当たったもの。オッズは最初 → 最後</translation>
+    </message>
+    <message>
+        <source>-o: draws the board; --format and --encoding do not apply</source>
+        <translation>-o: ボードを描きます。--format と --encoding は使えません</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,211 @@
+// The floors of the watch rows, as a plain program would do the same work.
+//
+// quillora-watch-floor --watch DB DIR
+//   An inotify wake-up for each file closed or renamed into DIR, then the
+//   file's rows inserted into the SQLite database DB (of the store's tables)
+//   in one transaction of prepared statements, then one line written; until
+//   a file named "stop" lands. "ready" once it waits.
+// quillora-watch-floor --movers DB
+//   The query that ranks a stored day's win movers as movers does: each
+//   race's first and last advance snapshot, each horse's implied share in
+//   both, the largest rise first; a line a horse.
+#include <sqlite3.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "cli/store/schema.h"
+#include "odds/course_table.h"
+#include "odds/record.h"
+
+namespace {
+
+sqlite3* db = nullptr;
+
+[[noreturn]] void Die(const char* what) {
+    std::fprintf(stderr, "quillora-watch-floor: %s: %s\n", what, sqlite3_errmsg(db));
+    std::exit(1);
+}
+
+sqlite3_stmt* Prepare(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) Die(sql);
+    return s;
+}
+
+void Step(sqlite3_stmt* s) {
+    if (sqlite3_step(s) != SQLITE_DONE) Die("insert");
+    sqlite3_reset(s);
+}
+
+int Num(const unsigned char* r, std::size_t at, int width) {
+    return odds::ReadNumField(r + at, width);
+}
+
+std::string Date(int y, int m, int d) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return buf;
+}
+
+void BindOdds(sqlite3_stmt* s, int at, const unsigned char* f, int width) {
+    const char* marker = f[0] == '*'   ? "capped"
+                         : f[0] == '-' ? "scratched"
+                         : f[0] == '/' ? "void"
+                                       : nullptr;
+    if (marker) {
+        sqlite3_bind_null(s, at);
+        sqlite3_bind_text(s, at + 1, marker, -1, SQLITE_STATIC);
+    } else {
+        sqlite3_bind_double(s, at, odds::ReadNumField(f, width) / 10.0);
+        sqlite3_bind_null(s, at + 1);
+    }
+}
+
+struct Inserts {
+    sqlite3_stmt* race = Prepare(
+        "INSERT INTO races (course, course_name, meeting, day, race, race_date) "
+        "VALUES (?, ?, ?, ?, ?, ?)");
+    sqlite3_stmt* snap = Prepare(
+        "INSERT INTO snapshots (race_id, odds_kind, announced, created, entered, scratched, "
+        "file, member, record_no, raw) VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?, ?)");
+    sqlite3_stmt* win =
+        Prepare("INSERT INTO win (snapshot_id, horse, odds, marker) VALUES (?, ?, ?, ?)");
+    sqlite3_stmt* bracket = Prepare(
+        "INSERT INTO bracket_quinella (snapshot_id, bracket_a, bracket_b, odds, marker) "
+        "VALUES (?, ?, ?, ?, ?)");
+    sqlite3_stmt* quinella = Prepare(
+        "INSERT INTO quinella (snapshot_id, horse_a, horse_b, odds, marker) "
+        "VALUES (?, ?, ?, ?, ?)");
+    std::map<std::tuple<int, int, int, int, std::string>, sqlite3_int64> races;
+
+    void Record(const unsigned char* r, const std::string& file, int n) {
+        namespace f = odds::field;
+        const int course = Num(r, f::kCourse, 2), meeting = Num(r, f::kMeeting, 2),
+                  day = Num(r, f::kDay, 2), no = Num(r, f::kRaceNo, 2);
+        const std::string date =
+            Date(Num(r, f::kYear, 4), Num(r, f::kMonth, 2), Num(r, f::kDayOfMonth, 2));
+        auto [it, added] = races.try_emplace(std::make_tuple(course, meeting, day, no, date));
+        if (added) {
+            sqlite3_bind_int(race, 1, course);
+            sqlite3_bind_text(race, 2, qodds::db::CourseNameUtf8(course), -1, SQLITE_STATIC);
+            sqlite3_bind_int(race, 3, meeting);
+            sqlite3_bind_int(race, 4, day);
+            sqlite3_bind_int(race, 5, no);
+            sqlite3_bind_text(race, 6, date.c_str(), -1, SQLITE_STATIC);
+            Step(race);
+            it->second = sqlite3_last_insert_rowid(db);
+        }
+        const int hhmm = Num(r, f::kAnnounced, 4), ymd = Num(r, f::kCreated, 8);
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d:%02d", hhmm / 100, hhmm % 100);
+        const std::string created = Date(ymd / 10000, ymd / 100 % 100, ymd % 100);
+        sqlite3_bind_int64(snap, 1, it->second);
+        sqlite3_bind_text(snap, 2, r[f::kOddsKind] == '0' ? "forecast" : "advance", -1,
+                          SQLITE_STATIC);
+        sqlite3_bind_text(snap, 3, time, -1, SQLITE_STATIC);
+        sqlite3_bind_text(snap, 4, created.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(snap, 5, Num(r, f::kEntries, 2));
+        sqlite3_bind_int(snap, 6, Num(r, f::kScratched, 2));
+        sqlite3_bind_text(snap, 7, file.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(snap, 8, n);
+        sqlite3_bind_blob(snap, 9, r, int(odds::kRecordSize), SQLITE_STATIC);
+        Step(snap);
+        const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+        for (int h = 1; h <= odds::kHorses; ++h) {
+            sqlite3_bind_int64(win, 1, id);
+            sqlite3_bind_int(win, 2, h);
+            BindOdds(win, 3, r + odds::WinFieldOffset(h), odds::kWinWidth);
+            Step(win);
+        }
+        for (int x = 1; x <= odds::kBrackets; ++x)
+            for (int y = x; y <= odds::kBrackets; ++y) {
+                sqlite3_bind_int64(bracket, 1, id);
+                sqlite3_bind_int(bracket, 2, x);
+                sqlite3_bind_int(bracket, 3, y);
+                BindOdds(bracket, 4, r + odds::BracketFieldOffset(x, y), odds::kBracketWidth);
+                Step(bracket);
+            }
+        for (int i = 1; i < odds::kHorses; ++i)
+            for (int j = i + 1; j <= odds::kHorses; ++j) {
+                sqlite3_bind_int64(quinella, 1, id);
+                sqlite3_bind_int(quinella, 2, i);
+                sqlite3_bind_int(quinella, 3, j);
+                BindOdds(quinella, 4, r + odds::QuinellaFieldOffset(i, j), odds::kQuinellaWidth);
+                Step(quinella);
+            }
+    }
+};
+
+int Watch(const char* dir) {
+    Inserts in;
+    const int fd = inotify_init1(IN_CLOEXEC);
+    if (fd < 0 || inotify_add_watch(fd, dir, IN_CLOSE_WRITE | IN_MOVED_TO) < 0) return 1;
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    alignas(inotify_event) char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) return 1;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            at += ssize_t(sizeof(inotify_event) + e->len);
+            if (!e->len) continue;
+            const std::string name = e->name;
+            if (name == "stop") return 0;
+            const std::string path = std::string(dir) + "/" + name;
+            std::ifstream f(path, std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(f), {}};
+            if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                Die("begin");
+            int records = 0;
+            for (std::size_t k = 0; k + odds::kRecordSize <= bytes.size(); k += odds::kRecordSize)
+                in.Record(reinterpret_cast<const unsigned char*>(bytes.data()) + k, path,
+                          ++records);
+            if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) Die("commit");
+            const std::string line = "{\"event\":\"stored\",\"file\":\"" + path +
+                                     "\",\"records\":" + std::to_string(records) + "}\n";
+            if (::write(1, line.data(), line.size()) != ssize_t(line.size())) return 1;
+        }
+    }
+}
+
+int Movers() {
+    sqlite3_stmt* q = Prepare(
+        "WITH ends AS (SELECT race_id, min(announced) AS a0, max(announced) AS a1 FROM "
+        "snapshots WHERE odds_kind = 'advance' GROUP BY race_id), "
+        "picked AS (SELECT s.race_id, s.snapshot_id AS sid, s.announced = e.a1 AS last FROM "
+        "snapshots s JOIN ends e ON s.race_id = e.race_id AND s.odds_kind = 'advance' AND "
+        "(s.announced = e.a0 OR s.announced = e.a1)), "
+        "shares AS (SELECT p.race_id, p.last, w.horse, w.odds, (1.0 / w.odds) / sum(1.0 / "
+        "w.odds) OVER (PARTITION BY p.sid) AS share FROM picked p JOIN win w ON w.snapshot_id "
+        "= p.sid WHERE w.odds > 0) "
+        "SELECT r.course, r.race_date, r.race, a.horse, a.odds, b.odds, (b.share - a.share) * "
+        "100 AS points FROM shares a JOIN shares b ON a.race_id = b.race_id AND a.horse = "
+        "b.horse AND a.last = 0 AND b.last = 1 JOIN races r ON r.race_id = a.race_id ORDER BY "
+        "points DESC");
+    while (sqlite3_step(q) == SQLITE_ROW)
+        std::printf("%d,%s,%d,%d,%.1f,%.1f,%+.2f\n", sqlite3_column_int(q, 0),
+                    reinterpret_cast<const char*>(sqlite3_column_text(q, 1)),
+                    sqlite3_column_int(q, 2), sqlite3_column_int(q, 3), sqlite3_column_double(q, 4),
+                    sqlite3_column_double(q, 5), sqlite3_column_double(q, 6));
+    sqlite3_finalize(q);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    if (sqlite3_open(argv[2], &db) != SQLITE_OK) Die("open");
+    if (!std::strcmp(argv[1], "--watch") && argc == 4) return Watch(argv[3]);
+    if (!std::strcmp(argv[1], "--movers")) return Movers();
+    return 2;
+}
