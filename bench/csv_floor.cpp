@@ -165,11 +165,11 @@ inline char* Put(char* p, const Piece<kSize>& piece) {
     return p + piece.size;
 }
 
-// By table, then place, the who: CSV "win,1,,", JSON {"horse":1,"value":;
+// By table, then place, the who: CSV "win,1,,", JSON {"first":1,"second":null,"value":;
 // what follows it by table and marker; what follows a number's text by
 // colour; JSON's key between the value and the text.
 struct Cells {
-    std::vector<Piece<32>> who[3];
+    std::vector<Piece<48>> who[3];
     Piece<64> mark[3][4];
     Piece<48> colour[5];
     Piece<16> text;
@@ -188,9 +188,9 @@ Cells MakeCells(bool json) {
         const auto who = [&](int a, int b) {
             char buf[64];
             if (json && t == 0)
-                std::snprintf(buf, sizeof buf, "{\"horse\":%d,\"value\":", a);
+                std::snprintf(buf, sizeof buf, "{\"first\":%d,\"second\":null,\"value\":", a);
             else if (json)
-                std::snprintf(buf, sizeof buf, "{\"pair\":[%d,%d],\"value\":", a, b);
+                std::snprintf(buf, sizeof buf, "{\"first\":%d,\"second\":%d,\"value\":", a, b);
             else if (t == 0)
                 std::snprintf(buf, sizeof buf, "%s,%d,,", tables[t], a);
             else
@@ -293,7 +293,7 @@ Book BookOf(const unsigned char* rec, std::size_t first, std::size_t fields, int
 char* Table(char* p, const unsigned char* rec, std::string_view prefix, const Cells& cells, int t,
             std::size_t first, int width, bool json, std::string_view book = {},
             double bookShare = 0) {
-    const std::vector<Piece<32>>& who = cells.who[t];
+    const std::vector<Piece<48>>& who = cells.who[t];
     for (std::size_t k = 0; k < who.size(); ++k) {
         if (json) {
             if (k) *p++ = ',';
