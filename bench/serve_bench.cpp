@@ -150,9 +150,11 @@ double FloorLoad(const std::string& db, long long race) {
     }
     sqlite3_finalize(q);
     sqlite3_close(h);
-    qodds::serve::Day day(20.0);
+    qodds::Request request;
+    request.threshold = 20.0;
+    qodds::serve::Day day(request);
     day.Add(rows);
-    const std::string races = day.RacesJson();
+    const std::string races = day.RacesJson(std::nullopt);
     const auto svg = day.ChartSvg(race, odds::OddsTable::Win, qodds::serve::ChartWords{});
     if (races.empty() || !svg) std::exit(1);
     return Ms(Clock::now() - t0);

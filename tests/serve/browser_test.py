@@ -41,11 +41,6 @@ def why_no_browser():
     return None
 
 
-def store(db, *files):
-    subprocess.run([TOOL, "store", "--db", db, *(os.path.basename(f) for f in files)],
-                   check=True, capture_output=True, timeout=120, cwd=os.path.dirname(db))
-
-
 class Page(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -59,9 +54,15 @@ class Page(unittest.TestCase):
         for f in NAKAYAMA:
             shutil.copy(f, cls.tmp.name)
         cls.db = os.path.join(cls.tmp.name, "day.sqlite")
-        store(cls.db, *NAKAYAMA[:3])
-        cls.serve = subprocess.Popen([TOOL, "serve", "--db", cls.db], stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, env=dict(os.environ, LANG="C.UTF-8"))
+        # The day comes through the watch of serve itself, which gives the
+        # alerts as `watch` gives them.
+        cls.folder = os.path.join(cls.tmp.name, "in")
+        os.mkdir(cls.folder)
+        for f in NAKAYAMA[:3]:
+            shutil.copy(f, cls.folder)
+        cls.serve = subprocess.Popen([TOOL, "serve", "--db", cls.db, "--watch", "in"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     cwd=cls.tmp.name, env=dict(os.environ, LANG="C.UTF-8"))
         cls.url = cls.serve.stdout.readline().decode().strip()
         if not cls.url.startswith("http://127.0.0.1:"):
             cls.serve.kill()
@@ -133,7 +134,9 @@ class Page(unittest.TestCase):
         # A snapshot stored while the page is open: no reload, and the alert
         # of horse 16's fall at 09:15 comes with it.
         d.execute_script("window.notReloaded = true")
-        store(self.db, NAKAYAMA[3])
+        landing = os.path.join(self.folder, ".landing")
+        shutil.copy(NAKAYAMA[3], landing)
+        os.rename(landing, os.path.join(self.folder, os.path.basename(NAKAYAMA[3])))
         self.wait("the alert", lambda: any("16番" in li.text and "09:15" in li.text
                                            for li in self.css("#alerts li")))
         self.wait("the race list at 09:15",

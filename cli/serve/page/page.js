@@ -61,8 +61,9 @@ function problem(text) {
   p.textContent = text || "";
 }
 
+// A horse or a pair, as the alerts and the movers name them.
 function who(a) {
-  return a.kind === "win" ? a.horse + T.horse : a.pair.join("-");
+  return a.table === "win" ? a.first + T.horse : a.first + "-" + a.second;
 }
 
 function renderRaces() {
@@ -114,7 +115,7 @@ function renderMovers(doc) {
 function alertItem(a, fresh) {
   const li = el("li", { class: fresh ? "new" : "" },
     el("span", {}, (a.announced || "") + " " + a.label + " "),
-    el("span", { class: "what" }, T[a.kind === "win" ? "win" : a.kind === "quinella" ? "q" : "bq"] + " " + who(a) + " " +
+    el("span", { class: "what" }, T[a.table === "win" ? "win" : a.table === "quinella" ? "q" : "bq"] + " " + who(a) + " " +
       a.odds_before.toFixed(1) + " → " + a.odds_now.toFixed(1) + " (" + a.change_pct.toFixed(1) + "%)"));
   return li;
 }
