@@ -140,6 +140,10 @@ ChartWords Words(Language lang) {
         ja ? "−50% から +50%、オッズの変化;  枠: 2 つのスナップショットの間に %1% 以上の下落 (急落)"
            : "−50% to +50%, the change of the odds;  framed: down by %1% or more between "
              "two snapshots (急落)";
+    w.backedLegend = ja ? "緑の角: 最後のスナップショットで単勝から見た確率 (Harville) の %1 "
+                          "倍以上買われている組"
+                        : "green corner: backed %1 times or more beyond the win market "
+                          "(Harville) in the last snapshot";
     w.scratched = "取消";
     return w;
 }

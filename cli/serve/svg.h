@@ -19,6 +19,7 @@ struct ChartWords {
     std::string announced;      // the time axis
     std::string fallLegend;     // "%1" the threshold
     std::string heatLegend;     // "%1" the threshold
+    std::string backedLegend;   // "%1" the ratio to the win market
     std::string scratched;      // 取消
     std::string describeWin;    // the text alternative: "%1 horses; ..." see svg.cpp
 };

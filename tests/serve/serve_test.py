@@ -230,6 +230,38 @@ class Endpoints(Tmp):
         self.assertIn('fill="#ff0000" stroke="#800000"', svg)
         self.assertRegex(svg, r"<desc[^>]*>[^<]*16: [\d.]+ → [\d.]+ ▼09:15")
 
+    def test_heat_map_marks_the_pairs_backed_beyond_the_win_market(self):
+        # The last snapshot with pairs of race 11 backed far beyond what the
+        # win market makes of them: their quinella odds cut to a third.
+        RECORD, QUINELLA = 1227, 299
+        data = bytearray(open(NAKAYAMA[-1], "rb").read())
+        for first, second in ((4, 9), (5, 8)):
+            at = 10 * RECORD + QUINELLA + 6 * ((first - 1) * (36 - first) // 2 + second - first - 1)
+            data[at:at + 6] = b"%06d" % (int(data[at:at + 6]) // 3)
+        last = self.path("backed.odds")
+        open(last, "wb").write(data)
+        db = self.path("backed.sqlite")
+        self.assertEqual(run("store", "--db", db, *NAKAYAMA[:-1], last)[0], 0)
+        s = self.serve("--db", db)
+        # The pairs compare finds backed 1.5 times or more beyond the win
+        # market in the latest snapshot, which the PNG heat map marks too.
+        code, out, _ = run("compare", "--format", "json", "--race", "10", last)
+        self.assertEqual(code, 0)
+        over = {"%d-%d" % (p["first"], p["second"])
+                for p in json.loads(out)["races"][0]["quinella"] if p["backing"] == "over"}
+        self.assertEqual(over, {"4-9", "5-8"})
+        svg = get(s.port, "/api/chart?race=10&kind=quinella")[2].decode()
+        desc = re.search(r"<desc[^>]*>([^<]*)</desc>", svg).group(1)
+        self.assertEqual(set(desc.rpartition(":")[2].split()), over)
+        # One corner a pair, and the legend's.
+        self.assertEqual(svg.count('class="backed"'), len(over) + 1)
+        self.assertIn("green corner: backed 1.5 times", svg)
+        # A race with none has none, and the bracket table is not priced by
+        # the win market.
+        for path in ("/api/chart?race=0&kind=quinella", "/api/chart?race=10&kind=bracket_quinella"):
+            self.assertEqual(get(s.port, path)[2].decode().count('class="backed"'),
+                             0 if "bracket" in path else 1, path)
+
     def test_bad_requests_are_named(self):
         for path, status in (("/api/history", 400), ("/api/history?race=x", 400),
                              ("/api/history?race=999", 404), ("/api/chart?race=1&kind=trio", 400),
