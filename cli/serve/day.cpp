@@ -317,6 +317,26 @@ std::optional<std::string> Day::HistoryJson(long long race) const {
     return Collect([&] { PrintHistory(r, one, ToSink); });
 }
 
+std::optional<std::string> Day::ShowJson(long long race) const {
+    std::shared_lock lock(mutex_);
+    const auto key = byIndex_.find(race);
+    if (key == byIndex_.end()) return std::nullopt;
+    const Held& held = races_.at(key->second);
+    const StoredRow& latest = held.rows[held.latest];
+    const Request r = JsonOf(request_.threshold);
+    return Collect([&] {
+        Out out(ToSink);
+        RaceDocument doc(r, out);
+        doc.Open();
+        doc.Races("races", ShowCsvHeader());
+        ShowData(doc, MakeRace(latest.record, int(held.index), latest.source), std::nullopt,
+                 PayoutRates{});
+        doc.EndRaces();
+        doc.Close();
+        out.Finish();
+    });
+}
+
 std::optional<std::string> Day::ChartSvg(long long race, odds::OddsTable table,
                                          const ChartWords& words) const {
     const auto history = Race(race);

@@ -74,6 +74,9 @@ public:
     std::string RacesJson(std::optional<RaceDate> date) const;
     std::string DatesJson() const;
     std::optional<std::string> HistoryJson(long long race) const;
+    // show --format json of the race's latest snapshot: its tables cell by
+    // cell, with their colour classes.
+    std::optional<std::string> ShowJson(long long race) const;
     std::string MoversJson(std::optional<RaceDate> date) const;
     std::string AlertsJson(std::optional<RaceDate> date) const;
     std::optional<std::string> ChartSvg(long long race, odds::OddsTable table,

@@ -259,6 +259,9 @@ void Server::Routes() {
             res.set_content(a.localise ? Localise(a.bytes, lang) : std::string(a.bytes), a.type);
         });
     }
+    http_.Get("/colours.css", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(ColourClassesCss(), "text/css; charset=utf-8");
+    });
     const auto unreadable = [this](httplib::Response& res) {
         if (loaded_) return false;
         const std::string why = Error();
@@ -319,6 +322,16 @@ void Server::Routes() {
         const auto race = raceOf(req, res);
         if (!race) return;
         if (auto doc = day_.HistoryJson(*race))
+            json(res, std::move(*doc));
+        else
+            Refuse(res, 404, "no such race");
+    });
+    http_.Get("/api/show", [this, unreadable, json, raceOf](const httplib::Request& req,
+                                                            httplib::Response& res) {
+        if (unreadable(res)) return;
+        const auto race = raceOf(req, res);
+        if (!race) return;
+        if (auto doc = day_.ShowJson(*race))
             json(res, std::move(*doc));
         else
             Refuse(res, 404, "no such race");

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "cli/draw/chart_rules.h"
+#include "cli/model/races.h"
 #include "cli/print/output.h"
+#include "odds/colours.h"
 
 namespace qodds::serve {
 namespace {
@@ -226,6 +228,13 @@ std::string WinChartSvg(const RaceHistory& race, double threshold, const ChartWo
     svg.Text(plot.left + 20, kHeight - 12, Fill(w.fallLegend, {pct}), "start", 11);
     svg.s += "</svg>";
     return svg.s;
+}
+
+std::string ColourClassesCss() {
+    std::string css;
+    for (COLORREF c : {odds::kBlack, odds::kBlue, odds::kGreen, odds::kMaroon, odds::kRed})
+        css += std::string(".c-") + ColourName(c) + " { color: " + Colour(RgbOf(c)) + "; }\n";
+    return css;
 }
 
 std::string HeatMapSvg(const RaceHistory& race, odds::OddsTable table, double threshold,

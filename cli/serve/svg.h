@@ -24,6 +24,10 @@ struct ChartWords {
     std::string describeWin;    // the text alternative: "%1 horses; ..." see svg.cpp
 };
 
+// The odds tables' colour classes as CSS (.c-blue and so on), from the
+// grid's own colours, so that the page's tables show what the viewer shows.
+std::string ColourClassesCss();
+
 // XML's escapes of a text.
 std::string XmlText(std::string_view utf8);
 

@@ -153,10 +153,39 @@ class Page(unittest.TestCase):
                   .get_attribute("aria-selected") == "true")
         self.wait("its heat map",
                   lambda: "枠連" in self.css("#chart svg title")[0].get_attribute("textContent"))
+        # Beside it, the table as the viewer lays it out: brackets 1 to 8,
+        # the triangle with its diagonal, odds in their colour classes.
+        self.wait("the bracket table", lambda: self.css("#odds-table table.bracket_quinella"))
+        self.assertEqual(len(self.css("#odds-table tbody tr")), 8)
+        coloured = self.css("#odds-table td[class^=c-]")
+        self.assertEqual(len(coloured), 36)
+        self.assertTrue(self.css("#odds-table td.c-maroon, #odds-table td.c-blue, "
+                                 "#odds-table td.c-green, #odds-table td.c-red"))
+        self.assertEqual(coloured[0].value_of_css_property("color") != "", True)
+        tab = self.css("#tab-bracket_quinella")[0]
+        tab.send_keys(Keys.ARROW_RIGHT)
+        self.wait("the quinella table", lambda: self.css("#odds-table table.quinella"))
+        import json
+        import urllib.request
+        show = json.load(urllib.request.urlopen(self.url + "api/show?race=10", timeout=PATIENCE))
+        pairs = {(c["first"], c["second"]): c for c in show["races"][0]["quinella"]}
+        self.wait("every pair",
+                  lambda: len(self.css("#odds-table tbody td:not(.empty)")) == len(pairs))
+        # Each in its place of the triangle: the first member across, the
+        # second down.
+        cell = self.css("#odds-table td[title='4-9']")[0]
+        self.assertEqual(cell.text, pairs[(4, 9)]["text"].strip())
+        self.assertIn("c-" + pairs[(4, 9)]["colour"], cell.get_attribute("class"))
+        tab = self.css("#tab-quinella")[0]
+        tab.send_keys(Keys.ARROW_LEFT)
+        self.wait("the bracket table again", lambda: self.css("#odds-table table.bracket_quinella"))
         tab = self.css("#tab-bracket_quinella")[0]
         tab.send_keys(Keys.ARROW_LEFT)
         self.wait("the win chart again",
                   lambda: "単勝" in self.css("#chart svg title")[0].get_attribute("textContent"))
+        self.assertTrue(self.css("#odds-table")[0].get_attribute("hidden"))
+        # The race day: the latest, which the picker names.
+        self.assertIn("2026-11-14", self.css("#day option")[0].text)
         self.picture()
 
     def picture(self):

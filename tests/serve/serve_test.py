@@ -262,10 +262,26 @@ class Endpoints(Tmp):
             self.assertEqual(get(s.port, path)[2].decode().count('class="backed"'),
                              0 if "bracket" in path else 1, path)
 
+    def test_show_is_show_of_the_races_latest_snapshot(self):
+        # The tables the page lays out as the viewer does, each cell with
+        # its colour class, as show gives them.
+        for race in ("0", "10"):
+            with self.subTest(race=race):
+                code, out, _ = run("show", "--format", "json", "--race", race, NAKAYAMA[-1])
+                self.assertEqual(code, 0)
+                status, _, body = get(self.s.port, "/api/show?race=" + race)
+                self.assertEqual(status, 200)
+                self.assertEqual(body.decode(), out)
+        css = get(self.s.port, "/colours.css")[2].decode()
+        for name, rgb in (("blue", "#0000ff"), ("green", "#008000"), ("maroon", "#800000"),
+                          ("red", "#ff0000"), ("black", "#000000")):
+            self.assertIn(".c-%s { color: %s; }" % (name, rgb), css)
+
     def test_bad_requests_are_named(self):
         for path, status in (("/api/history", 400), ("/api/history?race=x", 400),
                              ("/api/history?race=999", 404), ("/api/chart?race=1&kind=trio", 400),
-                             ("/nothing", 404), ("/api/races/", 404)):
+                             ("/nothing", 404), ("/api/races/", 404), ("/api/races?date=2026-13-01", 400),
+            ("/api/movers?date=x", 400), ("/api/show?race=999", 404)):
             with self.subTest(path=path):
                 got, headers, body = get(self.s.port, path)
                 self.assertEqual(got, status, body)
@@ -293,6 +309,38 @@ class Endpoints(Tmp):
         headers = get(self.s.port, "/")[1]
         self.assertIn("default-src 'none'", headers["content-security-policy"])
         self.assertNotIn("access-control-allow-origin", headers)
+
+
+class Days(Tmp):
+    """The page shows one race day: the latest stored, or the one asked for."""
+
+    def test_the_latest_day_unless_another_is_asked_for(self):
+        db = self.path("days.sqlite")
+        later = self.path("later")
+        subprocess.run([ODDSGEN, "--course", "6", "--date", "20261115", "--meeting", "5",
+                        "--day", "4", "--seed", "7", "--snapshots", "3", "--every", "5",
+                        "--from", "0900", "-o", later + "-{time}.odds"], check=True)
+        # The later day stored first: the day is by its date, not by its order.
+        self.assertEqual(run("store", "--db", db, *sorted(glob.glob(later + "-*.odds")))[0], 0)
+        self.assertEqual(run("store", "--db", db, *NAKAYAMA)[0], 0)
+        s = self.serve("--db", db)
+        self.assertEqual(self.json(s, "/api/dates"),
+                         {"latest": "2026-11-15", "dates": ["2026-11-14", "2026-11-15"]})
+        # The races' indices are those history gives them.
+        history = json.loads(run("history", "--db", db, "--format", "json")[1])["races"]
+        for query, date in (("", "2026-11-15"), ("?date=2026-11-15", "2026-11-15"),
+                            ("?date=20261114", "2026-11-14"), ("?date=2026-11-14", "2026-11-14")):
+            with self.subTest(query=query):
+                races = self.json(s, "/api/races" + query)["races"]
+                self.assertEqual(len(races), 12)
+                self.assertEqual({r["date"] for r in races}, {date})
+                self.assertEqual(sorted(r["index"] for r in races),
+                                 sorted(r["index"] for r in history if r["date"] == date))
+                movers = self.json(s, "/api/movers" + query)
+                self.assertTrue(movers["steamers"])
+                self.assertEqual({m["date"] for m in movers["steamers"] + movers["drifters"]},
+                                 {date})
+        self.assertEqual(self.json(s, "/api/races?date=2026-11-16")["races"], [])
 
 
 class WatchedAlerts(Tmp):
