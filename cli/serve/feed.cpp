@@ -40,7 +40,18 @@ public:
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK)
             Fail("opening");
-        sqlite3_busy_timeout(db_, 2000);
+        // A wake comes as the writer commits, often before it has let go
+        // of the file: SQLite's own wait sleeps 1 ms and more at each try,
+        // which the event would wait out, so the tries here are 50 µs apart
+        // (2 s in all, as before).
+        sqlite3_busy_handler(
+            db_,
+            [](void*, int tries) {
+                if (tries >= 40000) return 0;
+                ::usleep(50);
+                return 1;
+            },
+            nullptr);
         if (sqlite3_prepare_v3(db_, (std::string(kAfter) + "?1 ORDER BY snapshot_id").c_str(), -1,
                                SQLITE_PREPARE_PERSISTENT, &after_, nullptr) != SQLITE_OK)
             Fail("reading the snapshots");

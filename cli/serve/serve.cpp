@@ -395,12 +395,17 @@ void Server::Routes() {
 // The new snapshots, then the alerts the watches kept for them; allAlerts
 // reads every alert again, for one kept late into an older snapshot.
 void Server::Refresh(SnapshotFeed& feed, bool publish, bool allAlerts) {
-    const std::vector<StoredRow> rows = feed.After(day_.lastId());
-    for (const std::string& e : day_.Add(rows))
-        if (publish) hub_.Publish(EventText("stored", e, ++eventId_));
+    // Each kind published as one batch: a client's thread wakes once for
+    // a file's snapshots, and writes them at once.
+    std::string batch;
+    for (const std::string& e : day_.Add(feed.After(day_.lastId())))
+        if (publish) batch += EventText("stored", e, ++eventId_);
+    if (!batch.empty()) hub_.Publish(batch);
+    batch.clear();
     for (const std::string& e :
          day_.AddAlerts(feed.AlertsAfter(allAlerts ? 0 : day_.alertsAfter())))
-        if (publish) hub_.Publish(EventText("alert", e, ++eventId_));
+        if (publish) batch += EventText("alert", e, ++eventId_);
+    if (!batch.empty()) hub_.Publish(batch);
 }
 
 // Reads the database as it changes: at once when it wakes, again a moment
