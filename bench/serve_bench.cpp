@@ -3,8 +3,9 @@
 //    `quillora-odds serve` to the last byte of the race list and of one
 //    race's chart, against the same reading of the database, the same
 //    documents and the same SVG made in this process without HTTP;
-//  - a stored snapshot to its event at 50 clients of the event stream: p99
-//    against the same event's bytes written to 50 plain loopback sockets.
+//  - a stored snapshot (store's commit, as the kernel tells of its journal's
+//    deletion) to its event at 50 clients of the event stream: p99 against
+//    the same event's bytes written to 50 plain loopback sockets.
 // usage: quillora_servebench [--records N] [--out FILE]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,17 +13,20 @@
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/serve/day.h"
@@ -150,9 +154,11 @@ double FloorLoad(const std::string& db, long long race) {
     }
     sqlite3_finalize(q);
     sqlite3_close(h);
-    qodds::serve::Day day(20.0);
+    qodds::Request request;
+    request.threshold = 20.0;
+    qodds::serve::Day day(request);
     day.Add(rows);
-    const std::string races = day.RacesJson();
+    const std::string races = day.RacesJson(std::nullopt);
     const auto svg = day.ChartSvg(race, odds::OddsTable::Win, qodds::serve::ChartWords{});
     if (races.empty() || !svg) std::exit(1);
     return Ms(Clock::now() - t0);
@@ -209,11 +215,34 @@ int main(int argc, char** argv) {
     ::usleep(200000);  // the streams' first words
     char buf[1 << 16];
     for (int fd : clients) (void)::read(fd, buf, sizeof buf);
+    // A snapshot is stored when store's transaction commits: the moment its
+    // rollback journal is deleted, which this thread hears from the kernel
+    // as serve does.
+    const int notes = ::inotify_init1(IN_CLOEXEC);
+    ::inotify_add_watch(notes, dir.c_str(), IN_DELETE);
+    std::atomic<long long> committed{0};
+    std::atomic<bool> done{false};
+    std::thread commits([&] {
+        alignas(inotify_event) char ev[4096];
+        while (!done) {
+            pollfd p{notes, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const auto at = Clock::now().time_since_epoch().count();
+            const ssize_t n = ::read(notes, ev, sizeof ev);
+            for (const char* q = ev; n > 0 && q < ev + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(q);
+                q += sizeof(inotify_event) + e->len;
+                if (e->len && std::strcmp(e->name, "live.sqlite-journal") == 0) committed = at;
+            }
+        }
+    });
     std::vector<double> event, plain;
     std::string sample;
     for (std::size_t f = 1; f < files.size(); ++f) {
+        committed = 0;
         Run(std::string(TOOL) + " store --db " + live + " " + files[f] + " > /dev/null");
-        const auto t0 = Clock::now();
+        if (!committed) return 1;
+        const Clock::time_point t0{Clock::duration{committed.load()}};
         for (int fd : clients) {
             // The event of the first of the file's snapshots.
             std::string got;
@@ -224,8 +253,6 @@ int main(int argc, char** argv) {
             }
             event.push_back(Ms(Clock::now() - t0));
             if (sample.empty()) sample = got.substr(got.find("id:"));
-            // The rest of the file's events, left to arrive.
-            ::usleep(0);
         }
         ::usleep(100000);
         for (int fd : clients)
@@ -235,6 +262,9 @@ int main(int argc, char** argv) {
                 if (::read(fd, buf, sizeof buf) <= 0) break;
             }
     }
+    done = true;
+    commits.join();
+    ::close(notes);
     Stop(s);
     for (int fd : clients) ::close(fd);
 

@@ -204,14 +204,13 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
     const double cw = h.cw, ch = h.ch;
     const int firstRow = h.firstRow;
     // The pairs the quinella market backs beyond the win market now.
-    std::optional<WinMarketRatios> ratios;
-    if (!bracket) ratios.emplace(*race.snapshots.back().record);
+    const BackedPairs backed(race, table);
     const auto backedMark = [&](const QRectF& cell) {
-        const double side = std::min(cell.width(), cell.height()) * 0.45;
-        const QPointF corner = cell.topRight();
-        const QPointF mark[] = {corner, corner - QPointF(side, 0), corner + QPointF(0, side)};
+        const std::array<Point, 3> at =
+            BackedMark(Box{cell.left(), cell.top(), cell.width(), cell.height()});
+        const QPointF mark[] = {At(at[0]), At(at[1]), At(at[2])};
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 110, 0));
+        p.setBrush(ColourOf(kBackedFill));
         p.drawPolygon(mark, 3);
         p.setBrush(Qt::NoBrush);
     };
@@ -237,10 +236,7 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
         const QColor fill = ColourOf(HeatFill(line.changeFromFirstPct));
         const QString text = Q(HeatText(line));
         p.fillRect(cell, fill);
-        if (ratios) {
-            const std::optional<double> ratio = ratios->Of(line.first, line.second);
-            if (ratio && OverBacked(*ratio, kPairAnomaly)) backedMark(cell);
-        }
+        if (backed.Backed(line.first, line.second)) backedMark(cell);
         if (!line.sharpFalls.empty()) {
             p.setPen(QPen(ColourOf(kFallEdge), kHeatFrame));
             p.drawRect(cell.adjusted(1.5, 1.5, -1.5, -1.5));
@@ -269,14 +265,14 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
                Q(L10n::tr("−50% to +50%, the change of the odds;  framed: down by %1% or more "
                           "between two snapshots (急落)"))
                    .arg(threshold, 0, 'f', 1));
-    if (ratios) {
+    if (backed.shown()) {
         backedMark(QRectF(left, legendY + 17, 20, 20));
         p.setPen(Qt::black);
         p.drawText(QRectF(left + 28, legendY + 18, kChartWidth - left - 28, 16),
                    Qt::AlignLeft | Qt::AlignVCenter,
                    Q(L10n::tr("green corner: backed %1 times or more beyond the win market "
                               "(Harville) in the last snapshot"))
-                       .arg(kPairAnomaly, 0, 'f', 1));
+                       .arg(kBackedRatio, 0, 'f', 1));
     }
     return image;
 }

@@ -124,6 +124,23 @@ void SpreadLabels(std::vector<double>& ys, const Box& plot) {
             ys[run.first + k] = run.top + double(k) * kLabelGap;
 }
 
+BackedPairs::BackedPairs(const RaceHistory& race, odds::OddsTable table) {
+    if (table == odds::OddsTable::Quinella && !race.snapshots.empty())
+        ratios_.emplace(*race.snapshots.back().record);
+}
+
+bool BackedPairs::Backed(int first, int second) const {
+    if (!ratios_) return false;
+    const std::optional<double> ratio = ratios_->Of(first, second);
+    return ratio && OverBacked(*ratio, kBackedRatio);
+}
+
+std::array<Point, 3> BackedMark(const Box& cell) {
+    const double side = std::min(cell.width, cell.height) * 0.45;
+    return {Point{cell.right(), cell.top}, Point{cell.right() - side, cell.top},
+            Point{cell.right(), cell.top + side}};
+}
+
 HeatLayout HeatLayoutOf(odds::OddsTable table) {
     const bool bracket = table == odds::OddsTable::BracketQuinella;
     HeatLayout h;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/model/history.h"
+#include "cli/model/market.h"
 #include "winplat/base/wintypes.h"
 
 namespace qodds::chart {
@@ -112,5 +113,22 @@ Rgb HeatFill(std::optional<double> changePct);
 std::string HeatText(const Line& line);
 // Framed where the pair fell sharply between two snapshots.
 inline constexpr double kHeatFrame = 2.5;
+
+// The quinella pairs the market backs kPairAnomaly times or more beyond the
+// win market (Harville) in the race's last snapshot: a green corner, top
+// right in the cell. None in the bracket table, which the win market does
+// not price.
+class BackedPairs {
+public:
+    BackedPairs(const RaceHistory& race, odds::OddsTable table);
+    bool shown() const { return ratios_.has_value(); }
+    bool Backed(int first, int second) const;
+
+private:
+    std::optional<WinMarketRatios> ratios_;
+};
+inline constexpr double kBackedRatio = kPairAnomaly;
+std::array<Point, 3> BackedMark(const Box& cell);
+inline constexpr Rgb kBackedFill{0, 110, 0};
 
 }  // namespace qodds::chart

@@ -24,7 +24,7 @@ constexpr unsigned kChoosing = Bit(Command::Show) | Bit(Command::Rank) | Bit(Com
                                Bit(Command::History) | Bit(Command::Compare);
 // The alert rules' commands, which take them with the same texts.
 constexpr unsigned kAlerting = Bit(Command::Diff) | Bit(Command::History) | Bit(Command::Watch) |
-                               Bit(Command::Movers) | Bit(Command::Report);
+                               Bit(Command::Movers) | Bit(Command::Report) | Bit(Command::Serve);
 constexpr unsigned kUncapped =
     Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Diff);
 

@@ -70,7 +70,7 @@
      QT_TRANSLATE_NOOP("L10n",
                        "the tables: win (単勝, the default), bracket_quinella (枠連), quinella "
                        "(馬連) or all"),
-     Bit(Command::Watch) | Bit(Command::Movers),
+     Bit(Command::Watch) | Bit(Command::Movers) | Bit(Command::Serve),
      {"win", "bracket_quinella", "quinella", "all", "単勝", "枠連", "馬連"},
      false,
      nullptr,

@@ -5,10 +5,13 @@
 #include <mutex>
 #include <set>
 
+#include "cli/model/movers.h"
 #include "cli/model/races.h"
+#include "cli/print/alerts.h"
 #include "cli/print/fields.h"
 #include "cli/print/formats.h"
 #include "cli/print/history.h"
+#include "cli/print/movers.h"
 #include "winplat/base/sorted_list.h"
 
 namespace qodds::serve {
@@ -32,43 +35,6 @@ std::string Collect(Fn fn) {
     return s;
 }
 
-Request JsonRequest(double threshold) {
-    Request r;
-    r.format = Format::Json;
-    r.threshold = threshold;
-    return r;
-}
-
-// Implied share and popularity of each cell of a table with odds: 1/odds
-// normalised over those cells, in percent; rank 1 the lowest odds.
-struct Standing {
-    std::vector<std::optional<double>> odds, share;
-    std::vector<int> rank;
-};
-
-Standing StandingOf(const odds::RaceRecord& record, odds::OddsTable table) {
-    const std::vector<Cell> cells = TableCells(record, table);
-    Standing s;
-    s.odds.resize(cells.size());
-    s.share.resize(cells.size());
-    s.rank.assign(cells.size(), 0);
-    double sum = 0;
-    for (std::size_t k = 0; k < cells.size(); ++k)
-        if (const auto v = cells[k].Value(); v && *v > 0) {
-            s.odds[k] = v;
-            sum += 1.0 / *v;
-        }
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-        if (!s.odds[k]) continue;
-        s.share[k] = 100.0 / *s.odds[k] / sum;
-        int rank = 1;
-        for (std::size_t j = 0; j < cells.size(); ++j)
-            if (s.odds[j] && *s.odds[j] < *s.odds[k]) ++rank;
-        s.rank[k] = rank;
-    }
-    return s;
-}
-
 void PutTime(JsonWriter& j, const char* key, std::optional<int> minutes) {
     j.Key(key);
     if (minutes)
@@ -77,73 +43,102 @@ void PutTime(JsonWriter& j, const char* key, std::optional<int> minutes) {
         j.Null();
 }
 
-void PutWho(JsonWriter& j, odds::OddsTable table, int first, int second) {
-    j.Key("kind").String(TableKey(table));
-    if (table == odds::OddsTable::Win) {
-        j.Key("horse").Int(first);
-    } else {
-        j.Key("pair").BeginArray(true);
-        j.Int(first);
-        j.Int(second);
-        j.EndArray();
+// The history's order of a race's snapshots: forecast odds first, then by
+// announcement, creation date and the order stored.
+auto OrderOf(const StoredRow& row) {
+    namespace f = odds::field;
+    const odds::RaceRecord& r = row.record;
+    const bool forecast = *r.at(f::kOddsKind) == '0';
+    return std::make_tuple(forecast ? 0 : 1,
+                           forecast ? 0 : odds::ReadNumField(r.at(f::kAnnounced), 4),
+                           odds::ReadNumField(r.at(f::kCreated), 8), row.id);
+}
+
+std::vector<AlertRule> RulesOfText(const std::string& text) {
+    std::vector<AlertRule> rules;
+    for (AlertRule rule : {AlertRule::Threshold, AlertRule::SharePoints, AlertRule::PerMinute,
+                           AlertRule::RankJump}) {
+        const std::string key = RuleKey(rule);
+        for (std::size_t p = 0; p <= text.size();) {
+            const std::size_t end = std::min(text.find(',', p), text.size());
+            if (text.compare(p, end - p, key) == 0) rules.push_back(rule);
+            p = end + 1;
+        }
     }
+    return rules;
+}
+
+// The list and the history as those commands write them by default; the
+// movers by the rules serve was given, as movers takes them.
+Request JsonOf(double threshold) {
+    Request r;
+    r.format = Format::Json;
+    r.threshold = threshold;
+    return r;
+}
+
+Request JsonOf(const Request& given) {
+    Request r = given;
+    r.format = Format::Json;
+    return r;
 }
 
 }  // namespace
 
-void Day::Rebuild(Held& held) {
-    HistoryBuilder builder;
-    for (const StoredRow& row : held.rows) builder.Add(row.record, row.source);
-    HistoryRaces built = builder.Finish();
-    auto history = std::make_shared<const RaceHistory>(std::move(built.races.front()));
-    held.alerts.clear();
-    for (odds::OddsTable table :
-         {odds::OddsTable::Win, odds::OddsTable::BracketQuinella, odds::OddsTable::Quinella})
-        for (const Line& line : history->Lines(table, threshold_))
-            for (int k : line.sharpFalls) {
-                const Snapshot& before = history->snapshots[std::size_t(k) - 1];
-                const Snapshot& now = history->snapshots[std::size_t(k)];
-                DayAlert a;
-                a.race = held.index;
-                a.snapshotId = held.rows[std::size_t(now.arrival)].id;
-                a.table = table;
-                a.first = line.first;
-                a.second = line.second;
-                a.oddsBefore = line.cells[std::size_t(k) - 1].Value().value_or(0);
-                a.oddsNow = line.cells[std::size_t(k)].Value().value_or(0);
-                a.changePct = line.changePct[std::size_t(k)].value_or(0);
-                a.announcedBefore = before.fields.announced;
-                a.announced = now.fields.announced;
-                held.alerts.push_back(a);
-            }
-    held.history = std::move(history);
+RaceDate DateOf(const RaceKey& k) { return k.year * 10000 + k.month * 100 + k.dayOfMonth; }
+
+std::optional<RaceDate> ParseRaceDate(const std::string& text) {
+    std::string digits;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] >= '0' && text[k] <= '9')
+            digits += text[k];
+        else if (!(text[k] == '-' && (k == 4 || k == 7) && text.size() == 10))
+            return std::nullopt;
+    }
+    if (digits.size() != 8) return std::nullopt;
+    const int d = std::stoi(digits);
+    if (d / 100 % 100 < 1 || d / 100 % 100 > 12 || d % 100 < 1 || d % 100 > 31) return std::nullopt;
+    return d;
+}
+
+Day::Day(const Request& request) : request_(request), rules_(RulesOf(request)) {}
+
+std::shared_ptr<const RaceHistory> Day::HistoryOf(const Held& held) const {
+    std::lock_guard lock(built_);
+    if (!held.history) {
+        HistoryBuilder builder;
+        for (const StoredRow& row : held.rows) builder.Add(row.record, row.source);
+        held.history =
+            std::make_shared<const RaceHistory>(std::move(builder.Finish().races.front()));
+    }
+    return held.history;
 }
 
 std::vector<std::string> Day::Add(const std::vector<StoredRow>& rows) {
     std::vector<std::string> events;
     if (rows.empty()) return events;
     std::unique_lock lock(mutex_);
-    std::set<RaceKey> touched;
-    std::set<long long> fresh;
     for (const StoredRow& row : rows) {
         if (row.id <= lastId_) continue;
         lastId_ = row.id;
         const RaceKey key = KeyOf(row.record);
         auto [at, added] = races_.try_emplace(key);
+        Held& held = at->second;
         if (added) {
-            at->second.index = read_;
+            held.index = read_;
+            held.date = DateOf(key);
             byIndex_[read_] = key;
         }
         ++read_;
-        at->second.rows.push_back(row);
-        touched.insert(key);
-        fresh.insert(row.id);
-    }
-    for (const RaceKey& key : touched) Rebuild(races_[key]);
-    // The snapshots in the order stored, each followed by its alerts.
-    for (const StoredRow& row : rows) {
-        if (!fresh.count(row.id)) continue;
-        const Held& held = races_[KeyOf(row.record)];
+        held.rows.push_back(row);
+        if (OrderOf(held.rows[held.latest]) < OrderOf(row)) held.latest = held.rows.size() - 1;
+        byId_[row.id] = {key, held.rows.size() - 1};
+        {
+            // Built again when a page asks, not for the event.
+            std::lock_guard built(built_);
+            held.history.reset();
+        }
+        // The event is the snapshot's own fields, as watch tells it.
         const RaceFields f = ReadRaceFields(row.record);
         std::string s;
         JsonWriter j(s, false);
@@ -163,8 +158,65 @@ std::vector<std::string> Day::Add(const std::vector<StoredRow>& rows) {
         j.Key("record").Int(row.source.record);
         j.EndObject();
         events.push_back(std::move(s));
-        for (const DayAlert& a : held.alerts)
-            if (a.snapshotId == row.id) events.push_back(AlertJson(*held.history, a, false));
+    }
+    return events;
+}
+
+std::vector<std::string> Day::AddAlerts(const std::vector<StoredAlert>& alerts) {
+    std::vector<std::string> events;
+    if (alerts.empty()) return events;
+    std::unique_lock lock(mutex_);
+    for (const StoredAlert& a : alerts) {
+        const auto id = std::make_tuple(a.after, a.before, int(a.table), a.first, a.second);
+        if (given_.count(id)) continue;
+        const auto after = byId_.find(a.after), before = byId_.find(a.before);
+        if (after == byId_.end() || before == byId_.end()) continue;
+        Held& held = races_.at(after->second.first);
+        const StoredRow& now = held.rows[after->second.second];
+        const StoredRow& was = races_.at(before->second.first).rows[before->second.second];
+        // Measured again from the two snapshots, as the watch measured it,
+        // so that the event has every field of the watch's own line; the
+        // rules are those the watch found met.
+        AlertRules measure;
+        measure.tables = {a.table};
+        Alert alert;
+        bool found = false;
+        for (const Alert& m : MovesBetween(was.record, now.record, measure))
+            if (m.first == a.first && m.second == a.second) {
+                alert = m;
+                found = true;
+            }
+        if (!found) {
+            alert.table = a.table;
+            alert.first = a.first;
+            alert.second = a.second;
+            alert.oddsBefore = a.oddsBefore;
+            alert.oddsNow = a.oddsNow;
+            alert.changePct = a.changePct;
+            alert.sharePoints = a.sharePoints;
+        }
+        alert.rules = RulesOfText(a.rules);
+        const RaceFields fb = ReadRaceFields(was.record), fn = ReadRaceFields(now.record);
+        std::string s;
+        JsonWriter j(s, false);
+        j.BeginObject();
+        j.Key("event").String("alert");
+        j.Key("index").Int(held.index);
+        PutRaceKeyJson(j, fn);
+        j.Key("label").String(Utf8(fn.label));
+        j.Key("table").String(TableKey(a.table));
+        PutWhoJson(j, a.first, a.table == odds::OddsTable::Win ? 0 : a.second);
+        PutAlertJson(j, alert);
+        PutTime(j, "announced_before", fb.announced);
+        PutTime(j, "announced", fn.announced);
+        j.Key("file").String(ShownFile(now.source.file));
+        j.Key("given_at").String(a.givenAt);
+        j.EndObject();
+        given_.insert(id);
+        ++held.alerts;
+        alertsAfter_ = std::max(alertsAfter_, a.after);
+        alerts_.push_back(Given{after->second.first, a, fn.announced, s});
+        events.push_back(std::move(s));
     }
     return events;
 }
@@ -174,49 +226,75 @@ long long Day::lastId() const {
     return lastId_;
 }
 
-std::string AlertJson(const RaceHistory& race, const DayAlert& a, bool pretty) {
-    std::string s;
-    JsonWriter j(s, pretty);
-    const RaceFields& f = race.fields();
-    j.BeginObject();
-    j.Key("event").String("alert");
-    j.Key("index").Int(a.race);
-    PutRaceKeyJson(j, f);
-    j.Key("label").String(Utf8(f.label));
-    PutWho(j, a.table, a.first, a.second);
-    j.Key("odds_before").Fixed(a.oddsBefore, 1);
-    j.Key("odds_now").Fixed(a.oddsNow, 1);
-    j.Key("change_pct").Fixed(a.changePct, 1);
-    PutTime(j, "announced_before", a.announcedBefore);
-    PutTime(j, "announced", a.announced);
-    j.Key("minutes");
-    if (a.announced && a.announcedBefore && *a.announced >= *a.announcedBefore)
-        j.Int(*a.announced - *a.announcedBefore);
-    else
-        j.Null();
-    j.Key("rule").String("threshold");
-    j.EndObject();
-    return s;
+long long Day::alertsAfter() const {
+    std::shared_lock lock(mutex_);
+    return alertsAfter_;
 }
 
-std::string Day::RacesJson() const {
+std::vector<RaceDate> Day::Dates() const {
     std::shared_lock lock(mutex_);
+    std::set<RaceDate> dates;
+    for (const auto& [key, h] : races_) dates.insert(h.date);
+    return {dates.begin(), dates.end()};
+}
+
+std::optional<RaceDate> Day::Latest() const {
+    const std::vector<RaceDate> dates = Dates();
+    if (dates.empty()) return std::nullopt;
+    return dates.back();
+}
+
+RaceDate Day::DayOf(std::optional<RaceDate> date) const {
+    if (date) return *date;
+    RaceDate latest = 0;
+    for (const auto& [key, h] : races_) latest = std::max(latest, h.date);
+    return latest;
+}
+
+std::string Day::DatesJson() const {
+    const std::vector<RaceDate> dates = Dates();
+    const auto iso = [](RaceDate d) {
+        return IsoDate(CalendarDate{d / 10000, d / 100 % 100, d % 100});
+    };
+    std::string s;
+    JsonWriter j(s, true);
+    j.BeginObject();
+    j.Key("latest");
+    if (dates.empty())
+        j.Null();
+    else
+        j.String(iso(dates.back()));
+    j.Key("dates").BeginArray(true);
+    for (RaceDate d : dates) j.String(iso(d));
+    j.EndArray();
+    j.EndObject();
+    return s + "\n";
+}
+
+std::string Day::RacesJson(std::optional<RaceDate> date) const {
+    std::shared_lock lock(mutex_);
+    const RaceDate day = DayOf(date);
     std::vector<const Held*> held;
-    for (const auto& [key, h] : races_) held.push_back(&h);
+    for (const auto& [key, h] : races_)
+        if (h.date == day) held.push_back(&h);
     std::sort(held.begin(), held.end(),
               [](const Held* a, const Held* b) { return a->index < b->index; });
-    std::stable_sort(held.begin(), held.end(), [](const Held* a, const Held* b) {
-        return winplat::ListTextLess(a->history->fields().label, b->history->fields().label);
+    std::vector<RaceFields> fields;
+    for (const Held* h : held) fields.push_back(ReadRaceFields(h->rows[h->latest].record));
+    std::vector<std::size_t> order(held.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return winplat::ListTextLess(fields[a].label, fields[b].label);
     });
-    const Request r = JsonRequest(threshold_);
+    const Request r = JsonOf(request_.threshold);
     return Collect([&] {
         Out out(ToSink);
         RaceDocument doc(r, out);
         doc.Open();
         doc.Races("races", ListCsvHeader());
-        for (const Held* h : held) {
-            const Snapshot& latest = h->history->snapshots.back();
-            ListData(doc, MakeRace(*latest.record, int(h->index), latest.source, false));
+        for (std::size_t k : order) {
+            const StoredRow& latest = held[k]->rows[held[k]->latest];
+            ListData(doc, MakeRace(latest.record, int(held[k]->index), latest.source, false));
         }
         doc.EndRaces();
         doc.Close();
@@ -228,119 +306,87 @@ std::shared_ptr<const RaceHistory> Day::Race(long long race) const {
     std::shared_lock lock(mutex_);
     const auto key = byIndex_.find(race);
     if (key == byIndex_.end()) return nullptr;
-    return races_.at(key->second).history;
+    return HistoryOf(races_.at(key->second));
 }
 
 std::optional<std::string> Day::HistoryJson(long long race) const {
     const auto history = Race(race);
     if (!history) return std::nullopt;
-    const Request r = JsonRequest(threshold_);
+    const Request r = JsonOf(request_.threshold);
     std::vector<HistoryRace> one{HistoryRace{*history, race, std::nullopt}};
     return Collect([&] { PrintHistory(r, one, ToSink); });
+}
+
+std::optional<std::string> Day::ShowJson(long long race) const {
+    std::shared_lock lock(mutex_);
+    const auto key = byIndex_.find(race);
+    if (key == byIndex_.end()) return std::nullopt;
+    const Held& held = races_.at(key->second);
+    const StoredRow& latest = held.rows[held.latest];
+    const Request r = JsonOf(request_.threshold);
+    return Collect([&] {
+        Out out(ToSink);
+        RaceDocument doc(r, out);
+        doc.Open();
+        doc.Races("races", ShowCsvHeader());
+        ShowData(doc, MakeRace(latest.record, int(held.index), latest.source), std::nullopt,
+                 PayoutRates{});
+        doc.EndRaces();
+        doc.Close();
+        out.Finish();
+    });
 }
 
 std::optional<std::string> Day::ChartSvg(long long race, odds::OddsTable table,
                                          const ChartWords& words) const {
     const auto history = Race(race);
     if (!history) return std::nullopt;
-    if (table == odds::OddsTable::Win) return WinChartSvg(*history, threshold_, words);
-    return HeatMapSvg(*history, table, threshold_, words);
+    if (table == odds::OddsTable::Win) return WinChartSvg(*history, request_.threshold, words);
+    return HeatMapSvg(*history, table, request_.threshold, words);
 }
 
-std::string Day::AlertsJson() const {
+std::string Day::AlertsJson(std::optional<RaceDate> date) const {
     std::shared_lock lock(mutex_);
-    struct Given {
-        const Held* held;
-        const DayAlert* alert;
-    };
-    std::vector<Given> all;
-    for (const auto& [key, h] : races_)
-        for (const DayAlert& a : h.alerts) all.push_back({&h, &a});
+    const RaceDate day = DayOf(date);
+    std::vector<const Given*> all;
+    for (const Given& g : alerts_)
+        if (DateOf(g.key) == day) all.push_back(&g);
     // Newest first: by the time announced, then by the order stored.
-    std::sort(all.begin(), all.end(), [](const Given& x, const Given& y) {
-        const int tx = x.alert->announced.value_or(-1), ty = y.alert->announced.value_or(-1);
+    std::stable_sort(all.begin(), all.end(), [](const Given* x, const Given* y) {
+        const int tx = x->announced.value_or(-1), ty = y->announced.value_or(-1);
         if (tx != ty) return tx > ty;
-        return x.alert->snapshotId > y.alert->snapshotId;
+        return x->stored.after > y->stored.after;
     });
-    std::string s = "{\n    \"threshold_pct\": ";
-    s += Fixed(threshold_, 1);
-    s += ",\n    \"alerts\": [";
+    std::string s = "{\n    \"alerts\": [";
     for (std::size_t k = 0; k < all.size(); ++k) {
         s += k ? ",\n        " : "\n        ";
-        s += AlertJson(*all[k].held->history, *all[k].alert, false);
+        s += all[k]->json;
     }
     s += all.empty() ? "]\n}\n" : "\n    ]\n}\n";
     return s;
 }
 
-std::string Day::MoversJson() const {
-    std::shared_lock lock(mutex_);
-    struct Move {
-        const RaceHistory* race;
-        int horse;
-        double oddsFirst, oddsLast, shareFirst, shareLast;
-        int rankFirst, rankLast;
-        std::optional<int> from, to;
-    };
-    std::vector<Move> moves;
-    for (const auto& [key, h] : races_) {
-        const RaceHistory& race = *h.history;
-        if (race.snapshots.size() < 2) continue;
-        const Standing a = StandingOf(*race.snapshots.front().record, odds::OddsTable::Win);
-        const Standing b = StandingOf(*race.snapshots.back().record, odds::OddsTable::Win);
-        for (std::size_t k = 0; k < a.odds.size() && k < b.odds.size(); ++k) {
-            // A move too small to show in hundredths of a point is none.
-            if (!a.odds[k] || !b.odds[k] || std::abs(*b.share[k] - *a.share[k]) < 0.005) continue;
-            moves.push_back(Move{&race, int(k) + 1, *a.odds[k], *b.odds[k], *a.share[k],
-                                 *b.share[k], a.rank[k], b.rank[k],
-                                 race.snapshots.front().fields.announced,
-                                 race.snapshots.back().fields.announced});
-        }
+std::string Day::MoversJson(std::optional<RaceDate> date) const {
+    std::vector<RaceHistory> races;
+    {
+        std::shared_lock lock(mutex_);
+        const RaceDate day = DayOf(date);
+        std::vector<const Held*> held;
+        for (const auto& [key, h] : races_)
+            if (h.date == day) held.push_back(&h);
+        std::sort(held.begin(), held.end(),
+                  [](const Held* a, const Held* b) { return a->index < b->index; });
+        for (const Held* h : held) races.push_back(*HistoryOf(*h));
     }
-    const auto points = [](const Move& m) { return m.shareLast - m.shareFirst; };
-    std::string s;
-    JsonWriter j(s, true);
-    j.BeginObject();
-    j.Key("threshold_pct").Fixed(threshold_, 1);
-    for (const bool steamers : {true, false}) {
-        std::vector<const Move*> side;
-        for (const Move& m : moves)
-            if ((points(m) > 0) == steamers) side.push_back(&m);
-        std::stable_sort(side.begin(), side.end(), [&](const Move* x, const Move* y) {
-            return steamers ? points(*x) > points(*y) : points(*x) < points(*y);
-        });
-        j.Key(steamers ? "steamers" : "drifters").BeginArray();
-        for (const Move* m : side) {
-            j.BeginObject();
-            j.Key("side").String(steamers ? "steamer" : "drifter");
-            PutRaceKeyJson(j, m->race->fields());
-            j.Key("label").String(Utf8(m->race->fields().label));
-            PutWho(j, odds::OddsTable::Win, m->horse, 0);
-            const double change = (m->oddsLast - m->oddsFirst) / m->oddsFirst * 100.0;
-            j.Key("odds_first").Fixed(m->oddsFirst, 1);
-            j.Key("odds_last").Fixed(m->oddsLast, 1);
-            j.Key("change_pct").Fixed(change, 1);
-            j.Key("share_first_pct").Fixed(m->shareFirst, 2);
-            j.Key("share_last_pct").Fixed(m->shareLast, 2);
-            j.Key("share_points").Fixed(points(*m), 2);
-            j.Key("rank_first").Int(m->rankFirst);
-            j.Key("rank_last").Int(m->rankLast);
-            PutTime(j, "announced_first", m->from);
-            PutTime(j, "announced_last", m->to);
-            j.Key("rule");
-            if (change < 0 &&
-                SharpFall(threshold_)
-                    .Fell(OddsPoint{int(m->oddsLast * 10 + 0.5), odds::OddsMarker::None}, change))
-                j.String("threshold");
-            else
-                j.Null();
-            j.EndObject();
-        }
-        j.EndArray();
-    }
-    j.EndObject();
-    s += "\n";
-    return s;
+    // As movers makes its board of the same races.
+    const MoversBoard board = FindMovers(races, rules_, request_.since);
+    const Request r = JsonOf(request_);
+    return Collect([&] {
+        Out out(ToSink);
+        RaceDocument doc(r, out);
+        MoversData(doc, board);
+        out.Finish();
+    });
 }
 
 }  // namespace qodds::serve

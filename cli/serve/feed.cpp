@@ -6,13 +6,27 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "cli/store/alerts.h"
 #include "cli/store/database.h"
 
 namespace qodds::serve {
 namespace {
+
+constexpr const char* kAlertsAfter =
+    "SELECT after_snapshot, before_snapshot, kind, first, second, rules, odds_before, odds_now, "
+    "change_pct, share_points, given_at FROM watch_alerts WHERE after_snapshot > ";
+
+std::optional<odds::OddsTable> TableOfKey(std::string_view key) {
+    for (odds::OddsTable t :
+         {odds::OddsTable::Win, odds::OddsTable::BracketQuinella, odds::OddsTable::Quinella})
+        if (key == TableKey(t)) return t;
+    return std::nullopt;
+}
 
 constexpr const char* kAfter =
     "SELECT snapshot_id, raw, file, member, record_no FROM snapshots WHERE snapshot_id > ";
@@ -26,7 +40,18 @@ public:
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK)
             Fail("opening");
-        sqlite3_busy_timeout(db_, 2000);
+        // A wake comes as the writer commits, often before it has let go
+        // of the file: SQLite's own wait sleeps 1 ms and more at each try,
+        // which the event would wait out, so the tries here are 50 µs apart
+        // (2 s in all, as before).
+        sqlite3_busy_handler(
+            db_,
+            [](void*, int tries) {
+                if (tries >= 40000) return 0;
+                ::usleep(50);
+                return 1;
+            },
+            nullptr);
         if (sqlite3_prepare_v3(db_, (std::string(kAfter) + "?1 ORDER BY snapshot_id").c_str(), -1,
                                SQLITE_PREPARE_PERSISTENT, &after_, nullptr) != SQLITE_OK)
             Fail("reading the snapshots");
@@ -42,6 +67,7 @@ public:
             throw DbError(shown_ + ": inotify: " + std::strerror(errno));
     }
     ~SqliteFeed() override {
+        sqlite3_finalize(alerts_);
         sqlite3_finalize(after_);
         sqlite3_close(db_);
         if (inotify_ >= 0) ::close(inotify_);
@@ -67,6 +93,44 @@ public:
         sqlite3_reset(after_);
         if (rc != SQLITE_DONE) Fail("reading the snapshots");
         return rows;
+    }
+
+    std::vector<StoredAlert> AlertsAfter(long long id) override {
+        std::vector<StoredAlert> alerts;
+        // Prepared once a watch has made its table.
+        if (!alerts_ && sqlite3_prepare_v3(
+                            db_, (std::string(kAlertsAfter) + "?1 ORDER BY after_snapshot").c_str(),
+                            -1, SQLITE_PREPARE_PERSISTENT, &alerts_, nullptr) != SQLITE_OK) {
+            alerts_ = nullptr;
+            return alerts;
+        }
+        sqlite3_reset(alerts_);
+        sqlite3_bind_int64(alerts_, 1, id);
+        int rc;
+        while ((rc = sqlite3_step(alerts_)) == SQLITE_ROW) {
+            const auto text = [&](int column) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(alerts_, column));
+                return t ? std::string(t) : std::string();
+            };
+            const auto table = TableOfKey(text(2));
+            if (!table) continue;
+            StoredAlert a;
+            a.after = sqlite3_column_int64(alerts_, 0);
+            a.before = sqlite3_column_int64(alerts_, 1);
+            a.table = *table;
+            a.first = sqlite3_column_int(alerts_, 3);
+            a.second = sqlite3_column_int(alerts_, 4);
+            a.rules = text(5);
+            a.oddsBefore = sqlite3_column_double(alerts_, 6);
+            a.oddsNow = sqlite3_column_double(alerts_, 7);
+            a.changePct = sqlite3_column_double(alerts_, 8);
+            a.sharePoints = sqlite3_column_double(alerts_, 9);
+            a.givenAt = text(10);
+            alerts.push_back(std::move(a));
+        }
+        sqlite3_reset(alerts_);
+        if (rc != SQLITE_DONE) Fail("reading the alerts");
+        return alerts;
     }
 
     int WakeFd() const override { return inotify_; }
@@ -99,6 +163,7 @@ private:
     std::string name_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* after_ = nullptr;
+    sqlite3_stmt* alerts_ = nullptr;
     int inotify_ = -1;
 };
 
@@ -156,6 +221,47 @@ public:
         return rows;
     }
 
+    std::vector<StoredAlert> AlertsAfter(long long id) override {
+        std::vector<StoredAlert> alerts;
+        const std::string after = std::to_string(id);
+        const char* v[] = {after.c_str()};
+        // Only once a watch has made the table.
+        if (!made_) {
+            PGresult* made = PQexec(conn_, "SELECT to_regclass('watch_alerts') IS NOT NULL");
+            made_ = PQresultStatus(made) == PGRES_TUPLES_OK && PQntuples(made) == 1 &&
+                    std::string_view(PQgetvalue(made, 0, 0)) == "t";
+            PQclear(made);
+            if (!made_) return alerts;
+        }
+        PGresult* r =
+            PQexecParams(conn_, (std::string(kAlertsAfter) + "$1 ORDER BY after_snapshot").c_str(),
+                         1, nullptr, v, nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            const std::string why = Trim(PQresultErrorMessage(r));
+            PQclear(r);
+            throw DbError(shown_ + ": reading the alerts: " + why);
+        }
+        for (int k = 0; k < PQntuples(r); ++k) {
+            const auto table = TableOfKey(PQgetvalue(r, k, 2));
+            if (!table) continue;
+            StoredAlert a;
+            a.after = std::atoll(PQgetvalue(r, k, 0));
+            a.before = std::atoll(PQgetvalue(r, k, 1));
+            a.table = *table;
+            a.first = std::atoi(PQgetvalue(r, k, 3));
+            a.second = std::atoi(PQgetvalue(r, k, 4));
+            a.rules = PQgetvalue(r, k, 5);
+            a.oddsBefore = std::atof(PQgetvalue(r, k, 6));
+            a.oddsNow = std::atof(PQgetvalue(r, k, 7));
+            a.changePct = std::atof(PQgetvalue(r, k, 8));
+            a.sharePoints = std::atof(PQgetvalue(r, k, 9));
+            a.givenAt = PQgetvalue(r, k, 10);
+            alerts.push_back(std::move(a));
+        }
+        PQclear(r);
+        return alerts;
+    }
+
     int WakeFd() const override { return PQsocket(conn_); }
 
     bool Drain() override {
@@ -175,6 +281,7 @@ private:
     }
     std::string shown_;
     PGconn* conn_ = nullptr;
+    bool made_ = false;  // watch_alerts is there
 };
 
 }  // namespace

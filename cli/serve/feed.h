@@ -19,6 +19,9 @@ public:
     virtual ~SnapshotFeed() = default;
     // The rows stored after id, in the order stored. Throws DbError.
     virtual std::vector<StoredRow> After(long long id) = 0;
+    // The alerts the watches kept (watch_alerts) into snapshots after id;
+    // none while no watch has made its tables. Throws DbError.
+    virtual std::vector<StoredAlert> AlertsAfter(long long id) = 0;
     // Readable when something may have been stored; Drain takes what woke
     // it, and is true when it may have been a snapshot.
     virtual int WakeFd() const = 0;

@@ -26,8 +26,8 @@
 #include "cli/serve/feed.h"
 #include "cli/serve/hub.h"
 #include "cli/serve/listen.h"
-#include "cli/serve/watch_dirs.h"
 #include "cli/store/database.h"
+#include "cli/watch/watch.h"
 
 namespace qodds {
 namespace serve {
@@ -140,6 +140,10 @@ ChartWords Words(Language lang) {
         ja ? "−50% から +50%、オッズの変化;  枠: 2 つのスナップショットの間に %1% 以上の下落 (急落)"
            : "−50% to +50%, the change of the odds;  framed: down by %1% or more between "
              "two snapshots (急落)";
+    w.backedLegend = ja ? "緑の角: 最後のスナップショットで単勝から見た確率 (Harville) の %1 "
+                          "倍以上買われている組"
+                        : "green corner: backed %1 times or more beyond the win market "
+                          "(Harville) in the last snapshot";
     w.scratched = "取消";
     return w;
 }
@@ -147,14 +151,15 @@ ChartWords Words(Language lang) {
 class Server {
 public:
     Server(const Request& r, const std::function<void(const std::string&)>& report)
-        : request_(r), report_(report), day_(r.threshold), hub_(kMaxStreams, kMaxQueued) {}
+        : request_(r), report_(report), day_(r), hub_(kMaxStreams, kMaxQueued) {}
 
     int Run();
 
 private:
     void Routes();
     void Live();
-    void Refresh(SnapshotFeed& feed, bool publish);
+    void Refresh(SnapshotFeed& feed, bool publish, bool allAlerts);
+    bool StartWatch(std::thread& thread);
     bool Allowed(const httplib::Request& req, httplib::Response& res);
     std::string Error() const {
         std::lock_guard lock(errorMutex_);
@@ -175,6 +180,11 @@ private:
     std::atomic<long long> eventId_{0};
     int stopFd_ = -1;  // written when the server stops
     int pokeFd_ = -1;  // written when a snapshot was stored in this process
+    Request watchRequest_;
+    WatchHost watchHost_;
+    std::mutex watchMutex_;
+    std::condition_variable watchTold_;
+    bool watchReady_ = false, watchEnded_ = false;
 };
 
 bool Server::Allowed(const httplib::Request& req, httplib::Response& res) {
@@ -249,6 +259,9 @@ void Server::Routes() {
             res.set_content(a.localise ? Localise(a.bytes, lang) : std::string(a.bytes), a.type);
         });
     }
+    http_.Get("/colours.css", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(ColourClassesCss(), "text/css; charset=utf-8");
+    });
     const auto unreadable = [this](httplib::Response& res) {
         if (loaded_) return false;
         const std::string why = Error();
@@ -274,10 +287,23 @@ void Server::Routes() {
         j.EndObject();
         json(res, s + "\n");
     });
-    http_.Get("/api/races",
+    // date=YYYY-MM-DD picks the race day; the latest stored otherwise.
+    const auto dateOf = [](const httplib::Request& req, httplib::Response& res,
+                           std::optional<RaceDate>& date) {
+        if (!req.has_param("date")) return true;
+        date = ParseRaceDate(req.get_param_value("date"));
+        if (!date) Refuse(res, 400, "date=YYYY-MM-DD: the race day");
+        return date.has_value();
+    };
+    http_.Get("/api/dates",
               [this, unreadable, json](const httplib::Request&, httplib::Response& res) {
-                  if (!unreadable(res)) json(res, day_.RacesJson());
+                  if (!unreadable(res)) json(res, day_.DatesJson());
               });
+    http_.Get("/api/races", [this, unreadable, json, dateOf](const httplib::Request& req,
+                                                             httplib::Response& res) {
+        std::optional<RaceDate> date;
+        if (!unreadable(res) && dateOf(req, res, date)) json(res, day_.RacesJson(date));
+    });
     const auto raceOf = [](const httplib::Request& req,
                            httplib::Response& res) -> std::optional<long long> {
         const std::string v = req.get_param_value("race");
@@ -296,6 +322,16 @@ void Server::Routes() {
         const auto race = raceOf(req, res);
         if (!race) return;
         if (auto doc = day_.HistoryJson(*race))
+            json(res, std::move(*doc));
+        else
+            Refuse(res, 404, "no such race");
+    });
+    http_.Get("/api/show", [this, unreadable, json, raceOf](const httplib::Request& req,
+                                                            httplib::Response& res) {
+        if (unreadable(res)) return;
+        const auto race = raceOf(req, res);
+        if (!race) return;
+        if (auto doc = day_.ShowJson(*race))
             json(res, std::move(*doc));
         else
             Refuse(res, 404, "no such race");
@@ -321,14 +357,16 @@ void Server::Routes() {
         else
             Refuse(res, 404, "no such race");
     });
-    http_.Get("/api/movers",
-              [this, unreadable, json](const httplib::Request&, httplib::Response& res) {
-                  if (!unreadable(res)) json(res, day_.MoversJson());
-              });
-    http_.Get("/api/alerts",
-              [this, unreadable, json](const httplib::Request&, httplib::Response& res) {
-                  if (!unreadable(res)) json(res, day_.AlertsJson());
-              });
+    http_.Get("/api/movers", [this, unreadable, json, dateOf](const httplib::Request& req,
+                                                              httplib::Response& res) {
+        std::optional<RaceDate> date;
+        if (!unreadable(res) && dateOf(req, res, date)) json(res, day_.MoversJson(date));
+    });
+    http_.Get("/api/alerts", [this, unreadable, json, dateOf](const httplib::Request& req,
+                                                              httplib::Response& res) {
+        std::optional<RaceDate> date;
+        if (!unreadable(res) && dateOf(req, res, date)) json(res, day_.AlertsJson(date));
+    });
     http_.Get("/api/events", [this](const httplib::Request&, httplib::Response& res) {
         std::shared_ptr<Hub::Client> client = hub_.Join();
         if (!client) {
@@ -354,14 +392,20 @@ void Server::Routes() {
     });
 }
 
-void Server::Refresh(SnapshotFeed& feed, bool publish) {
-    const std::vector<StoredRow> rows = feed.After(day_.lastId());
-    if (rows.empty()) return;
-    for (const std::string& e : day_.Add(rows)) {
-        if (!publish) continue;
-        const bool alert = e.starts_with("{\"event\":\"alert\"");
-        hub_.Publish(EventText(alert ? "alert" : "stored", e, ++eventId_));
-    }
+// The new snapshots, then the alerts the watches kept for them; allAlerts
+// reads every alert again, for one kept late into an older snapshot.
+void Server::Refresh(SnapshotFeed& feed, bool publish, bool allAlerts) {
+    // Each kind published as one batch: a client's thread wakes once for
+    // a file's snapshots, and writes them at once.
+    std::string batch;
+    for (const std::string& e : day_.Add(feed.After(day_.lastId())))
+        if (publish) batch += EventText("stored", e, ++eventId_);
+    if (!batch.empty()) hub_.Publish(batch);
+    batch.clear();
+    for (const std::string& e :
+         day_.AddAlerts(feed.AlertsAfter(allAlerts ? 0 : day_.alertsAfter())))
+        if (publish) batch += EventText("alert", e, ++eventId_);
+    if (!batch.empty()) hub_.Publish(batch);
 }
 
 // Reads the database as it changes: at once when it wakes, again a moment
@@ -379,7 +423,7 @@ void Server::Live() {
         if (!feed) {
             try {
                 feed = OpenFeed(request_.db);
-                Refresh(*feed, loaded_);
+                Refresh(*feed, loaded_, true);
                 {
                     std::lock_guard lock(errorMutex_);
                     error_.clear();
@@ -398,6 +442,7 @@ void Server::Live() {
         const int n = ::poll(fds, 3, recheck ? 30 : feed ? rescanMs : 1000);
         if (fds[0].revents) return;
         bool changed = n == 0;
+        const bool rescan = n == 0 && !recheck;
         recheck = false;
         // Taken whether or not the database can be read yet, lest it wake
         // the loop again and again.
@@ -408,7 +453,7 @@ void Server::Live() {
         if (!feed) continue;
         try {
             if (fds[2].revents && feed->Drain()) changed = recheck = true;
-            if (changed) Refresh(*feed, true);
+            if (changed) Refresh(*feed, true, rescan);
         } catch (const DbError& e) {
             report_(e.what());
             std::lock_guard lock(errorMutex_);
@@ -460,11 +505,8 @@ int Server::Run() {
     stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     pokeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
-    std::unique_ptr<DirWatch> watch;
-    if (!request_.watchDirs.empty()) {
-        watch = std::make_unique<DirWatch>(request_, report_, pokeFd_);
-        if (!watch->Start()) return 1;
-    }
+    std::thread watch;
+    if (!StartWatch(watch)) return 1;
     std::thread live([this] { Live(); });
 
     // The address is printed once the page has what the database held, or
@@ -494,8 +536,44 @@ int Server::Run() {
     if (http_.is_running() || !served) ::kill(::getpid(), SIGTERM);
     signal.join();
     live.join();
-    if (watch) watch->Stop();
+    if (watch.joinable()) watch.join();
     return 0;
+}
+
+// --watch: the watch itself in a thread of its own, storing and alerting
+// as `watch` does (its rules, its alerts kept in the database, each given
+// once among all watches); its event lines stay here, but for the files it
+// refused, which are said on standard error. The page is served once the
+// folders are followed and what they held is stored.
+bool Server::StartWatch(std::thread& thread) {
+    if (request_.watchDirs.empty()) return true;
+    watchRequest_ = request_;
+    watchRequest_.files = request_.watchDirs;
+    watchHost_.stopFd = stopFd_;
+    watchHost_.event = [this](const std::string& line) {
+        if (line.starts_with("{\"event\":\"file\"")) {
+            std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t w = ::write(pokeFd_, &one, sizeof one);
+        } else if (line.starts_with("{\"event\":\"refused\"")) {
+            report_(line.substr(0, line.size() - 1));
+        } else if (line.starts_with("{\"event\":\"watching\"")) {
+            std::lock_guard lock(watchMutex_);
+            watchReady_ = true;
+            watchTold_.notify_all();
+        }
+    };
+    thread = std::thread([this] {
+        Watch(watchRequest_, report_, watchHost_);
+        std::lock_guard lock(watchMutex_);
+        watchEnded_ = true;
+        watchTold_.notify_all();
+    });
+    std::unique_lock lock(watchMutex_);
+    watchTold_.wait(lock, [&] { return watchReady_ || watchEnded_; });
+    if (watchReady_) return true;
+    lock.unlock();
+    thread.join();
+    return false;
 }
 
 }  // namespace

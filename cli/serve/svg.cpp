@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "cli/draw/chart_rules.h"
+#include "cli/model/races.h"
 #include "cli/print/output.h"
+#include "odds/colours.h"
 
 namespace qodds::serve {
 namespace {
@@ -62,6 +64,11 @@ struct Svg {
         s += "<polygon points=\"";
         for (const Point& p : c) s += Num(p.x) + "," + Num(p.y) + " ";
         s += "\" fill=\"" + Colour(kFallFill) + "\" stroke=\"" + Colour(kFallEdge) + "\"/>";
+    }
+    void BackedMarkIn(const Box& cell) {
+        s += "<polygon class=\"backed\" points=\"";
+        for (const Point& p : BackedMark(cell)) s += Num(p.x) + "," + Num(p.y) + " ";
+        s += "\" fill=\"" + Colour(kBackedFill) + "\"/>";
     }
 };
 
@@ -223,17 +230,30 @@ std::string WinChartSvg(const RaceHistory& race, double threshold, const ChartWo
     return svg.s;
 }
 
+std::string ColourClassesCss() {
+    std::string css;
+    for (COLORREF c : {odds::kBlack, odds::kBlue, odds::kGreen, odds::kMaroon, odds::kRed})
+        css += std::string(".c-") + ColourName(c) + " { color: " + Colour(RgbOf(c)) + "; }\n";
+    return css;
+}
+
 std::string HeatMapSvg(const RaceHistory& race, odds::OddsTable table, double threshold,
                        const ChartWords& w) {
     const bool bracket = table == odds::OddsTable::BracketQuinella;
     const std::string& what = bracket ? w.bracketTitle : w.quinellaTitle;
     const HeatLayout h = HeatLayoutOf(table);
     const std::vector<Line> lines = race.Lines(table, threshold);
-    std::string desc;
-    for (const Line& line : lines)
+    const BackedPairs backed(race, table);
+    std::string desc, backedDesc;
+    for (const Line& line : lines) {
+        const std::string pair = std::to_string(line.first) + "-" + std::to_string(line.second);
         if (line.changeFromFirstPct && std::abs(*line.changeFromFirstPct) >= threshold)
-            desc += std::to_string(line.first) + "-" + std::to_string(line.second) + " " +
-                    HeatText(line) + "; ";
+            desc += pair + " " + HeatText(line) + "; ";
+        if (backed.Backed(line.first, line.second)) backedDesc += " " + pair;
+    }
+    char ratio[16];
+    std::snprintf(ratio, sizeof ratio, "%.1f", kBackedRatio);
+    if (!backedDesc.empty()) desc += Fill(w.backedLegend, {ratio}) + ":" + backedDesc;
     Svg svg;
     svg.s = Open(Utf8(race.fields().label) + " " + what, desc);
     Title(svg, race, what, w);
@@ -253,6 +273,7 @@ std::string HeatMapSvg(const RaceHistory& race, odds::OddsTable table, double th
         const Box cell = h.Cell(line.first, line.second);
         const CellData& last = line.cells.back();
         svg.Rect(cell, HeatFill(line.changeFromFirstPct));
+        if (backed.Backed(line.first, line.second)) svg.BackedMarkIn(cell);
         if (!line.sharpFalls.empty())
             svg.s += "<rect x=\"" + Num(cell.left + 1.5) + "\" y=\"" + Num(cell.top + 1.5) +
                      "\" width=\"" + Num(cell.width - 3) + "\" height=\"" + Num(cell.height - 3) +
@@ -278,6 +299,10 @@ std::string HeatMapSvg(const RaceHistory& race, odds::OddsTable table, double th
     char pct[16];
     std::snprintf(pct, sizeof pct, "%.1f", threshold);
     svg.Text(h.left + 11 * 24 + 8, legendY + 6, Fill(w.heatLegend, {pct}), "start", 11);
+    if (backed.shown()) {
+        svg.BackedMarkIn(Box{h.left, legendY + 17, 20, 20});
+        svg.Text(h.left + 28, legendY + 26, Fill(w.backedLegend, {ratio}), "start", 11);
+    }
     svg.s += "</svg>";
     return svg.s;
 }

@@ -19,9 +19,14 @@ struct ChartWords {
     std::string announced;      // the time axis
     std::string fallLegend;     // "%1" the threshold
     std::string heatLegend;     // "%1" the threshold
+    std::string backedLegend;   // "%1" the ratio to the win market
     std::string scratched;      // 取消
     std::string describeWin;    // the text alternative: "%1 horses; ..." see svg.cpp
 };
+
+// The odds tables' colour classes as CSS (.c-blue and so on), from the
+// grid's own colours, so that the page's tables show what the viewer shows.
+std::string ColourClassesCss();
 
 // XML's escapes of a text.
 std::string XmlText(std::string_view utf8);

@@ -1,5 +1,6 @@
 #include "cli/watch/watch.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
@@ -58,11 +59,15 @@ std::string HostName() {
 // happens.
 class Events {
 public:
-    explicit Events(const Report& report) : report_(report) {}
+    Events(const Report& report, const WatchHost* host) : report_(report), host_(host) {}
     bool failed() const { return failed_; }
 
     void Line(const std::string& line) {
         if (failed_) return;
+        if (host_) {
+            host_->event(line);
+            return;
+        }
         std::size_t done = 0;
         while (done < line.size()) {
             const ssize_t n = ::write(STDOUT_FILENO, line.data() + done, line.size() - done);
@@ -78,6 +83,7 @@ public:
 
 private:
     const Report& report_;
+    const WatchHost* host_;
     bool failed_ = false;
 };
 
@@ -140,11 +146,13 @@ std::string RefusedJson(const std::string& file, const std::string& why) {
 
 class Watcher {
 public:
-    Watcher(const Request& r, const Report& report, const OpenNotifier& openNotifier)
+    Watcher(const Request& r, const Report& report, const OpenNotifier& openNotifier,
+            const WatchHost* host)
         : r_(r),
           report_(report),
           openNotifier_(openNotifier),
-          events_(report),
+          hosted_(host),
+          events_(report, host),
           follower_(report),
           rules_(RulesOf(r)),
           host_(HostName()) {}
@@ -173,6 +181,7 @@ private:
     const Request& r_;
     const Report& report_;
     const OpenNotifier& openNotifier_;
+    const WatchHost* hosted_;
     Events events_;
     Follower follower_;
     AlertRules rules_;
@@ -354,9 +363,11 @@ int Watcher::Run() {
     sigaddset(&mask, SIGCHLD);
     // Told through a descriptor, so that a store in progress is never cut:
     // it completes, or the database rolls it back, and then the watch stops.
-    ::sigprocmask(SIG_BLOCK, &mask, nullptr);
+    // A host keeps the signals; its stop descriptor stands in for them.
+    if (!hosted_) ::sigprocmask(SIG_BLOCK, &mask, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
-    const int sfd = ::signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
+    const int sfd = hosted_ ? ::fcntl(hosted_->stopFd, F_DUPFD_CLOEXEC, 0)
+                            : ::signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
     if (sfd < 0 || follower_.fd() < 0) {
         report_(std::string("signalfd: ") + std::strerror(errno));
         return 1;
@@ -367,8 +378,12 @@ int Watcher::Run() {
     }
     bool stop = false;
     const auto signals = [&] {
+        if (hosted_) {
+            pollfd told{sfd, POLLIN, 0};
+            stop = stop || ::poll(&told, 1, 0) > 0;
+        }
         signalfd_siginfo info;
-        while (::read(sfd, &info, sizeof info) == ssize_t(sizeof info))
+        while (!hosted_ && ::read(sfd, &info, sizeof info) == ssize_t(sizeof info))
             if (info.ssi_signo == SIGINT || info.ssi_signo == SIGTERM) stop = true;
         if (exec_) exec_->Service();
         if (notify_) notify_->Service();
@@ -457,7 +472,15 @@ int Watcher::Run() {
 
 int Watch(const Request& request, const std::function<void(const std::string&)>& report,
           const OpenNotifier& openNotifier) {
-    Watcher w(request, report, openNotifier);
+    Watcher w(request, report, openNotifier, nullptr);
+    return w.Run();
+}
+
+int Watch(const Request& request, const std::function<void(const std::string&)>& report,
+          const WatchHost& host) {
+    // A watch inside another command shows no desktop notification.
+    static const OpenNotifier none;
+    Watcher w(request, report, none, &host);
     return w.Run();
 }
 

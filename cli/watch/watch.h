@@ -16,4 +16,16 @@ namespace qodds {
 int Watch(const Request& request, const std::function<void(const std::string&)>& report,
           const OpenNotifier& openNotifier = {});
 
+// The watch inside another command (serve --watch): it stops when stopFd
+// (an eventfd the host writes and never reads) becomes readable, leaves the
+// signals to its host, and hands each event line to `event` instead of
+// standard output; the "watching" line comes once the folders are
+// followed and what they held is stored.
+struct WatchHost {
+    int stopFd = -1;
+    std::function<void(const std::string&)> event;
+};
+int Watch(const Request& request, const std::function<void(const std::string&)>& report,
+          const WatchHost& host);
+
 }  // namespace qodds

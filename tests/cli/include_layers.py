@@ -19,7 +19,7 @@ BELOW = {
     "draw": {"model", "intake", "l10n"},
     "watch": {"store", "print", "model", "intake", "l10n"},
     # The page server draws by the charts' toolkit-free rules alone.
-    "serve": {"store", "print", "draw", "model", "intake", "l10n"},
+    "serve": {"watch", "store", "print", "draw", "model", "intake", "l10n"},
     "modules": {"watch", "serve", "store", "draw", "model", "intake", "l10n"},
     "front": {"flags", "print", "store", "draw", "modules", "model", "intake", "l10n"},
 }

@@ -41,11 +41,6 @@ def why_no_browser():
     return None
 
 
-def store(db, *files):
-    subprocess.run([TOOL, "store", "--db", db, *(os.path.basename(f) for f in files)],
-                   check=True, capture_output=True, timeout=120, cwd=os.path.dirname(db))
-
-
 class Page(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -59,9 +54,15 @@ class Page(unittest.TestCase):
         for f in NAKAYAMA:
             shutil.copy(f, cls.tmp.name)
         cls.db = os.path.join(cls.tmp.name, "day.sqlite")
-        store(cls.db, *NAKAYAMA[:3])
-        cls.serve = subprocess.Popen([TOOL, "serve", "--db", cls.db], stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, env=dict(os.environ, LANG="C.UTF-8"))
+        # The day comes through the watch of serve itself, which gives the
+        # alerts as `watch` gives them.
+        cls.folder = os.path.join(cls.tmp.name, "in")
+        os.mkdir(cls.folder)
+        for f in NAKAYAMA[:3]:
+            shutil.copy(f, cls.folder)
+        cls.serve = subprocess.Popen([TOOL, "serve", "--db", cls.db, "--watch", "in"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     cwd=cls.tmp.name, env=dict(os.environ, LANG="C.UTF-8"))
         cls.url = cls.serve.stdout.readline().decode().strip()
         if not cls.url.startswith("http://127.0.0.1:"):
             cls.serve.kill()
@@ -133,7 +134,9 @@ class Page(unittest.TestCase):
         # A snapshot stored while the page is open: no reload, and the alert
         # of horse 16's fall at 09:15 comes with it.
         d.execute_script("window.notReloaded = true")
-        store(self.db, NAKAYAMA[3])
+        landing = os.path.join(self.folder, ".landing")
+        shutil.copy(NAKAYAMA[3], landing)
+        os.rename(landing, os.path.join(self.folder, os.path.basename(NAKAYAMA[3])))
         self.wait("the alert", lambda: any("16番" in li.text and "09:15" in li.text
                                            for li in self.css("#alerts li")))
         self.wait("the race list at 09:15",
@@ -150,10 +153,39 @@ class Page(unittest.TestCase):
                   .get_attribute("aria-selected") == "true")
         self.wait("its heat map",
                   lambda: "枠連" in self.css("#chart svg title")[0].get_attribute("textContent"))
+        # Beside it, the table as the viewer lays it out: brackets 1 to 8,
+        # the triangle with its diagonal, odds in their colour classes.
+        self.wait("the bracket table", lambda: self.css("#odds-table table.bracket_quinella"))
+        self.assertEqual(len(self.css("#odds-table tbody tr")), 8)
+        coloured = self.css("#odds-table td[class^=c-]")
+        self.assertEqual(len(coloured), 36)
+        self.assertTrue(self.css("#odds-table td.c-maroon, #odds-table td.c-blue, "
+                                 "#odds-table td.c-green, #odds-table td.c-red"))
+        self.assertEqual(coloured[0].value_of_css_property("color") != "", True)
+        tab = self.css("#tab-bracket_quinella")[0]
+        tab.send_keys(Keys.ARROW_RIGHT)
+        self.wait("the quinella table", lambda: self.css("#odds-table table.quinella"))
+        import json
+        import urllib.request
+        show = json.load(urllib.request.urlopen(self.url + "api/show?race=10", timeout=PATIENCE))
+        pairs = {(c["first"], c["second"]): c for c in show["races"][0]["quinella"]}
+        self.wait("every pair",
+                  lambda: len(self.css("#odds-table tbody td:not(.empty)")) == len(pairs))
+        # Each in its place of the triangle: the first member across, the
+        # second down.
+        cell = self.css("#odds-table td[title='4-9']")[0]
+        self.assertEqual(cell.text, pairs[(4, 9)]["text"].strip())
+        self.assertIn("c-" + pairs[(4, 9)]["colour"], cell.get_attribute("class"))
+        tab = self.css("#tab-quinella")[0]
+        tab.send_keys(Keys.ARROW_LEFT)
+        self.wait("the bracket table again", lambda: self.css("#odds-table table.bracket_quinella"))
         tab = self.css("#tab-bracket_quinella")[0]
         tab.send_keys(Keys.ARROW_LEFT)
         self.wait("the win chart again",
                   lambda: "単勝" in self.css("#chart svg title")[0].get_attribute("textContent"))
+        self.assertTrue(self.css("#odds-table")[0].get_attribute("hidden"))
+        # The race day: the latest, which the picker names.
+        self.assertIn("2026-11-14", self.css("#day option")[0].text)
         self.picture()
 
     def picture(self):

@@ -15,6 +15,7 @@ import select
 import shutil
 import signal
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -201,39 +202,18 @@ class Endpoints(Tmp):
                 self.assertEqual(status, 200)
                 self.assertEqual(body.decode(), out)
 
-    def test_alerts_are_the_sharp_falls_history_marks(self):
-        alerts = self.json(self.s, "/api/alerts")["alerts"]
-        history = json.loads(run("history", "--db", self.db, "--format", "json")[1])
-        marked = set()
-        for race in history["races"]:
-            times = [s["announced"] for s in race["snapshots"]]
-            for kind in ("win", "bracket_quinella", "quinella"):
-                for line in race[kind]:
-                    for k in line["sharp_falls"]:
-                        w = line["first"] if kind == "win" else (line["first"], line["second"])
-                        marked.add((race["index"], kind, w, times[k]))
-        given = {(a["index"], a["kind"], a["horse"] if a["kind"] == "win" else tuple(a["pair"]),
-                  a["announced"]) for a in alerts}
-        self.assertTrue(marked)
-        self.assertEqual(given, marked)
-        # Newest first.
-        times = [a["announced"] for a in alerts]
-        self.assertEqual(times, sorted(times, reverse=True))
-
-    def test_movers_rank_by_the_change_in_share(self):
-        movers = self.json(self.s, "/api/movers")
-        steam = [m["share_points"] for m in movers["steamers"]]
-        drift = [m["share_points"] for m in movers["drifters"]]
-        self.assertTrue(steam and drift)
-        self.assertEqual(steam, sorted(steam, reverse=True))
-        self.assertEqual(drift, sorted(drift))
-        self.assertTrue(all(p > 0 for p in steam) and all(p < 0 for p in drift))
-        # A mover's odds are its race's first and latest snapshot's.
-        history = json.loads(run("history", "--db", self.db, "--format", "json")[1])
-        top = movers["steamers"][0]
-        race = next(r for r in history["races"] if r["race"] == top["race"])
-        line = next(l for l in race["win"] if l["first"] == top["horse"])
-        self.assertEqual((top["odds_first"], top["odds_last"]), (line["values"][0], line["values"][-1]))
+    def test_movers_are_movers_of_the_same_database(self):
+        # The same document, byte for byte, for the rules given to both.
+        for rules in ((), ("--kind", "all", "--share-points", "1")):
+            with self.subTest(rules=rules):
+                s = self.serve("--db", self.db, *rules) if rules else self.s
+                code, out, err = run("movers", "--db", self.db, "--format", "json", *rules)
+                self.assertEqual(code, 0, err)
+                status, _, body = get(s.port, "/api/movers")
+                self.assertEqual(status, 200)
+                self.assertEqual(body.decode(), out)
+                movers = json.loads(out)
+                self.assertTrue(movers["steamers"] and movers["drifters"])
 
     def test_chart_is_svg_that_names_itself(self):
         for kind in ("win", "bracket_quinella", "quinella"):
@@ -250,10 +230,58 @@ class Endpoints(Tmp):
         self.assertIn('fill="#ff0000" stroke="#800000"', svg)
         self.assertRegex(svg, r"<desc[^>]*>[^<]*16: [\d.]+ → [\d.]+ ▼09:15")
 
+    def test_heat_map_marks_the_pairs_backed_beyond_the_win_market(self):
+        # The last snapshot with pairs of race 11 backed far beyond what the
+        # win market makes of them: their quinella odds cut to a third.
+        RECORD, QUINELLA = 1227, 299
+        data = bytearray(open(NAKAYAMA[-1], "rb").read())
+        for first, second in ((4, 9), (5, 8)):
+            at = 10 * RECORD + QUINELLA + 6 * ((first - 1) * (36 - first) // 2 + second - first - 1)
+            data[at:at + 6] = b"%06d" % (int(data[at:at + 6]) // 3)
+        last = self.path("backed.odds")
+        open(last, "wb").write(data)
+        db = self.path("backed.sqlite")
+        self.assertEqual(run("store", "--db", db, *NAKAYAMA[:-1], last)[0], 0)
+        s = self.serve("--db", db)
+        # The pairs compare finds backed 1.5 times or more beyond the win
+        # market in the latest snapshot, which the PNG heat map marks too.
+        code, out, _ = run("compare", "--format", "json", "--race", "10", last)
+        self.assertEqual(code, 0)
+        over = {"%d-%d" % (p["first"], p["second"])
+                for p in json.loads(out)["races"][0]["quinella"] if p["backing"] == "over"}
+        self.assertEqual(over, {"4-9", "5-8"})
+        svg = get(s.port, "/api/chart?race=10&kind=quinella")[2].decode()
+        desc = re.search(r"<desc[^>]*>([^<]*)</desc>", svg).group(1)
+        self.assertEqual(set(desc.rpartition(":")[2].split()), over)
+        # One corner a pair, and the legend's.
+        self.assertEqual(svg.count('class="backed"'), len(over) + 1)
+        self.assertIn("green corner: backed 1.5 times", svg)
+        # A race with none has none, and the bracket table is not priced by
+        # the win market.
+        for path in ("/api/chart?race=0&kind=quinella", "/api/chart?race=10&kind=bracket_quinella"):
+            self.assertEqual(get(s.port, path)[2].decode().count('class="backed"'),
+                             0 if "bracket" in path else 1, path)
+
+    def test_show_is_show_of_the_races_latest_snapshot(self):
+        # The tables the page lays out as the viewer does, each cell with
+        # its colour class, as show gives them.
+        for race in ("0", "10"):
+            with self.subTest(race=race):
+                code, out, _ = run("show", "--format", "json", "--race", race, NAKAYAMA[-1])
+                self.assertEqual(code, 0)
+                status, _, body = get(self.s.port, "/api/show?race=" + race)
+                self.assertEqual(status, 200)
+                self.assertEqual(body.decode(), out)
+        css = get(self.s.port, "/colours.css")[2].decode()
+        for name, rgb in (("blue", "#0000ff"), ("green", "#008000"), ("maroon", "#800000"),
+                          ("red", "#ff0000"), ("black", "#000000")):
+            self.assertIn(".c-%s { color: %s; }" % (name, rgb), css)
+
     def test_bad_requests_are_named(self):
         for path, status in (("/api/history", 400), ("/api/history?race=x", 400),
                              ("/api/history?race=999", 404), ("/api/chart?race=1&kind=trio", 400),
-                             ("/nothing", 404), ("/api/races/", 404)):
+                             ("/nothing", 404), ("/api/races/", 404), ("/api/races?date=2026-13-01", 400),
+            ("/api/movers?date=x", 400), ("/api/show?race=999", 404)):
             with self.subTest(path=path):
                 got, headers, body = get(self.s.port, path)
                 self.assertEqual(got, status, body)
@@ -283,21 +311,103 @@ class Endpoints(Tmp):
         self.assertNotIn("access-control-allow-origin", headers)
 
 
+class Days(Tmp):
+    """The page shows one race day: the latest stored, or the one asked for."""
+
+    def test_the_latest_day_unless_another_is_asked_for(self):
+        db = self.path("days.sqlite")
+        later = self.path("later")
+        subprocess.run([ODDSGEN, "--course", "6", "--date", "20261115", "--meeting", "5",
+                        "--day", "4", "--seed", "7", "--snapshots", "3", "--every", "5",
+                        "--from", "0900", "-o", later + "-{time}.odds"], check=True)
+        # The later day stored first: the day is by its date, not by its order.
+        self.assertEqual(run("store", "--db", db, *sorted(glob.glob(later + "-*.odds")))[0], 0)
+        self.assertEqual(run("store", "--db", db, *NAKAYAMA)[0], 0)
+        s = self.serve("--db", db)
+        self.assertEqual(self.json(s, "/api/dates"),
+                         {"latest": "2026-11-15", "dates": ["2026-11-14", "2026-11-15"]})
+        # The races' indices are those history gives them.
+        history = json.loads(run("history", "--db", db, "--format", "json")[1])["races"]
+        for query, date in (("", "2026-11-15"), ("?date=2026-11-15", "2026-11-15"),
+                            ("?date=20261114", "2026-11-14"), ("?date=2026-11-14", "2026-11-14")):
+            with self.subTest(query=query):
+                races = self.json(s, "/api/races" + query)["races"]
+                self.assertEqual(len(races), 12)
+                self.assertEqual({r["date"] for r in races}, {date})
+                self.assertEqual(sorted(r["index"] for r in races),
+                                 sorted(r["index"] for r in history if r["date"] == date))
+                movers = self.json(s, "/api/movers" + query)
+                self.assertTrue(movers["steamers"])
+                self.assertEqual({m["date"] for m in movers["steamers"] + movers["drifters"]},
+                                 {date})
+        self.assertEqual(self.json(s, "/api/races?date=2026-11-16")["races"], [])
+
+
+class WatchedAlerts(Tmp):
+    """The alerts shown are those the watch gave and kept in the database."""
+
+    def test_alerts_are_the_watchs_own(self):
+        db = self.path("day.sqlite")
+        folder = self.path("in")
+        os.mkdir(folder)
+        for f in NAKAYAMA:
+            shutil.copy(f, folder)
+        code, out, err = run("watch", "--db", db, "--once", "--alert-existing", "--kind", "all",
+                             folder)
+        self.assertEqual(code, 3, err)
+        given = [json.loads(l) for l in out.splitlines()]
+        given = [a for a in given if a["event"] == "alert"]
+        self.assertTrue(given)
+        s = self.serve("--db", db)
+        shown = self.json(s, "/api/alerts")["alerts"]
+        # Each once, with the watch's own fields, newest first.
+        for a in shown:
+            self.assertIn(a.pop("index"), range(12))
+            self.assertTrue(a.pop("given_at"))
+            a["file"] = os.path.basename(a["file"])
+        for a in given:
+            a["file"] = os.path.basename(a["file"])
+        key = lambda a: json.dumps(a, sort_keys=True)
+        self.assertEqual(sorted(map(key, shown)), sorted(map(key, given)))
+        times = [a["announced"] for a in shown]
+        self.assertEqual(times, sorted(times, reverse=True))
+        # A watch started again gives none of them twice, and the page shows
+        # each once.
+        code, out, err = run("watch", "--db", db, "--once", "--alert-existing", "--kind", "all",
+                             folder)
+        self.assertEqual(code, 0, err)
+        status, _, body = get(s.port, "/api/alerts")
+        self.assertEqual(len(json.loads(body)["alerts"]), len(given))
+
+    def test_a_store_without_a_watch_has_no_alerts(self):
+        db = self.path("day.sqlite")
+        self.assertEqual(run("store", "--db", db, *NAKAYAMA)[0], 0)
+        s = self.serve("--db", db)
+        self.assertEqual(self.json(s, "/api/alerts")["alerts"], [])
+
+
 class Live(Tmp):
     """A snapshot stored by another process reaches a connected client, by the
     database's own notice alone (no reading at intervals)."""
 
     ONLY_NOTICES = {"QUILLORA_SERVE_RESCAN_MS": "0"}
 
-    def check_live(self, db, store):
+    def check_live(self, db, store, watched):
         s = self.serve("--db", db, env=self.ONLY_NOTICES)
         ev = Events(s.port)
         store(NAKAYAMA[3])  # 09:15: horse 16 of race 11 falls sharply
         ev.wait_for(lambda: sum(1 for k, _ in ev.events() if k == "stored") == 12,
                     "the 12 snapshots of 09:15")
-        alerts = [e for k, e in ev.events() if k == "alert"]
-        self.assertIn(("win", 16, "09:15"), {(a["kind"], a.get("horse"), a["announced"])
-                                             for a in alerts if a["race"] == 11})
+        fell = ("win", 16, "09:15")
+        alerted = lambda: {(a["table"], a["first"], a["announced"])
+                           for k, a in ev.events() if k == "alert" and a["race"] == 11}
+        if watched:
+            # The watch's alert, kept in the database, told as it lands.
+            ev.wait_for(lambda: fell in alerted(), "the alert of horse 16")
+            self.assertEqual(self.json(s, "/api/alerts")["alerts"][0]["rule"], "threshold")
+        else:
+            # store gives no alerts: only a watch does.
+            self.assertEqual(alerted(), set())
         # What the endpoints give now holds them.
         races = self.json(s, "/api/races")["races"]
         self.assertEqual({r["announced"] for r in races}, {"09:15"})
@@ -306,7 +416,7 @@ class Live(Tmp):
     def test_sqlite_by_inotify(self):
         db = self.path("day.sqlite")
         run("store", "--db", db, *NAKAYAMA[:3])
-        self.check_live(db, lambda f: self.assertEqual(run("store", "--db", db, f)[0], 0))
+        self.check_live(db, lambda f: self.assertEqual(run("store", "--db", db, f)[0], 0), False)
 
     def test_serve_watch_stores_what_lands_and_tells_at_once(self):
         db = self.path("day.sqlite")
@@ -329,7 +439,16 @@ class Live(Tmp):
         os.rename(part, os.path.join(folder, "0915.odds"))
         ev.wait_for(lambda: sum(1 for k, _ in ev.events() if k == "stored") == 12,
                     "the 12 snapshots of 09:15")
-        self.assertTrue(any(k == "alert" for k, _ in ev.events()))
+        # The watch's alert: its rule, kept in watch_alerts, told once.
+        ev.wait_for(lambda: any(k == "alert" and a["race"] == 11 and a["first"] == 16
+                                for k, a in ev.events()), "the alert of horse 16")
+        with sqlite3.connect("file:%s?mode=ro" % db, uri=True) as c:
+            kept = c.execute("SELECT kind, first, rules FROM watch_alerts").fetchall()
+        self.assertIn(("win", 16, "threshold"), kept)
+        alerts = [a for k, a in ev.events() if k == "alert"]
+        self.assertEqual(len(alerts), len({(a["race"], a["table"], a["first"], a["second"])
+                                           for a in alerts}))
+        self.assertTrue(all(a["table"] == "win" for a in alerts))
         ev.close()
 
     def test_an_unreadable_database_gives_a_page_that_says_so(self):
@@ -546,7 +665,7 @@ class PostgresLive(Tmp):
             # As a watch on another machine does: store, then NOTIFY.
             self.assertEqual(run("store", "--db", url, f)[0], 0)
             psql("serve_live", "NOTIFY quillora_snapshots, '{}'")
-        self.check_live(url, store)
+        self.check_live(url, store, False)
 
     def test_postgres_by_a_watch_in_another_process(self):
         if "skip" in PG:
@@ -560,9 +679,9 @@ class PostgresLive(Tmp):
         def store(f):
             # The watch tells of what it stores by NOTIFY, serve hears it.
             shutil.copy(f, folder)
-            code, out, err = run("watch", "--db", url, "--once", folder)
+            code, out, err = run("watch", "--db", url, "--once", "--alert-existing", folder)
             self.assertIn(code, (0, 3), err)
-        self.check_live(url, store)
+        self.check_live(url, store, True)
 
 
 if __name__ == "__main__":

@@ -11,7 +11,8 @@ const WORDS = {
     none: "None yet", live: "Live", offline: "Reconnecting…", forecast: "forecast",
     advance: "advance", alertMark: "alerts", horse: "horse", unreadable: "The database cannot be read: ",
     noRaces: "The database holds no races yet.", newAlert: "New alert: ", chartOf: "Chart of ",
-    loading: "Reading the database…",
+    loading: "Reading the database…", day: "Race day", latestDay: "latest",
+    tableOf: "odds at ", oddsTable: "Odds table",
   },
   ja: {
     title: "Quillora レース当日", races: "レース", pick: "レースを選んでください", skip: "レースへ移動",
@@ -21,14 +22,20 @@ const WORDS = {
     none: "まだありません", live: "ライブ", offline: "再接続中…", forecast: "予想",
     advance: "前売り", alertMark: "件のアラート", horse: "番", unreadable: "データベースを読めません: ",
     noRaces: "データベースにはまだレースがありません。", newAlert: "新しいアラート: ", chartOf: "チャート: ",
-    loading: "データベースを読んでいます…",
+    loading: "データベースを読んでいます…", day: "開催日", latestDay: "最新",
+    tableOf: "オッズ ", oddsTable: "オッズ表",
   },
 };
 const LANG = document.documentElement.lang === "ja" ? "ja" : "en";
 const T = WORDS[LANG];
 const $ = (id) => document.getElementById(id);
 
-const state = { races: [], race: null, kind: "win", alerts: [], seen: new Set() };
+// date: the race day chosen, null for the latest stored.
+const state = { races: [], race: null, kind: "win", alerts: [], seen: new Set(), date: null };
+
+function dayQuery() {
+  return state.date ? "?date=" + state.date : "";
+}
 
 function keyOf(r) {
   return [r.course.code, r.date_raw, r.meeting, r.day, r.race].join("/");
@@ -61,8 +68,9 @@ function problem(text) {
   p.textContent = text || "";
 }
 
+// A horse or a pair, as the alerts and the movers name them.
 function who(a) {
-  return a.kind === "win" ? a.horse + T.horse : a.pair.join("-");
+  return a.table === "win" ? a.first + T.horse : a.first + "-" + a.second;
 }
 
 function renderRaces() {
@@ -114,7 +122,7 @@ function renderMovers(doc) {
 function alertItem(a, fresh) {
   const li = el("li", { class: fresh ? "new" : "" },
     el("span", {}, (a.announced || "") + " " + a.label + " "),
-    el("span", { class: "what" }, T[a.kind === "win" ? "win" : a.kind === "quinella" ? "q" : "bq"] + " " + who(a) + " " +
+    el("span", { class: "what" }, T[a.table === "win" ? "win" : a.table === "quinella" ? "q" : "bq"] + " " + who(a) + " " +
       a.odds_before.toFixed(1) + " → " + a.odds_now.toFixed(1) + " (" + a.change_pct.toFixed(1) + "%)"));
   return li;
 }
@@ -126,13 +134,47 @@ function renderAlerts(fresh) {
   for (const a of state.alerts) list.append(alertItem(a, fresh && fresh.has(JSON.stringify(a))));
 }
 
+// A pair table of the race's latest snapshot as the viewer lays it out:
+// the triangle, first members across, second members down, each cell's
+// odds in its colour class.
+function renderTable(show, kind) {
+  const box = $("odds-table");
+  box.replaceChildren();
+  box.hidden = kind === "win";
+  if (kind === "win") return;
+  const race = show.races[0];
+  const cells = race[kind] || [];
+  const bracket = kind === "bracket_quinella";
+  const n = cells.reduce((m, c) => Math.max(m, c.second), 0);
+  const at = new Map(cells.map((c) => [c.first + "-" + c.second, c]));
+  const table = el("table", { class: "triangle " + kind });
+  table.append(el("caption", {}, (bracket ? T.bq : T.q) + " " + T.tableOf + (race.announced || T[race.odds_kind] || "")));
+  const head = el("tr", {}, el("td", {}));
+  for (let c = 1; c <= (bracket ? n : n - 1); ++c) head.append(el("th", { scope: "col" }, String(c)));
+  table.append(el("thead", {}, head));
+  const body = el("tbody");
+  for (let r = bracket ? 1 : 2; r <= n; ++r) {
+    const row = el("tr", {}, el("th", { scope: "row" }, String(r)));
+    for (let c = 1; c <= (bracket ? n : n - 1); ++c) {
+      const cell = c < r || (bracket && c === r) ? at.get(c + "-" + r) : null;
+      if (!cell) { row.append(el("td", { class: "empty" })); continue; }
+      const classes = "c-" + cell.colour + (cell.marker ? " " + cell.marker : "");
+      row.append(el("td", { class: classes, title: c + "-" + r }, cell.text.trim()));
+    }
+    body.append(row);
+  }
+  table.append(body);
+  box.append(table);
+}
+
 async function loadRace() {
   if (state.race === null) return;
   const index = state.race, kind = state.kind;
   try {
-    const [history, svg] = await Promise.all([
+    const [history, svg, show] = await Promise.all([
       get("/api/history?race=" + index).then(JSON.parse),
       get("/api/chart?race=" + index + "&kind=" + kind),
+      kind === "win" ? null : get("/api/show?race=" + index).then(JSON.parse),
     ]);
     if (index !== state.race || kind !== state.kind) return;
     const race = history.races[0];
@@ -140,6 +182,7 @@ async function loadRace() {
     // The chart is the server's own SVG, which names itself for readers.
     $("chart").innerHTML = svg;
     $("chart").setAttribute("aria-label", T.chartOf + race.label);
+    renderTable(show, kind);
     const body = $("snapshots").tBodies[0];
     body.replaceChildren();
     for (const s of race.snapshots.slice().reverse())
@@ -173,13 +216,18 @@ function chooseKind(kind, focus) {
 
 async function loadDay(fresh) {
   try {
-    const [races, movers, alerts] = await Promise.all([
-      get("/api/races").then(JSON.parse), get("/api/movers").then(JSON.parse), get("/api/alerts").then(JSON.parse),
+    const q = dayQuery();
+    const [dates, races, movers, alerts] = await Promise.all([
+      get("/api/dates").then(JSON.parse), get("/api/races" + q).then(JSON.parse),
+      get("/api/movers" + q).then(JSON.parse), get("/api/alerts" + q).then(JSON.parse),
     ]);
     problem("");
+    renderDates(dates);
     state.races = races.races;
     state.alerts = alerts.alerts;
-    if (state.race === null && state.races.length) state.race = state.races[0].index;
+    // A race of another day is left for the first of this one.
+    if (!state.races.some((r) => r.index === state.race))
+      state.race = state.races.length ? state.races[0].index : null;
     renderRaces();
     renderMovers(movers);
     renderAlerts(fresh);
@@ -187,6 +235,14 @@ async function loadDay(fresh) {
     problem(T.unreadable + e.message);
     setTimeout(() => loadDay(), 2000);
   }
+}
+
+function renderDates(doc) {
+  const pick = $("day");
+  const chosen = state.date || "";
+  pick.replaceChildren(el("option", { value: "" }, T.latestDay + (doc.latest ? " (" + doc.latest + ")" : "")));
+  for (const d of doc.dates.slice().reverse()) pick.append(el("option", { value: d }, d));
+  pick.value = chosen;
 }
 
 // Arrows move within the race list and the tabs, as in a list box.
@@ -237,6 +293,10 @@ function live() {
 for (const e of document.querySelectorAll("[data-t]")) e.textContent = T[e.dataset.t];
 for (const t of document.querySelectorAll("#kinds [role=tab]")) t.addEventListener("click", () => chooseKind(t.dataset.kind));
 chooseKind("win");
+$("day").addEventListener("change", () => {
+  state.date = $("day").value || null;
+  loadDay().then(loadRace);
+});
 $("races").append(el("p", { class: "none" }, T.loading));
 loadDay().then(loadRace);
 live();
