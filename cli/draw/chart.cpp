@@ -20,8 +20,6 @@
 #include "cli/model/market.h"
 #include "cli/model/races.h"
 #include "odds/colours.h"
-#include "res/quillora_res.h"
-#include "winplat/qt/start.h"
 
 namespace qodds {
 namespace {
@@ -281,16 +279,13 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
 
 bool DrawHistoryChart(const RaceHistory& race, std::optional<odds::OddsTable> table,
                       double thresholdPct, const std::string& path, std::string& why) {
-    // A painter needs the toolkit for its fonts; the picture is the same
-    // offscreen whatever the environment names, and needs no display.
-    winplat::RegisterResources(&quillora::ProgramResources());
-    const winplat::Toolkit toolkit({"quillora-odds", winplat::Screen::Offscreen, false});
-    QImage image;
-    if (table == odds::OddsTable::BracketQuinella || table == odds::OddsTable::Quinella)
-        image = HeatMap(race, *table, thresholdPct);
-    else
-        image = LineChart(race, thresholdPct);
-    return SavePicture(image, path, why);
+    return DrawAndSave(
+        [&] {
+            if (table == odds::OddsTable::BracketQuinella || table == odds::OddsTable::Quinella)
+                return HeatMap(race, *table, thresholdPct);
+            return LineChart(race, thresholdPct);
+        },
+        path, why);
 }
 
 }  // namespace qodds

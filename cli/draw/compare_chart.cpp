@@ -10,8 +10,6 @@
 #include "cli/l10n/l10n.h"
 #include "cli/l10n/messages.h"
 #include "cli/model/market.h"
-#include "res/quillora_res.h"
-#include "winplat/qt/start.h"
 
 namespace qodds {
 namespace {
@@ -95,9 +93,7 @@ QImage Draw(const Race& race) {
 }  // namespace
 
 bool DrawBracketComparison(const Race& race, const std::string& path, std::string& why) {
-    winplat::RegisterResources(&quillora::ProgramResources());
-    const winplat::Toolkit toolkit({"quillora-odds", winplat::Screen::Offscreen, false});
-    return SavePicture(Draw(race), path, why);
+    return DrawAndSave([&] { return Draw(race); }, path, why);
 }
 
 }  // namespace qodds

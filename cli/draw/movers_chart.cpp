@@ -11,8 +11,6 @@
 #include "cli/draw/picture.h"
 #include "cli/l10n/l10n.h"
 #include "cli/l10n/messages.h"
-#include "res/quillora_res.h"
-#include "winplat/qt/start.h"
 
 namespace qodds {
 namespace {
@@ -152,9 +150,7 @@ QImage Draw(const MoversBoard& board) {
 }  // namespace
 
 bool DrawMoversBoard(const MoversBoard& board, const std::string& path, std::string& why) {
-    winplat::RegisterResources(&quillora::ProgramResources());
-    const winplat::Toolkit toolkit({"quillora-odds", winplat::Screen::Offscreen, false});
-    return SavePicture(Draw(board), path, why);
+    return DrawAndSave([&] { return Draw(board); }, path, why);
 }
 
 }  // namespace qodds

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "cli/l10n/l10n.h"
+#include "res/quillora_res.h"
+#include "winplat/qt/start.h"
 
 namespace qodds {
 
@@ -39,6 +41,12 @@ bool SavePicture(const QImage& image, const std::string& path, std::string& why)
         return false;
     }
     return true;
+}
+
+bool DrawAndSave(const std::function<QImage()>& draw, const std::string& path, std::string& why) {
+    winplat::RegisterResources(&quillora::ProgramResources());
+    const winplat::Toolkit toolkit({"quillora-odds", winplat::Screen::Offscreen, false});
+    return SavePicture(draw(), path, why);
 }
 
 }  // namespace qodds

@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <functional>
 #include <string>
 
 namespace qodds {
@@ -14,5 +15,10 @@ QFont ChartFont(double pixels, bool bold = false);
 // Writes the picture as PNG to path (file-system bytes; "-" standard
 // output); false with why when it could not, a full disk included.
 bool SavePicture(const QImage& image, const std::string& path, std::string& why);
+
+// Starts the toolkit offscreen, which a painter needs for its fonts (the
+// picture is the same whatever the environment names, and needs no
+// display), draws the picture and writes it as SavePicture does.
+bool DrawAndSave(const std::function<QImage()>& draw, const std::string& path, std::string& why);
 
 }  // namespace qodds
