@@ -21,53 +21,14 @@
 #include <string>
 #include <tuple>
 
+#include "bench/sqlite_floor.h"
 #include "cli/store/schema.h"
 #include "odds/course_table.h"
 #include "odds/record.h"
 
 namespace {
 
-sqlite3* db = nullptr;
-
-[[noreturn]] void Die(const char* what) {
-    std::fprintf(stderr, "quillora-watch-floor: %s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(1);
-}
-
-sqlite3_stmt* Prepare(const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) Die(sql);
-    return s;
-}
-
-void Step(sqlite3_stmt* s) {
-    if (sqlite3_step(s) != SQLITE_DONE) Die("insert");
-    sqlite3_reset(s);
-}
-
-int Num(const unsigned char* r, std::size_t at, int width) {
-    return odds::ReadNumField(r + at, width);
-}
-
-std::string Date(int y, int m, int d) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-    return buf;
-}
-
-void BindOdds(sqlite3_stmt* s, int at, const unsigned char* f, int width) {
-    const char* marker = f[0] == '*'   ? "capped"
-                         : f[0] == '-' ? "scratched"
-                         : f[0] == '/' ? "void"
-                                       : nullptr;
-    if (marker) {
-        sqlite3_bind_null(s, at);
-        sqlite3_bind_text(s, at + 1, marker, -1, SQLITE_STATIC);
-    } else {
-        sqlite3_bind_double(s, at, odds::ReadNumField(f, width) / 10.0);
-        sqlite3_bind_null(s, at + 1);
-    }
-}
+using namespace floor_db;
 
 struct Inserts {
     sqlite3_stmt* race = Prepare(
@@ -203,6 +164,7 @@ int Movers() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    floor_db::program = "quillora-watch-floor";
     if (argc < 3) return 2;
     if (sqlite3_open(argv[2], &db) != SQLITE_OK) Die("open");
     if (!std::strcmp(argv[1], "--watch") && argc == 4) return Watch(argv[3]);
