@@ -33,14 +33,8 @@ QPointF At(Point p) { return QPointF(p.x, p.y); }
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 void Title(QPainter& p, const RaceHistory& race, const QString& what) {
-    p.setPen(Qt::black);
-    p.setFont(ChartFont(18, true));
-    p.drawText(QRectF(0, 8, kChartWidth, 26), Qt::AlignHCenter | Qt::AlignVCenter,
-               Q(Utf8(race.fields().label)) + "  " + what);
     const std::size_t n = race.snapshots.size();
-    p.setFont(ChartFont(12));
-    p.setPen(ColourOf(kSubtitle));
-    p.drawText(QRectF(0, 34, kChartWidth, 18), Qt::AlignHCenter | Qt::AlignVCenter,
+    DrawTitles(p, kChartWidth, Q(Utf8(race.fields().label)) + "  " + what,
                Q(n == 1 ? L10n::tr("%1 snapshot, %2 – %3") : L10n::tr("%1 snapshots, %2 – %3"))
                    .arg(n)
                    .arg(Q(SnapshotTime(race.snapshots.front())))
@@ -60,8 +54,7 @@ void DownTriangle(QPainter& p, QPointF at, double size) {
 }
 
 QImage LineChart(const RaceHistory& race, double threshold) {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image = BlankPicture(kWidth, kHeight);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     Title(p, race, Q(L10n::tr("単勝オッズ推移 (win odds)")));
@@ -186,8 +179,7 @@ QImage LineChart(const RaceHistory& race, double threshold) {
 // The change from the first snapshot to the last in the viewer's triangle:
 // falls (money coming in) red, rises blue, the deeper the larger.
 QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold) {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image = BlankPicture(kWidth, kHeight);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const bool bracket = table == odds::OddsTable::BracketQuinella;

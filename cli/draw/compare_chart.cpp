@@ -31,18 +31,12 @@ std::vector<CellData> Cells(const Race& race, odds::OddsTable table) {
 }
 
 QImage Draw(const Race& race) {
-    QImage image(kChartWidth, kChartHeight, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image = BlankPicture(kChartWidth, kChartHeight);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::black);
-    p.setFont(ChartFont(18, true));
-    p.drawText(QRectF(0, 8, kChartWidth, 26), Qt::AlignHCenter | Qt::AlignVCenter,
+    DrawTitles(p, kChartWidth,
                Q(Utf8(race.label) + "  " +
-                 L10n::tr("枠連 against the 馬連 pairs each bracket pair covers")));
-    p.setFont(ChartFont(12));
-    p.setPen(QColor(64, 64, 64));
-    p.drawText(QRectF(0, 34, kChartWidth, 18), Qt::AlignHCenter | Qt::AlignVCenter,
+                 L10n::tr("枠連 against the 馬連 pairs each bracket pair covers")),
                Q(Arg(L10n::tr("%1 runners; above: the bracket's odds, below: its pairs' "
                               "(1 / the sum of 1/odds)"),
                      {std::to_string(race.fields.entered)})));

@@ -81,18 +81,10 @@ QImage Draw(const MoversBoard& board) {
     }
     const int rows = int(byRace.size());
     const int height = int(kTop + std::max(1, rows) * kRowHeight + 44);
-    QImage image(kChartWidth, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image = BlankPicture(kChartWidth, height);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-
-    p.setPen(Qt::black);
-    p.setFont(ChartFont(18, true));
-    p.drawText(QRectF(0, 8, kChartWidth, 26), Qt::AlignHCenter | Qt::AlignVCenter,
-               Q(L10n::tr("Movers of the day: steamers and drifters")));
-    p.setFont(ChartFont(12));
-    p.setPen(QColor(64, 64, 64));
-    p.drawText(QRectF(0, 34, kChartWidth, 18), Qt::AlignHCenter | Qt::AlignVCenter,
+    DrawTitles(p, kChartWidth, Q(L10n::tr("Movers of the day: steamers and drifters")),
                Q(Arg(L10n::tr("%1 races; each race's largest moves in implied share first"),
                      {std::to_string(rows)})));
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/draw/chart_rules.h"
 #include "cli/l10n/l10n.h"
 #include "res/quillora_res.h"
 #include "winplat/qt/start.h"
@@ -17,6 +18,21 @@ QFont ChartFont(double pixels, bool bold) {
     font.setPixelSize(int(pixels));
     font.setBold(bold);
     return font;
+}
+
+QImage BlankPicture(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+void DrawTitles(QPainter& p, int width, const QString& title, const QString& subtitle) {
+    p.setPen(Qt::black);
+    p.setFont(ChartFont(18, true));
+    p.drawText(QRectF(0, 8, width, 26), Qt::AlignHCenter | Qt::AlignVCenter, title);
+    p.setFont(ChartFont(12));
+    p.setPen(QColor(chart::kSubtitle.r, chart::kSubtitle.g, chart::kSubtitle.b));
+    p.drawText(QRectF(0, 34, width, 18), Qt::AlignHCenter | Qt::AlignVCenter, subtitle);
 }
 
 bool SavePicture(const QImage& image, const std::string& path, std::string& why) {

@@ -3,6 +3,8 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPainter>
+#include <QString>
 #include <functional>
 #include <string>
 
@@ -11,6 +13,13 @@ namespace qodds {
 // The charts' font at a size in pixels: a Japanese face where one is
 // installed, so that course names and table names read.
 QFont ChartFont(double pixels, bool bold = false);
+
+// A white picture to draw on, width by height pixels.
+QImage BlankPicture(int width, int height);
+
+// A picture's title across its top, and below it, smaller and in grey, what
+// it shows.
+void DrawTitles(QPainter& p, int width, const QString& title, const QString& subtitle);
 
 // Writes the picture as PNG to path (file-system bytes; "-" standard
 // output); false with why when it could not, a full disk included.

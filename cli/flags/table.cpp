@@ -58,13 +58,21 @@ OptionSpec ExcelOption(unsigned commands) {
             false,
             nullptr,
             nullptr,
-            ApplyExcel};
+            SetSwitch<&Request::excel>};
 }
 
 OptionSpec CompactOption(unsigned commands) {
-    return {"compact",   0,  Value::None, nullptr, QT_TRANSLATE_NOOP("L10n", "JSON on one line"),
-            commands,    {}, false,       nullptr, nullptr,
-            ApplyCompact};
+    return {"compact",
+            0,
+            Value::None,
+            nullptr,
+            QT_TRANSLATE_NOOP("L10n", "JSON on one line"),
+            commands,
+            {},
+            false,
+            nullptr,
+            nullptr,
+            SetSwitch<&Request::compact>};
 }
 
 // --kind of the commands that show every table by default.
@@ -135,7 +143,7 @@ const std::vector<OptionSpec> kOptions = {
      false,
      nullptr,
      nullptr,
-     ApplyAsDropped},
+     SetSwitch<&Request::asDropped>},
     {"color",
      0,
      Value::Optional,
@@ -227,7 +235,7 @@ const std::vector<OptionSpec> kOptions = {
      false,
      nullptr,
      nullptr,
-     ApplyAll},
+     SetSwitch<&Request::all>},
     AllTablesKindOption(Bit(Command::Show) | Bit(Command::Diff) | Bit(Command::History)),
     {"kind",
      'k',
@@ -334,7 +342,7 @@ const std::vector<OptionSpec> kOptions = {
      false,
      nullptr,
      nullptr,
-     ApplyLatest},
+     SetSwitch<&Request::latest>},
     {"changed",
      0,
      Value::None,
@@ -369,7 +377,7 @@ const std::vector<OptionSpec> kOptions = {
      false,
      nullptr,
      nullptr,
-     ApplyAllRows},
+     SetSwitch<&Request::allRows>},
     {"alert",
      0,
      Value::None,
@@ -382,7 +390,7 @@ const std::vector<OptionSpec> kOptions = {
      false,
      nullptr,
      nullptr,
-     ApplyAlert},
+     SetSwitch<&Request::alert>},
     {"png",
      0,
      Value::Required,

@@ -31,26 +31,6 @@ std::string ApplyFormat(Request& r, std::string_view v) {
     return {};
 }
 
-std::string ApplyExcel(Request& r, std::string_view) {
-    r.excel = true;
-    return {};
-}
-
-std::string ApplyCompact(Request& r, std::string_view) {
-    r.compact = true;
-    return {};
-}
-
-std::string ApplyAsDropped(Request& r, std::string_view) {
-    r.asDropped = true;
-    return {};
-}
-
-std::string ApplyAlert(Request& r, std::string_view) {
-    r.alert = true;
-    return {};
-}
-
 std::string ApplyChart(Request& r, std::string_view v) {
     if (v.empty()) return L10n::tr("--png: the file name is empty");
     r.output = v;
@@ -179,11 +159,6 @@ static std::string CheckChoice(const Request& r, const std::set<std::string>& gi
     return {};
 }
 
-std::string ApplyAll(Request& r, std::string_view) {
-    r.all = true;
-    return {};
-}
-
 // The tables by the words of the JSON keys, and by their Japanese names in
 // UTF-8 or in Shift_JIS bytes.
 static bool KindOf(std::string_view v, std::optional<odds::OddsTable>& table) {
@@ -307,16 +282,6 @@ std::string ApplySince(Request& r, std::string_view v) {
         h && v.size() == colon + 3 ? Number(v.substr(colon + 1), 0, 59) : std::nullopt;
     if (!m) return Arg(L10n::tr("--since: %1 is not a time: give it as 09:30"), {Quoted(v)});
     r.since = *h * 60 + *m;
-    return {};
-}
-
-std::string ApplyLatest(Request& r, std::string_view) {
-    r.latest = true;
-    return {};
-}
-
-std::string ApplyAllRows(Request& r, std::string_view) {
-    r.allRows = true;
     return {};
 }
 

@@ -11,11 +11,14 @@
 
 namespace qodds {
 
+// A switch: the option sets its field of the request and takes no value.
+template <bool Request::*kField>
+std::string SetSwitch(Request& r, std::string_view) {
+    r.*kField = true;
+    return {};
+}
+
 std::string ApplyFormat(Request& r, std::string_view v);
-std::string ApplyExcel(Request& r, std::string_view);
-std::string ApplyCompact(Request& r, std::string_view);
-std::string ApplyAsDropped(Request& r, std::string_view);
-std::string ApplyAlert(Request& r, std::string_view);
 std::string ApplyChart(Request& r, std::string_view v);
 std::string ApplyEncoding(Request& r, std::string_view v);
 std::string ApplyColour(Request& r, std::string_view v);
@@ -25,7 +28,6 @@ std::string ApplyDate(Request& r, std::string_view v);
 std::string ApplyNumber(Request& r, std::string_view v);
 std::string ApplyMeeting(Request& r, std::string_view v);
 std::string ApplyDay(Request& r, std::string_view v);
-std::string ApplyAll(Request& r, std::string_view);
 std::string ApplyKind(Request& r, std::string_view v);
 std::string ApplyTriangle(Request& r, std::string_view v);
 std::string ApplyCompareKind(Request& r, std::string_view v);
@@ -34,8 +36,6 @@ std::string ApplyPairAnomaly(Request& r, std::string_view v);
 std::string ApplyWait(Request& r, std::string_view v);
 std::string ApplyThreshold(Request& r, std::string_view v);
 std::string ApplySince(Request& r, std::string_view v);
-std::string ApplyLatest(Request& r, std::string_view);
-std::string ApplyAllRows(Request& r, std::string_view);
 std::string ApplyChanged(Request& r, std::string_view);
 std::string ApplyFalls(Request& r, std::string_view);
 std::string ApplyOutput(Request& r, std::string_view v);

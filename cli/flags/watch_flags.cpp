@@ -54,6 +54,16 @@ std::string ApplyTime(std::string_view name, std::string_view v, std::optional<i
     return {};
 }
 
+// An alert rule's share or rate, above 0 and up to 100.
+std::string ApplyUpTo100(Request& r, std::string_view v, std::optional<double>& rule,
+                         const std::string& wrong) {
+    double n = 0;
+    if (!Number(v, n) || n <= 0 || n > 100) return Arg(wrong, {Quoted(v)});
+    rule = n;
+    r.moreRules = true;
+    return {};
+}
+
 }  // namespace
 
 bool ParseClock(std::string_view v, int& minutes) {
@@ -67,23 +77,15 @@ bool ParseClock(std::string_view v, int& minutes) {
 }
 
 std::string ApplySharePoints(Request& r, std::string_view v) {
-    double n = 0;
-    if (!Number(v, n) || n <= 0 || n > 100)
-        return Arg(L10n::tr("--share-points: %1 is not a number of points above 0 and up to 100"),
-                   {Quoted(v)});
-    r.sharePoints = n;
-    r.moreRules = true;
-    return {};
+    return ApplyUpTo100(
+        r, v, r.sharePoints,
+        L10n::tr("--share-points: %1 is not a number of points above 0 and up to 100"));
 }
 
 std::string ApplyPerMinute(Request& r, std::string_view v) {
-    double n = 0;
-    if (!Number(v, n) || n <= 0 || n > 100)
-        return Arg(L10n::tr("--per-minute: %1 is not a percentage a minute above 0 and up to 100"),
-                   {Quoted(v)});
-    r.perMinute = n;
-    r.moreRules = true;
-    return {};
+    return ApplyUpTo100(
+        r, v, r.perMinute,
+        L10n::tr("--per-minute: %1 is not a percentage a minute above 0 and up to 100"));
 }
 
 std::string ApplyRankJump(Request& r, std::string_view v) {
@@ -120,11 +122,6 @@ std::string ApplyUntil(Request& r, std::string_view v) {
     return ApplyTime("--until", v, r.until, nullptr);
 }
 
-std::string ApplyAlertExisting(Request& r, std::string_view) {
-    r.alertExisting = true;
-    return {};
-}
-
 std::string ApplyExec(Request& r, std::string_view v) {
     std::vector<std::string> words;
     if (!SplitWords(v, words)) return Arg(L10n::tr("--exec: %1 has an open quote"), {Quoted(v)});
@@ -139,16 +136,6 @@ std::string ApplyExecTimeout(Request& r, std::string_view v) {
         return Arg(L10n::tr("--exec-timeout: %1 is not a number of seconds from 1 to 3600"),
                    {Quoted(v)});
     r.execSeconds = n;
-    return {};
-}
-
-std::string ApplyOnce(Request& r, std::string_view) {
-    r.once = true;
-    return {};
-}
-
-std::string ApplyNotify(Request& r, std::string_view) {
-    r.notify = true;
     return {};
 }
 

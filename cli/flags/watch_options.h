@@ -113,7 +113,7 @@
      false,
      nullptr,
      nullptr,
-     ApplyAlertExisting},
+     SetSwitch<&Request::alertExisting>},
     {"once",
      0,
      Value::None,
@@ -124,7 +124,7 @@
      false,
      nullptr,
      nullptr,
-     ApplyOnce},
+     SetSwitch<&Request::once>},
     {"exec",
      0,
      Value::Required,
@@ -151,7 +151,7 @@
      false,
      nullptr,
      nullptr,
-     ApplyNotify},
+     SetSwitch<&Request::notify>},
     {"exec-timeout",
      0,
      Value::Required,
@@ -228,4 +228,4 @@
      ApplyFormat},
     EncodingOption(Bit(Command::Movers)),
     CompactOption(Bit(Command::Movers)),
-// clang-format on
+    // clang-format on

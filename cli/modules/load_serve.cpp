@@ -5,12 +5,9 @@ namespace qodds {
 
 int CallServe(const Request& request, const ReportFn& report) {
     std::string why;
-    const ServeModule* m = LoadServeModule(why);
-    if (!m) {
-        report(Arg(L10n::tr("cannot load the page server's module: %1"), {why}));
-        return 1;
-    }
-    return m->serve(request, report);
+    if (const ServeModule* m = LoadServeModule(why)) return m->serve(request, report);
+    report(Arg(L10n::tr("cannot load the page server's module: %1"), {why}));
+    return 1;
 }
 
 }  // namespace qodds

@@ -5,12 +5,9 @@ namespace qodds {
 
 int CallWatch(const Request& request, const ReportFn& report) {
     std::string why;
-    const WatchModule* m = LoadWatchModule(why);
-    if (!m) {
-        report(Arg(L10n::tr("cannot load the watch module: %1"), {why}));
-        return 1;
-    }
-    return m->watch(request, report);
+    if (const WatchModule* m = LoadWatchModule(why)) return m->watch(request, report);
+    report(Arg(L10n::tr("cannot load the watch module: %1"), {why}));
+    return 1;
 }
 
 }  // namespace qodds

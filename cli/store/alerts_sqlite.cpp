@@ -71,11 +71,7 @@ public:
     std::optional<StoredSnapshot> Find(const odds::RaceRecord& record) override {
         const db::RaceRow r = db::RaceOf(KeyOf(record));
         sqlite3_stmt* q = snapshots_.get();
-        sqlite3_bind_int(q, 1, r.course);
-        sqlite3_bind_int(q, 2, r.meeting);
-        sqlite3_bind_int(q, 3, r.day);
-        sqlite3_bind_int(q, 4, r.race);
-        sqlite3_bind_text(q, 5, r.date.c_str(), int(r.date.size()), SQLITE_STATIC);
+        sqlite::BindRaceKey(q, r);
         std::vector<db::StoredRow> rows;
         int rc;
         while ((rc = sqlite3_step(q)) == SQLITE_ROW) {

@@ -27,12 +27,8 @@ public:
         sqlite3_stmt* s = Prepare(
             "SELECT race_id FROM races WHERE course = ? AND meeting = ? AND day = ? AND race = ? "
             "AND race_date = ?");
-        const std::string date = IsoDate(CalendarDate{k.year, k.month, k.dayOfMonth});
-        sqlite3_bind_int(s, 1, k.course);
-        sqlite3_bind_int(s, 2, k.meeting);
-        sqlite3_bind_int(s, 3, k.day);
-        sqlite3_bind_int(s, 4, k.raceNo);
-        sqlite3_bind_text(s, 5, date.c_str(), int(date.size()), SQLITE_TRANSIENT);
+        const db::RaceRow race = db::RaceOf(k);
+        sqlite::BindRaceKey(s, race);
         const int rc = sqlite3_step(s);
         const long long id = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
         sqlite3_finalize(s);

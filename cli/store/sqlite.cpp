@@ -375,11 +375,7 @@ private:
     sqlite3_int64 RaceId(const db::RaceRow& r) {
         if (const sqlite3_int64* id = races_.Find(r)) return *id;
         sqlite3_stmt* find = findRace_.get();
-        sqlite3_bind_int(find, 1, r.course);
-        sqlite3_bind_int(find, 2, r.meeting);
-        sqlite3_bind_int(find, 3, r.day);
-        sqlite3_bind_int(find, 4, r.race);
-        sqlite3_bind_text(find, 5, r.date.c_str(), int(r.date.size()), SQLITE_STATIC);
+        sqlite::BindRaceKey(find, r);
         sqlite3_int64 id = 0;
         const int rc = sqlite3_step(find);
         if (rc == SQLITE_ROW) id = sqlite3_column_int64(find, 0);

@@ -4,6 +4,14 @@
 
 namespace qodds::sqlite {
 
+void BindRaceKey(sqlite3_stmt* s, const db::RaceRow& r) {
+    sqlite3_bind_int(s, 1, r.course);
+    sqlite3_bind_int(s, 2, r.meeting);
+    sqlite3_bind_int(s, 3, r.day);
+    sqlite3_bind_int(s, 4, r.race);
+    sqlite3_bind_text(s, 5, r.date.c_str(), int(r.date.size()), SQLITE_STATIC);
+}
+
 std::string Text(sqlite3_stmt* s, int column) {
     const auto* t = sqlite3_column_text(s, column);
     return t ? reinterpret_cast<const char*>(t) : std::string();

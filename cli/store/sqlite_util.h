@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "cli/store/schema.h"
+
 namespace qodds::sqlite {
 
 class Statement {
@@ -25,6 +27,10 @@ public:
 private:
     sqlite3_stmt* s_ = nullptr;
 };
+
+// Binds a race's key (course, meeting, day, race, race_date) to the
+// statement's first five parameters; the row outlives the step.
+void BindRaceKey(sqlite3_stmt* s, const db::RaceRow& r);
 
 // The column's text; empty for NULL.
 std::string Text(sqlite3_stmt* s, int column);

@@ -95,13 +95,18 @@ void PutTime(JsonWriter& j, const char* key, const RaceFields& f) {
         j.Null();
 }
 
+// A race's event begins with the race's key and label.
+void BeginRaceEvent(JsonWriter& j, const char* event, const RaceFields& f) {
+    j.BeginObject();
+    j.Key("event").String(event);
+    PutRaceKeyJson(j, f);
+    j.Key("label").String(Utf8(f.label));
+}
+
 std::string StoredJson(const RaceFields& f, const Source& source) {
     std::string s;
     JsonWriter j(s, false);
-    j.BeginObject();
-    j.Key("event").String("stored");
-    PutRaceKeyJson(j, f);
-    j.Key("label").String(Utf8(f.label));
+    BeginRaceEvent(j, "stored", f);
     j.Key("odds_kind").String(OddsKindKey(f.oddsKind));
     PutTime(j, "announced", f);
     j.Key("file").String(ShownFile(source.file));
@@ -119,10 +124,7 @@ std::string AlertJson(const RaceFields& before, const RaceFields& now, const Ale
                       const Source& source) {
     std::string s;
     JsonWriter j(s, false);
-    j.BeginObject();
-    j.Key("event").String("alert");
-    PutRaceKeyJson(j, now);
-    j.Key("label").String(Utf8(now.label));
+    BeginRaceEvent(j, "alert", now);
     j.Key("table").String(TableKey(a.table));
     PutWhoJson(j, a.first, a.table == odds::OddsTable::Win ? 0 : a.second);
     PutAlertJson(j, a);
