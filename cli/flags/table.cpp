@@ -28,6 +28,13 @@ constexpr unsigned kAlerting = Bit(Command::Diff) | Bit(Command::History) | Bit(
 constexpr unsigned kUncapped =
     Bit(Command::List) | Bit(Command::Show) | Bit(Command::Rank) | Bit(Command::Diff);
 
+// An option that takes no value.
+OptionSpec Switch(const char* name, const char* help, unsigned commands,
+                  std::string (*apply)(Request& r, std::string_view value), char shortName = 0) {
+    return {name, shortName, Value::None, nullptr, help, commands,
+            {},   false,     nullptr,     nullptr, apply};
+}
+
 // The options that several commands take with the same text, but at places
 // of their own in each command's --help (which lists a command's options in
 // the table's order): one entry, placed once for each group of commands.
@@ -46,33 +53,17 @@ OptionSpec EncodingOption(unsigned commands) {
 }
 
 OptionSpec ExcelOption(unsigned commands) {
-    return {"excel",
-            0,
-            Value::None,
-            nullptr,
-            QT_TRANSLATE_NOOP("L10n",
-                              "CSV for spreadsheets: UTF-8 with a byte-order mark, which Excel "
-                              "reads as UTF-8, and CR LF"),
-            commands,
-            {},
-            false,
-            nullptr,
-            nullptr,
-            SetSwitch<&Request::excel>};
+    return Switch(
+        "excel",
+        QT_TRANSLATE_NOOP("L10n",
+                          "CSV for spreadsheets: UTF-8 with a byte-order mark, which Excel "
+                          "reads as UTF-8, and CR LF"),
+        commands, SetSwitch<&Request::excel>);
 }
 
 OptionSpec CompactOption(unsigned commands) {
-    return {"compact",
-            0,
-            Value::None,
-            nullptr,
-            QT_TRANSLATE_NOOP("L10n", "JSON on one line"),
-            commands,
-            {},
-            false,
-            nullptr,
-            nullptr,
-            SetSwitch<&Request::compact>};
+    return Switch("compact", QT_TRANSLATE_NOOP("L10n", "JSON on one line"), commands,
+                  SetSwitch<&Request::compact>);
 }
 
 // --kind of the commands that show every table by default.
@@ -132,18 +123,10 @@ const std::vector<OptionSpec> kOptions = {
     EncodingOption(kWithFormat),
     ExcelOption(kWithFormat),
     CompactOption(kWithFormat),
-    {"as-dropped",
-     0,
-     Value::None,
-     nullptr,
-     QT_TRANSLATE_NOOP("L10n",
-                       "only what one drop on the viewer loads: 36 races, in its list order"),
-     kUncapped,
-     {},
-     false,
-     nullptr,
-     nullptr,
-     SetSwitch<&Request::asDropped>},
+    Switch("as-dropped",
+           QT_TRANSLATE_NOOP("L10n",
+                             "only what one drop on the viewer loads: 36 races, in its list order"),
+           kUncapped, SetSwitch<&Request::asDropped>),
     {"color",
      0,
      Value::Optional,
@@ -225,17 +208,8 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      nullptr,
      ApplyDay},
-    {"all",
-     0,
-     Value::None,
-     nullptr,
-     QT_TRANSLATE_NOOP("L10n", "every race (the default)"),
-     Bit(Command::Show),
-     {},
-     false,
-     nullptr,
-     nullptr,
-     SetSwitch<&Request::all>},
+    Switch("all", QT_TRANSLATE_NOOP("L10n", "every race (the default)"), Bit(Command::Show),
+           SetSwitch<&Request::all>),
     AllTablesKindOption(Bit(Command::Show) | Bit(Command::Diff) | Bit(Command::History)),
     {"kind",
      'k',
@@ -330,67 +304,30 @@ const std::vector<OptionSpec> kOptions = {
      nullptr,
      nullptr,
      ApplySince},
-    {"latest",
-     0,
-     Value::None,
-     nullptr,
-     QT_TRANSLATE_NOOP("L10n",
-                       "only the moves into each race's newest snapshot; --alert looks at these "
-                       "alone, as a loop that runs after each new snapshot wants"),
-     Bit(Command::History),
-     {},
-     false,
-     nullptr,
-     nullptr,
-     SetSwitch<&Request::latest>},
-    {"changed",
-     0,
-     Value::None,
-     nullptr,
-     QT_TRANSLATE_NOOP("L10n", "only the horses and pairs whose odds or state changed"),
-     Bit(Command::Diff),
-     {},
-     false,
-     nullptr,
-     nullptr,
-     ApplyChanged},
-    {"falls",
-     0,
-     Value::None,
-     nullptr,
-     QT_TRANSLATE_NOOP("L10n", "only the horses and pairs that fell by the threshold or more"),
-     Bit(Command::Diff),
-     {},
-     false,
-     nullptr,
-     nullptr,
-     ApplyFalls},
-    {"all-rows",
-     0,
-     Value::None,
-     nullptr,
-     QT_TRANSLATE_NOOP("L10n",
-                       "text: the rows without odds too (no such runner or pair, void ***), which "
-                       "the text leaves out; the data formats always hold them"),
-     Bit(Command::Rank) | Bit(Command::History),
-     {},
-     false,
-     nullptr,
-     nullptr,
-     SetSwitch<&Request::allRows>},
-    {"alert",
-     0,
-     Value::None,
-     nullptr,
-     QT_TRANSLATE_NOOP("L10n",
-                       "exit with 3 when an alert was found: a sharp fall, or a move another "
-                       "alert rule asks for"),
-     Bit(Command::Diff) | Bit(Command::History),
-     {},
-     false,
-     nullptr,
-     nullptr,
-     SetSwitch<&Request::alert>},
+    Switch(
+        "latest",
+        QT_TRANSLATE_NOOP("L10n",
+                          "only the moves into each race's newest snapshot; --alert looks at these "
+                          "alone, as a loop that runs after each new snapshot wants"),
+        Bit(Command::History), SetSwitch<&Request::latest>),
+    Switch("changed",
+           QT_TRANSLATE_NOOP("L10n", "only the horses and pairs whose odds or state changed"),
+           Bit(Command::Diff), ApplyChanged),
+    Switch(
+        "falls",
+        QT_TRANSLATE_NOOP("L10n", "only the horses and pairs that fell by the threshold or more"),
+        Bit(Command::Diff), ApplyFalls),
+    Switch("all-rows",
+           QT_TRANSLATE_NOOP(
+               "L10n",
+               "text: the rows without odds too (no such runner or pair, void ***), which "
+               "the text leaves out; the data formats always hold them"),
+           Bit(Command::Rank) | Bit(Command::History), SetSwitch<&Request::allRows>),
+    Switch("alert",
+           QT_TRANSLATE_NOOP("L10n",
+                             "exit with 3 when an alert was found: a sharp fall, or a move another "
+                             "alert rule asks for"),
+           Bit(Command::Diff) | Bit(Command::History), SetSwitch<&Request::alert>),
     {"png",
      0,
      Value::Required,
@@ -461,28 +398,8 @@ const std::vector<OptionSpec> kOptions = {
 #include "cli/flags/report_output_options.h"
 // serve's own.
 #include "cli/flags/serve_options.h"
-    {"help",
-     'h',
-     Value::None,
-     nullptr,
-     QT_TRANSLATE_NOOP("L10n", "show this help"),
-     kAll,
-     {},
-     false,
-     nullptr,
-     nullptr,
-     nullptr},
-    {"version",
-     0,
-     Value::None,
-     nullptr,
-     QT_TRANSLATE_NOOP("L10n", "show the version"),
-     kAll,
-     {},
-     false,
-     nullptr,
-     nullptr,
-     nullptr},
+    Switch("help", QT_TRANSLATE_NOOP("L10n", "show this help"), kAll, nullptr, 'h'),
+    Switch("version", QT_TRANSLATE_NOOP("L10n", "show the version"), kAll, nullptr),
 };
 
 }  // namespace

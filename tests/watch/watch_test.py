@@ -93,8 +93,10 @@ class Watch:
         self.events = []
         self.cond = threading.Condition()
         self.err = b""
-        threading.Thread(target=self._read, daemon=True).start()
-        threading.Thread(target=self._read_err, daemon=True).start()
+        self.readers = [threading.Thread(target=self._read, daemon=True),
+                        threading.Thread(target=self._read_err, daemon=True)]
+        for t in self.readers:
+            t.start()
 
     def _read(self):
         for line in self.p.stdout:
@@ -136,7 +138,9 @@ class Watch:
         if self.p.poll() is None:
             self.p.send_signal(sig)
         code = self.p.wait(LONG)
-        time.sleep(0)  # let the reader threads see the end of the pipes
+        # What it wrote last is read once the readers see the pipes end.
+        for t in self.readers:
+            t.join(LONG)
         return code
 
     def kill(self):
