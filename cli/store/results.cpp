@@ -7,6 +7,7 @@
 
 #include "cli/intake/names.h"
 #include "cli/l10n/l10n.h"
+#include "cli/store/store.h"
 
 namespace qodds {
 namespace {
@@ -64,7 +65,7 @@ std::string RowShown(const ResultRow& row) {
 std::unique_ptr<ResultsDb> OpenResultsDb(const std::string& target, const std::string& shown,
                                          DbMode mode) {
     return IsPostgresTarget(target) ? LoadPostgresResultsDb(target, shown, mode)
-                                 : OpenSqliteResultsDb(target, shown, mode);
+                                    : OpenSqliteResultsDb(target, shown, mode);
 }
 
 int ImportResults(const Request& r, const std::function<void(const std::string&)>& report) {
@@ -145,19 +146,14 @@ int ImportResults(const Request& r, const std::function<void(const std::string&)
         }
     }
     db.reset();  // rolls back what was not committed
-    if (!dbError.empty()) {
-        report(Arg(L10n::tr("%1; nothing of this run was stored"), {dbError}));
-        return 1;
-    }
-    std::string line =
+    const std::string line =
         Arg(read == 1 ? L10n::tr("%1: %2 result read, %3 new, %4 stored before")
                       : L10n::tr("%1: %2 results read, %3 new, %4 stored before"),
             {shown, std::to_string(read), std::to_string(added), std::to_string(known)});
-    if (leftOut) line += Arg(L10n::tr(", %1 left out"), {std::to_string(leftOut)});
-    std::printf("%s\n", line.c_str());
-    const bool written = std::fflush(stdout) == 0;
-    if (!written) report("standard output: write failed");
-    return filesFailed || leftOut || !written ? 1 : 0;
+    if (EndStoreRun(dbError, line, leftOut,
+                    L10n::tr("standard output: write failed; the results were stored: %1"), report))
+        return 1;
+    return filesFailed || leftOut ? 1 : 0;
 }
 
 bool ReadResults(const std::string& target, std::vector<RaceResult>& out,

@@ -117,24 +117,33 @@ int Store(const Request& r, const std::function<void(const std::string&)>& repor
     }
     const std::string shown = db->Shown();
     db.reset();  // rolls back what was not committed
+    const std::string line =
+        Arg(read == 1 ? L10n::tr("%1: %2 snapshot read, %3 new, %4 stored before")
+                      : L10n::tr("%1: %2 snapshots read, %3 new, %4 stored before"),
+            {shown, std::to_string(read), std::to_string(added), std::to_string(known)});
+    if (EndStoreRun(dbError, line, conflicts,
+                    L10n::tr("standard output: write failed; the snapshots were stored: %1"),
+                    report))
+        return 1;
+    return !filesRead || conflicts ? 1 : 0;
+}
+
+int EndStoreRun(const std::string& dbError, std::string line, int leftOut,
+                const std::string& writeFailed,
+                const std::function<void(const std::string&)>& report) {
     if (!dbError.empty()) {
         report(Arg(L10n::tr("%1; nothing of this run was stored"), {dbError}));
         return 1;
     }
-    std::string line =
-        Arg(read == 1 ? L10n::tr("%1: %2 snapshot read, %3 new, %4 stored before")
-                      : L10n::tr("%1: %2 snapshots read, %3 new, %4 stored before"),
-            {shown, std::to_string(read), std::to_string(added), std::to_string(known)});
-    if (conflicts) line += Arg(L10n::tr(", %1 left out"), {std::to_string(conflicts)});
+    if (leftOut) line += Arg(L10n::tr(", %1 left out"), {std::to_string(leftOut)});
     std::fputs((line + "\n").c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         // Committed all the same: a reader of the messages must not think
         // the run lost.
-        report(
-            Arg(L10n::tr("standard output: write failed; the snapshots were stored: %1"), {line}));
+        report(Arg(writeFailed, {line}));
         return 1;
     }
-    return !filesRead || conflicts ? 1 : 0;
+    return 0;
 }
 
 bool ReadStored(const std::string& target, const RaceSelection& selection,

@@ -133,6 +133,16 @@ class Engine:
                          (0, self.shown + ": 8 results read, 0 new, 8 stored before\n", ""))
         self.assertEqual(self.stored(), want)
 
+    def test_a_full_standard_output_after_the_commit_says_the_results_are_stored(self):
+        results = self.filled()
+        with open("/dev/full", "wb") as full:
+            p = st.start("results", "--db", self.db, results, stdout=full)
+            _, err = p.communicate(timeout=60)
+        self.assertEqual(p.returncode, 1)
+        self.assertIn("standard output: write failed; the results were stored: %s: 4 results "
+                      "read, 4 new" % self.shown, err.decode())
+        self.assertEqual(len(self.stored()), 4)
+
     def test_runs_at_once_store_each_result_once(self):
         results = self.filled()
         env = dict((k, v) for k, v in os.environ.items() if not k.startswith("PG"))

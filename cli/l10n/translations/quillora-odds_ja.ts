@@ -1399,6 +1399,10 @@
         <source>-o: draws the board; --format and --encoding do not apply</source>
         <translation>-o: ボードを描きます。--format と --encoding は使えません</translation>
     </message>
+    <message>
+        <source>standard output: write failed; the results were stored: %1</source>
+        <translation>標準出力: 書き込みに失敗しました。結果は保存済みです: %1</translation>
+    </message>
 </context>
 <context>
     <name>Results</name>
