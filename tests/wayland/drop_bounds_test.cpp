@@ -69,21 +69,15 @@ public:
     // False, with the reason reported, when the window cannot be reached.
     bool find() {
         w_ = testdrive::Widget(dlg_);
-        if (!ServeUntil([&] {
-                return w_->windowHandle() && w_->windowHandle()->isExposed() &&
-                       QGuiApplication::focusWindow() == w_->windowHandle();
-            }))
+        if (!ServeUntil([&] { return wayland_test::ShownAndFocused(w_); }))
             return fail("never focused");
         PointerWatch pointer(w_);
-        Move({g_seat->width() + 20, g_seat->height() + 20});
-        const std::optional<QPoint> found = wayland_test::FindOrigin(
-            pointer, {g_seat->width() / 2, g_seat->height() / 2}, [](QPoint p) { Move(p); },
+        const std::optional<QPoint> found = wayland_test::FindOriginFromOff(
+            pointer, {g_seat->width(), g_seat->height()}, [](QPoint p) { Move(p); },
             [](const std::function<bool()>& cond, int ms) { return ServeUntil(cond, ms); });
         if (!found) return fail("pointer never over the window");
         origin_ = *found;
-        for (int y = 4; y < w_->height() && bare_.x() < 0; y += 4)
-            for (int x = 4; x < w_->width() / 2 && bare_.x() < 0; x += 4)
-                if (!w_->childAt(QPoint(x, y)) && !w_->childAt(QPoint(x + 40, y))) bare_ = {x, y};
+        bare_ = wayland_test::BareSpot(w_);
         if (bare_.x() < 0) return fail("no bare spot");
         return true;
     }
