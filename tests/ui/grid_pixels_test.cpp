@@ -99,10 +99,7 @@ protected:
 
 TEST_P(GridPixels, MatchThePlainDrawing) {
     const ClipCase& c = GetParam();
-    const QString path = dir.filePath("race.odds");
-    ASSERT_TRUE(
-        testsupport::WriteFile(QFile::encodeName(path).toStdString(), VariedRace().bytes()));
-    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {path}));
+    ASSERT_NO_FATAL_FAILURE(testdrive::DropNewFile(dlg, dir, "race.odds", VariedRace().bytes()));
     if (c.table == odds::OddsTable::Quinella)
         QTest::mouseClick(Control(dlg, IDC_HORSE), Qt::LeftButton);
     ASSERT_EQ(dlg.m_nShownKind, c.table);
@@ -161,10 +158,7 @@ TEST(GridAtScreenScale, ImageHoldsDevicePixelsAndTextIsDrawnAtThem) {
     CQuilloraDlg dlg;
     ASSERT_TRUE(dlg.Create(IDD_MAIN));
     QTemporaryDir dir;
-    const QString path = dir.filePath("race.odds");
-    ASSERT_TRUE(
-        testsupport::WriteFile(QFile::encodeName(path).toStdString(), VariedRace().bytes()));
-    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {path}));
+    ASSERT_NO_FATAL_FAILURE(testdrive::DropNewFile(dlg, dir, "race.odds", VariedRace().bytes()));
     QApplication::processEvents();
 
     const qreal dpr = Widget(dlg)->devicePixelRatioF();
@@ -220,11 +214,9 @@ TEST(GridAtScreenScale, BoxEdgesLieOnWholePixelsAtTheirPlaces) {
     CQuilloraDlg dlg;
     ASSERT_TRUE(dlg.Create(IDD_MAIN));
     QTemporaryDir dir;
-    const QString path = dir.filePath("race.odds");
     // Every odds value 10.0, drawn " 10.0".
-    ASSERT_TRUE(testsupport::WriteFile(QFile::encodeName(path).toStdString(),
-                                       testsupport::RecordBuilder().bytes()));
-    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {path}));
+    ASSERT_NO_FATAL_FAILURE(
+        testdrive::DropNewFile(dlg, dir, "race.odds", testsupport::RecordBuilder().bytes()));
     QApplication::processEvents();
     const QImage img = winplat::retainedImage(dlg.m_stGrid).convertToFormat(QImage::Format_RGB32);
     const qreal dpr = img.devicePixelRatio();
