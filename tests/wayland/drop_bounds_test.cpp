@@ -69,16 +69,13 @@ public:
     // False, with the reason reported, when the window cannot be reached.
     bool find() {
         w_ = testdrive::Widget(dlg_);
-        if (!ServeUntil([&] { return wayland_test::ShownAndFocused(w_); }))
-            return fail("never focused");
         PointerWatch pointer(w_);
-        const std::optional<QPoint> found = wayland_test::FindOriginFromOff(
-            pointer, {g_seat->width(), g_seat->height()}, [](QPoint p) { Move(p); },
-            [](const std::function<bool()>& cond, int ms) { return ServeUntil(cond, ms); });
-        if (!found) return fail("pointer never over the window");
-        origin_ = *found;
-        bare_ = wayland_test::BareSpot(w_);
-        if (bare_.x() < 0) return fail("no bare spot");
+        wayland_test::DragStart start;
+        if (const char* failed = wayland_test::ReachWindow(
+                w_, pointer, {g_seat->width(), g_seat->height()}, Move, ServeUntil, start))
+            return fail(failed);
+        origin_ = start.origin;
+        bare_ = start.bare;
         return true;
     }
 

@@ -127,16 +127,13 @@ void Scenario(std::FILE* report, Source kind) {
             std::fprintf(report, "%s\n", why);
             dlg.EndDialog(-3);
         };
-        if (!ServeUntil([&] { return wayland_test::ShownAndFocused(w); }))
-            return stop("never focused");
         PointerWatch pointer(w);
-        const std::optional<QPoint> found = wayland_test::FindOriginFromOff(
-            pointer, {g_seat->width(), g_seat->height()}, [](QPoint p) { Move(p); },
-            [](const std::function<bool()>& cond, int ms) { return ServeUntil(cond, ms); });
-        if (!found) return stop("pointer never over the window");
-        const QPoint origin = *found;
-        const QPoint bare = wayland_test::BareSpot(w);
-        if (bare.x() < 0) return stop("no bare spot");
+        wayland_test::DragStart start;
+        if (const char* failed = wayland_test::ReachWindow(
+                w, pointer, {g_seat->width(), g_seat->height()}, Move, ServeUntil, start))
+            return stop(failed);
+        const QPoint origin = start.origin;
+        const QPoint bare = start.bare;
         Move(origin + bare);
         g_seat->Xdotool({"mousedown", "1"});
         if (!ServeUntil([&] { return source.pressed() && pointer.pressed; }, 5000))

@@ -101,4 +101,28 @@ inline QPoint BareSpot(const QWidget* w) {
     return {-1, -1};
 }
 
+// Where a drag of the test's own starts: the window's origin on the X screen
+// and a bare spot of it.
+struct DragStart {
+    QPoint origin;
+    QPoint bare;
+};
+
+// Reaches the window with the seat's pointer: waits until it is shown and
+// focused, then finds its origin and a bare spot (move and serve as for
+// FindOrigin). nullptr when all went well, else what failed, as a case
+// reports it.
+inline const char* ReachWindow(QWidget* w, PointerWatch& pointer, QSize output,
+                               const std::function<void(QPoint)>& move,
+                               const std::function<bool(const std::function<bool()>&, int)>& serve,
+                               DragStart& start) {
+    if (!serve([&] { return ShownAndFocused(w); }, 10000)) return "never focused";
+    const std::optional<QPoint> found = FindOriginFromOff(pointer, output, move, serve);
+    if (!found) return "pointer never over the window";
+    start.origin = *found;
+    start.bare = BareSpot(w);
+    if (start.bare.x() < 0) return "no bare spot";
+    return nullptr;
+}
+
 }  // namespace wayland_test
