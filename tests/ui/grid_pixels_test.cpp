@@ -152,12 +152,18 @@ const ClipCase kClips[] = {
 INSTANTIATE_TEST_SUITE_P(Drawings, GridPixels, ::testing::ValuesIn(kClips),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A main window made from its template, and a folder for the race dropped on it.
+class GridAtScreenScale : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dlg.Create(IDD_MAIN)); }
+
+    QTemporaryDir dir;
+    CQuilloraDlg dlg;
+};
+
 // Run at every scale the tests' environment gives (QT_SCALE_FACTOR): the
 // grid keeps one pixel of its image per device pixel.
-TEST(GridAtScreenScale, ImageHoldsDevicePixelsAndTextIsDrawnAtThem) {
-    CQuilloraDlg dlg;
-    ASSERT_TRUE(dlg.Create(IDD_MAIN));
-    QTemporaryDir dir;
+TEST_F(GridAtScreenScale, ImageHoldsDevicePixelsAndTextIsDrawnAtThem) {
     ASSERT_NO_FATAL_FAILURE(testdrive::DropNewFile(dlg, dir, "race.odds", VariedRace().bytes()));
     QApplication::processEvents();
 
@@ -210,10 +216,7 @@ struct Box {
 // wholly the white around it, and it begins exactly at its logical place
 // times the scale. At a whole scale its height is the scale times its
 // height at scale 1, the font's character height.
-TEST(GridAtScreenScale, BoxEdgesLieOnWholePixelsAtTheirPlaces) {
-    CQuilloraDlg dlg;
-    ASSERT_TRUE(dlg.Create(IDD_MAIN));
-    QTemporaryDir dir;
+TEST_F(GridAtScreenScale, BoxEdgesLieOnWholePixelsAtTheirPlaces) {
     // Every odds value 10.0, drawn " 10.0".
     ASSERT_NO_FATAL_FAILURE(
         testdrive::DropNewFile(dlg, dir, "race.odds", testsupport::RecordBuilder().bytes()));
