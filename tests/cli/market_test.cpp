@@ -16,19 +16,11 @@ using odds::OddsMarker;
 using odds::OddsTable;
 
 CellData Odds(int first, int second, int tenths) {
-    CellData c;
-    c.first = first;
-    c.second = second;
-    c.tenths = tenths;
-    return c;
+    return {.first = first, .second = second, .tenths = tenths};
 }
 
 CellData Marked(int first, int second, OddsMarker marker) {
-    CellData c;
-    c.first = first;
-    c.second = second;
-    c.marker = marker;
-    return c;
+    return {.first = first, .second = second, .marker = marker};
 }
 
 std::vector<CellData> Win(std::initializer_list<int> tenths) {

@@ -547,22 +547,36 @@ void ExpectMaximiseIgnored(Desktop& desktop, Child& app, const std::string& id) 
     EXPECT_TRUE(app.Running());
 }
 
-TEST_F(QuilloraDesktop, MainWindowOffersNoMaximiseAndAnyAskedForChangesNothing) {
-    XProps x(desktop_->display());
+// What the window offers the window manager: its Motif hints, whose functions
+// must not include maximising and include minimising exactly when `minimise`,
+// and the actions the manager allows it, neither of which may maximise.
+struct WmOffer {
+    std::vector<long> mwm;  // functions, decorations and more
+    std::vector<std::string> allowed;
+};
+
+void ExpectNoMaximiseOffered(Desktop& desktop, const std::string& id, bool minimise,
+                             WmOffer& offer) {
+    XProps x(desktop.display());
     ASSERT_TRUE(x.ok());
-    const auto mwm = x.Longs(mainWindow_, "_MOTIF_WM_HINTS");
-    ASSERT_GE(mwm.size(), 3u) << "no _MOTIF_WM_HINTS";
-    ASSERT_TRUE(mwm[0] & kMwmHintsFunctions);
-    EXPECT_TRUE(mwm[1] & kMwmFuncMinimize);
-    EXPECT_FALSE(mwm[1] & kMwmFuncMaximize);
-    if (mwm[0] & kMwmHintsDecorations) {
-        EXPECT_TRUE(mwm[2] & kMwmDecorMinimize);
-        EXPECT_FALSE(mwm[2] & kMwmDecorMaximize);
+    offer.mwm = x.Longs(id, "_MOTIF_WM_HINTS");
+    ASSERT_GE(offer.mwm.size(), 3u) << "no _MOTIF_WM_HINTS";
+    ASSERT_TRUE(offer.mwm[0] & kMwmHintsFunctions);
+    EXPECT_EQ(bool(offer.mwm[1] & kMwmFuncMinimize), minimise);
+    EXPECT_FALSE(offer.mwm[1] & kMwmFuncMaximize);
+    offer.allowed = x.AtomNames(id, "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_FALSE(Has(offer.allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(Has(offer.allowed, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+}
+
+TEST_F(QuilloraDesktop, MainWindowOffersNoMaximiseAndAnyAskedForChangesNothing) {
+    WmOffer offer;
+    ASSERT_NO_FATAL_FAILURE(ExpectNoMaximiseOffered(*desktop_, mainWindow_, true, offer));
+    if (offer.mwm[0] & kMwmHintsDecorations) {
+        EXPECT_TRUE(offer.mwm[2] & kMwmDecorMinimize);
+        EXPECT_FALSE(offer.mwm[2] & kMwmDecorMaximize);
     }
-    const auto allowed = x.AtomNames(mainWindow_, "_NET_WM_ALLOWED_ACTIONS");
-    EXPECT_TRUE(Has(allowed, "_NET_WM_ACTION_MINIMIZE"));
-    EXPECT_FALSE(Has(allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
-    EXPECT_FALSE(Has(allowed, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+    EXPECT_TRUE(Has(offer.allowed, "_NET_WM_ACTION_MINIMIZE"));
 
     ASSERT_NO_FATAL_FAILURE(ExpectMaximiseIgnored(*desktop_, app_, mainWindow_));
     // And it goes on working.
@@ -572,18 +586,10 @@ TEST_F(QuilloraDesktop, MainWindowOffersNoMaximiseAndAnyAskedForChangesNothing) 
 TEST_F(AboutBox, OffersNeitherMinimiseNorMaximiseAndAnyAskedForChangesNothing) {
     ASSERT_NO_FATAL_FAILURE(OpenMenu(kAltSpace));
     ASSERT_NO_FATAL_FAILURE(ChooseAboutEntry());
-    XProps x(desktop_->display());
-    ASSERT_TRUE(x.ok());
-    const auto mwm = x.Longs(about_, "_MOTIF_WM_HINTS");
-    ASSERT_GE(mwm.size(), 3u) << "no _MOTIF_WM_HINTS";
-    ASSERT_TRUE(mwm[0] & kMwmHintsFunctions);
-    EXPECT_FALSE(mwm[1] & kMwmFuncMinimize);
-    EXPECT_FALSE(mwm[1] & kMwmFuncMaximize);
     // This manager still lets a dialog be minimised with its owner whatever
-    // the hints say; maximising it is refused.
-    const auto allowed = x.AtomNames(about_, "_NET_WM_ALLOWED_ACTIONS");
-    EXPECT_FALSE(Has(allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
-    EXPECT_FALSE(Has(allowed, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+    // the hints say, so only its hints are held to no minimising.
+    WmOffer offer;
+    ASSERT_NO_FATAL_FAILURE(ExpectNoMaximiseOffered(*desktop_, about_, false, offer));
 
     ASSERT_NO_FATAL_FAILURE(ExpectMaximiseIgnored(*desktop_, app_, about_));
     CloseAboutBoxWithEnter();

@@ -7,17 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "odds/colours.h"
 #include "winplat/base/recording_dc.h"
 
 namespace {
 
 using odds::OddsTable;
 
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kGreen = RGB(0, 128, 0);
-constexpr COLORREF kMaroon = RGB(128, 0, 0);
-constexpr COLORREF kRed = RGB(255, 0, 0);
+using odds::kBlack, odds::kBlue, odds::kGreen, odds::kMaroon, odds::kRed;
 
 std::string CellText(const odds::OddsCell& c) {
     EXPECT_EQ(c.text[c.length], '\0');
@@ -138,12 +135,18 @@ std::string ExpectedText(int n, OddsTable table) {
     return HalfUpText(v, 1);
 }
 
+// The colour bands by the number in tenths, from the top down, each from its
+// lowest number; 10.0 and below is black.
+struct ColourBand {
+    int from;
+    COLORREF colour;
+};
+constexpr ColourBand kColourBands[] = {{10000, kRed}, {1000, kMaroon}, {500, kGreen}, {101, kBlue}};
+
 COLORREF ExpectedColour(int n) {
-    if (n <= 100) return kBlack;
-    if (n >= 10000) return kRed;
-    if (n >= 1000) return kMaroon;
-    if (n >= 500) return kGreen;
-    return kBlue;
+    for (const ColourBand& band : kColourBands)
+        if (n >= band.from) return band.colour;
+    return kBlack;
 }
 
 // Every number a field of the table can hold, compared against the value's
@@ -220,6 +223,21 @@ TEST_P(SetOddsColorTest, SetsOnlyTheTextColour) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetOddsColorTest, ::testing::ValuesIn(kColourCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The grid's colours as the user sees them: the tests of the grid name them,
+// and these pin what they are.
+TEST(Palette, HoldsTheGridsColours) {
+    const struct {
+        COLORREF colour;
+        COLORREF rgb;
+    } palette[] = {
+        {odds::kBlack, RGB(0, 0, 0)},           {odds::kBlue, RGB(0, 0, 255)},
+        {odds::kGreen, RGB(0, 128, 0)},         {odds::kMaroon, RGB(128, 0, 0)},
+        {odds::kRed, RGB(255, 0, 0)},           {odds::kWhite, RGB(255, 255, 255)},
+        {odds::kLightGrey, RGB(224, 224, 224)},
+    };
+    for (const auto& p : palette) EXPECT_EQ(p.colour, p.rgb) << std::hex << p.rgb;
+}
 
 TEST(RowShade, StripesByRowNumber) {
     const COLORREF white = RGB(255, 255, 255);

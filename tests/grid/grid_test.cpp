@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "odds/colours.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/sjis.h"
 #include "winplat/base/recording_dc.h"
@@ -19,13 +20,8 @@ using odds::OddsTable;
 using testsupport::RecordBuilder;
 using testsupport::sjis;
 
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kGrey = RGB(224, 224, 224);
-constexpr COLORREF kGreen = RGB(0, 128, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kMaroon = RGB(128, 0, 0);
-constexpr COLORREF kRed = RGB(255, 0, 0);
+using odds::kBlack, odds::kBlue, odds::kGreen, odds::kLightGrey, odds::kMaroon, odds::kRed,
+    odds::kWhite;
 
 // The window's two fonts as handles that are never created: the drawing
 // selects them and reads nothing of them.
@@ -187,7 +183,7 @@ public:
         text(x, y, buf);
     }
     void cell(int x, int row, int k, bool win) {
-        colours(FieldColour(k), row % 2 ? kWhite : kGrey);
+        colours(FieldColour(k), row % 2 ? kWhite : kLightGrey);
         text(x, kRowY[row - 1], FieldText(k, win));
     }
     std::vector<Op> ops;
@@ -355,7 +351,7 @@ TEST_P(PairPosition, CellOfThePairStandsThere) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->text, FieldText(k, false));
     EXPECT_EQ(t->fg, FieldColour(k));
-    EXPECT_EQ(t->bg, s.second % 2 ? kWhite : kGrey);
+    EXPECT_EQ(t->bg, s.second % 2 ? kWhite : kLightGrey);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spots, PairPosition, ::testing::ValuesIn(kSpots),
@@ -367,7 +363,7 @@ TEST(GridShading, RowTwoGreyRowThreeWhiteAcrossTheGrid) {
         for (const Op& t : Draw(kind).Texts()) {
             const bool cell = t.x == 18 || (t.x >= 81 && t.y >= 32 && t.x != 361);
             if (!cell || (t.y != 46 && t.y != 60)) continue;
-            EXPECT_EQ(t.bg, t.y == 46 ? kGrey : kWhite) << "kind " << int(kind) << " " << t;
+            EXPECT_EQ(t.bg, t.y == 46 ? kLightGrey : kWhite) << "kind " << int(kind) << " " << t;
             ++seen;
         }
         // Win cells of rows 2 and 3 plus the triangle's cells in those rows.

@@ -2,13 +2,18 @@
 // the layer's own driver.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QFile>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <utility>
 
+#include "tests/support/record_builder.h"
 #include "winplat/qt/driver.h"
 
 namespace testdrive {
@@ -57,6 +62,15 @@ inline bool DropFiles(QWidget* target, const QStringList& paths) {
     QList<QUrl> urls;
     for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
     return DropUrls(target, urls);
+}
+
+// Writes the bytes as the file `name` of the folder and drops that file on
+// the window, as a user drops a file just saved.
+inline void DropNewFile(CWnd& wnd, const QTemporaryDir& dir, const QString& name,
+                        const std::string& bytes) {
+    const QString path = dir.filePath(name);
+    ASSERT_TRUE(testsupport::WriteFile(QFile::encodeName(path).toStdString(), bytes));
+    ASSERT_TRUE(DropFiles(Widget(wnd), {path}));
 }
 
 // Runs the dialog modally with the action started inside its loop; a dialog

@@ -57,9 +57,7 @@ protected:
             for (int c = a; c <= 8; ++c) b.bracket(a, c, BracketField(a, c));
         for (int i = 1; i <= 17; ++i)
             for (int j = i + 1; j <= 18; ++j) b.quinella(i, j, QuinellaField(i, j));
-        const QString path = dir.filePath("race.odds");
-        ASSERT_TRUE(testsupport::WriteFile(QFile::encodeName(path).toStdString(), b.bytes()));
-        ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {path}));
+        ASSERT_NO_FATAL_FAILURE(testdrive::DropNewFile(dlg, dir, "race.odds", b.bytes()));
         ASSERT_EQ(dlg.m_nRaceCount, 1);
     }
 

@@ -99,10 +99,7 @@ protected:
 
 TEST_P(GridPixels, MatchThePlainDrawing) {
     const ClipCase& c = GetParam();
-    const QString path = dir.filePath("race.odds");
-    ASSERT_TRUE(
-        testsupport::WriteFile(QFile::encodeName(path).toStdString(), VariedRace().bytes()));
-    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {path}));
+    ASSERT_NO_FATAL_FAILURE(testdrive::DropNewFile(dlg, dir, "race.odds", VariedRace().bytes()));
     if (c.table == odds::OddsTable::Quinella)
         QTest::mouseClick(Control(dlg, IDC_HORSE), Qt::LeftButton);
     ASSERT_EQ(dlg.m_nShownKind, c.table);
@@ -155,16 +152,19 @@ const ClipCase kClips[] = {
 INSTANTIATE_TEST_SUITE_P(Drawings, GridPixels, ::testing::ValuesIn(kClips),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A main window made from its template, and a folder for the race dropped on it.
+class GridAtScreenScale : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dlg.Create(IDD_MAIN)); }
+
+    QTemporaryDir dir;
+    CQuilloraDlg dlg;
+};
+
 // Run at every scale the tests' environment gives (QT_SCALE_FACTOR): the
 // grid keeps one pixel of its image per device pixel.
-TEST(GridAtScreenScale, ImageHoldsDevicePixelsAndTextIsDrawnAtThem) {
-    CQuilloraDlg dlg;
-    ASSERT_TRUE(dlg.Create(IDD_MAIN));
-    QTemporaryDir dir;
-    const QString path = dir.filePath("race.odds");
-    ASSERT_TRUE(
-        testsupport::WriteFile(QFile::encodeName(path).toStdString(), VariedRace().bytes()));
-    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {path}));
+TEST_F(GridAtScreenScale, ImageHoldsDevicePixelsAndTextIsDrawnAtThem) {
+    ASSERT_NO_FATAL_FAILURE(testdrive::DropNewFile(dlg, dir, "race.odds", VariedRace().bytes()));
     QApplication::processEvents();
 
     const qreal dpr = Widget(dlg)->devicePixelRatioF();
@@ -216,15 +216,10 @@ struct Box {
 // wholly the white around it, and it begins exactly at its logical place
 // times the scale. At a whole scale its height is the scale times its
 // height at scale 1, the font's character height.
-TEST(GridAtScreenScale, BoxEdgesLieOnWholePixelsAtTheirPlaces) {
-    CQuilloraDlg dlg;
-    ASSERT_TRUE(dlg.Create(IDD_MAIN));
-    QTemporaryDir dir;
-    const QString path = dir.filePath("race.odds");
+TEST_F(GridAtScreenScale, BoxEdgesLieOnWholePixelsAtTheirPlaces) {
     // Every odds value 10.0, drawn " 10.0".
-    ASSERT_TRUE(testsupport::WriteFile(QFile::encodeName(path).toStdString(),
-                                       testsupport::RecordBuilder().bytes()));
-    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {path}));
+    ASSERT_NO_FATAL_FAILURE(
+        testdrive::DropNewFile(dlg, dir, "race.odds", testsupport::RecordBuilder().bytes()));
     QApplication::processEvents();
     const QImage img = winplat::retainedImage(dlg.m_stGrid).convertToFormat(QImage::Format_RGB32);
     const qreal dpr = img.devicePixelRatio();

@@ -603,9 +603,7 @@ TEST(MainWindowScreenshot, AfterADropOfARace) {
     testsupport::RecordBuilder r;
     r.course(4).meeting(5).day(8).race(11).date(2026, 11, 7).time(1525).created(20261106);
     r.win(1, "00023").win(2, "01234").win(3, "12345").win(5, "00105");
-    const QString path = dir.filePath("tokyo.odds");
-    ASSERT_TRUE(testsupport::WriteFile(QFile::encodeName(path).toStdString(), r.bytes()));
-    ASSERT_TRUE(testdrive::DropFiles(Widget(dlg), {path}));
+    ASSERT_NO_FATAL_FAILURE(testdrive::DropNewFile(dlg, dir, "tokyo.odds", r.bytes()));
     QDir().mkpath(QUILLORA_SHOTS_DIR);
     const QImage bracket = Widget(dlg)->grab().toImage();
     EXPECT_TRUE(bracket.save(QStringLiteral(QUILLORA_SHOTS_DIR "/main-bracket.png")));

@@ -69,22 +69,13 @@ public:
     // False, with the reason reported, when the window cannot be reached.
     bool find() {
         w_ = testdrive::Widget(dlg_);
-        if (!ServeUntil([&] {
-                return w_->windowHandle() && w_->windowHandle()->isExposed() &&
-                       QGuiApplication::focusWindow() == w_->windowHandle();
-            }))
-            return fail("never focused");
         PointerWatch pointer(w_);
-        Move({g_seat->width() + 20, g_seat->height() + 20});
-        const std::optional<QPoint> found = wayland_test::FindOrigin(
-            pointer, {g_seat->width() / 2, g_seat->height() / 2}, [](QPoint p) { Move(p); },
-            [](const std::function<bool()>& cond, int ms) { return ServeUntil(cond, ms); });
-        if (!found) return fail("pointer never over the window");
-        origin_ = *found;
-        for (int y = 4; y < w_->height() && bare_.x() < 0; y += 4)
-            for (int x = 4; x < w_->width() / 2 && bare_.x() < 0; x += 4)
-                if (!w_->childAt(QPoint(x, y)) && !w_->childAt(QPoint(x + 40, y))) bare_ = {x, y};
-        if (bare_.x() < 0) return fail("no bare spot");
+        wayland_test::DragStart start;
+        if (const char* failed = wayland_test::ReachWindow(
+                w_, pointer, {g_seat->width(), g_seat->height()}, Move, ServeUntil, start))
+            return fail(failed);
+        origin_ = start.origin;
+        bare_ = start.bare;
         return true;
     }
 

@@ -127,24 +127,13 @@ void Scenario(std::FILE* report, Source kind) {
             std::fprintf(report, "%s\n", why);
             dlg.EndDialog(-3);
         };
-        if (!ServeUntil([&] {
-                return w->windowHandle() && w->windowHandle()->isExposed() &&
-                       QGuiApplication::focusWindow() == w->windowHandle();
-            }))
-            return stop("never focused");
         PointerWatch pointer(w);
-        Move({g_seat->width() + 20, g_seat->height() + 20});
-        const std::optional<QPoint> found = wayland_test::FindOrigin(
-            pointer, {g_seat->width() / 2, g_seat->height() / 2}, [](QPoint p) { Move(p); },
-            [](const std::function<bool()>& cond, int ms) { return ServeUntil(cond, ms); });
-        if (!found) return stop("pointer never over the window");
-        const QPoint origin = *found;
-        // A bare spot of the window, away from its controls.
-        QPoint bare(-1, -1);
-        for (int y = 4; y < w->height() && bare.x() < 0; y += 4)
-            for (int x = 4; x < w->width() / 2 && bare.x() < 0; x += 4)
-                if (!w->childAt(QPoint(x, y)) && !w->childAt(QPoint(x + 40, y))) bare = {x, y};
-        if (bare.x() < 0) return stop("no bare spot");
+        wayland_test::DragStart start;
+        if (const char* failed = wayland_test::ReachWindow(
+                w, pointer, {g_seat->width(), g_seat->height()}, Move, ServeUntil, start))
+            return stop(failed);
+        const QPoint origin = start.origin;
+        const QPoint bare = start.bare;
         Move(origin + bare);
         g_seat->Xdotool({"mousedown", "1"});
         if (!ServeUntil([&] { return source.pressed() && pointer.pressed; }, 5000))

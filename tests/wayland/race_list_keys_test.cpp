@@ -92,10 +92,7 @@ void Scenario(std::FILE* report, const std::vector<std::string>& inList) {
     WatchedDlg dlg;
     QTimer::singleShot(0, [&] {
         QWidget* w = testdrive::Widget(dlg);
-        if (!ServeUntil([&] {
-                return w->windowHandle() && w->windowHandle()->isExposed() &&
-                       QGuiApplication::focusWindow() == w->windowHandle();
-            })) {
+        if (!ServeUntil([&] { return wayland_test::ShownAndFocused(w); })) {
             std::fprintf(report, "never focused\n");
             dlg.EndDialog(-3);
             return;
@@ -108,9 +105,8 @@ void Scenario(std::FILE* report, const std::vector<std::string>& inList) {
         const auto move = [](QPoint p) {
             g_seat->Xdotool({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
         };
-        move({g_seat->width() + 20, g_seat->height() + 20});
-        const std::optional<QPoint> found = wayland_test::FindOrigin(
-            pointer, {g_seat->width() / 2, g_seat->height() / 2}, move,
+        const std::optional<QPoint> found = wayland_test::FindOriginFromOff(
+            pointer, {g_seat->width(), g_seat->height()}, move,
             [](const std::function<bool()>& cond, int ms) { return ServeUntil(cond, ms); });
         if (!found) {
             std::fprintf(report, "pointer never over the window\n");

@@ -66,17 +66,22 @@ constexpr Kind kBuiltFor = Kind::QUILLORA_WAYLAND_COMPOSITOR;
 constexpr Kind kBuiltFor = Kind::Weston;
 #endif
 
+// Each compositor's program, by which it is looked for on the PATH and named
+// in what a test says.
+struct KindName {
+    Kind kind;
+    const char* name;
+};
+constexpr KindName kKindNames[] = {
+    {Kind::Weston, "weston"},
+    {Kind::Mutter, "mutter"},
+    {Kind::KWin, "kwin_wayland"},
+    {Kind::Sway, "sway"},
+};
+
 inline const char* NameOf(Kind k) {
-    switch (k) {
-        case Kind::Weston:
-            return "weston";
-        case Kind::Mutter:
-            return "mutter";
-        case Kind::KWin:
-            return "kwin_wayland";
-        case Kind::Sway:
-            return "sway";
-    }
+    for (const KindName& row : kKindNames)
+        if (row.kind == k) return row.name;
     return "?";
 }
 

@@ -76,4 +76,53 @@ inline std::optional<QPoint> FindOrigin(
     return std::nullopt;
 }
 
+// Whether the window is shown and has the keyboard's focus, as a seat gives a
+// new window before it hears the pointer.
+inline bool ShownAndFocused(QWidget* w) {
+    return w->windowHandle() && w->windowHandle()->isExposed() &&
+           QGuiApplication::focusWindow() == w->windowHandle();
+}
+
+// FindOrigin from the middle of an output of the size given, the pointer
+// first put off the output so that it then enters the window.
+inline std::optional<QPoint> FindOriginFromOff(
+    PointerWatch& pointer, QSize output, const std::function<void(QPoint)>& move,
+    const std::function<bool(const std::function<bool()>&, int)>& serve) {
+    move({output.width() + 20, output.height() + 20});
+    return FindOrigin(pointer, {output.width() / 2, output.height() / 2}, move, serve);
+}
+
+// A bare spot of the window's left half, away from its controls, where a
+// press starts a drag of the test's own; (-1, -1) when there is none.
+inline QPoint BareSpot(const QWidget* w) {
+    for (int y = 4; y < w->height(); y += 4)
+        for (int x = 4; x < w->width() / 2; x += 4)
+            if (!w->childAt(QPoint(x, y)) && !w->childAt(QPoint(x + 40, y))) return {x, y};
+    return {-1, -1};
+}
+
+// Where a drag of the test's own starts: the window's origin on the X screen
+// and a bare spot of it.
+struct DragStart {
+    QPoint origin;
+    QPoint bare;
+};
+
+// Reaches the window with the seat's pointer: waits until it is shown and
+// focused, then finds its origin and a bare spot (move and serve as for
+// FindOrigin). nullptr when all went well, else what failed, as a case
+// reports it.
+inline const char* ReachWindow(QWidget* w, PointerWatch& pointer, QSize output,
+                               const std::function<void(QPoint)>& move,
+                               const std::function<bool(const std::function<bool()>&, int)>& serve,
+                               DragStart& start) {
+    if (!serve([&] { return ShownAndFocused(w); }, 10000)) return "never focused";
+    const std::optional<QPoint> found = FindOriginFromOff(pointer, output, move, serve);
+    if (!found) return "pointer never over the window";
+    start.origin = *found;
+    start.bare = BareSpot(w);
+    if (start.bare.x() < 0) return "no bare spot";
+    return nullptr;
+}
+
 }  // namespace wayland_test
