@@ -206,18 +206,10 @@ QImage HeatMap(const RaceHistory& race, odds::OddsTable table, double threshold)
     };
 
     p.setFont(ChartFont(11, true));
-    for (int c = 0; c < columns; ++c) {
-        const QRectF r(left + c * cw, top - 20, cw - 1, 18);
-        p.fillRect(r, Qt::black);
-        p.setPen(Qt::white);
-        p.drawText(r, Qt::AlignCenter, QString::number(c + 1));
-    }
-    for (int r = 0; r < rows; ++r) {
-        const QRectF box(left - 30, top + r * ch, 28, ch - 1);
-        p.fillRect(box, Qt::black);
-        p.setPen(Qt::white);
-        p.drawText(box, Qt::AlignCenter, QString::number(r + firstRow));
-    }
+    for (int c = 0; c < columns; ++c)
+        DrawHeading(p, QRectF(left + c * cw, top - 20, cw - 1, 18), c + 1);
+    for (int r = 0; r < rows; ++r)
+        DrawHeading(p, QRectF(left - 30, top + r * ch, 28, ch - 1), r + firstRow);
 
     for (const Line& line : race.Lines(table, threshold)) {
         const Box box = h.Cell(line.first, line.second);

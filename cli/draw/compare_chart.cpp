@@ -48,13 +48,8 @@ QImage Draw(const Race& race) {
     const double left = 90, top = 84, cw = 96, ch = 46;
     p.setFont(ChartFont(12, true));
     for (int k = 0; k < n; ++k) {
-        const QRectF head(left + k * cw, top - 22, cw - 2, 20);
-        p.fillRect(head, Qt::black);
-        p.setPen(Qt::white);
-        p.drawText(head, Qt::AlignCenter, QString::number(k + 1));
-        const QRectF side(left - 34, top + k * ch, 32, ch - 2);
-        p.fillRect(side, Qt::black);
-        p.drawText(side, Qt::AlignCenter, QString::number(k + 1));
+        DrawHeading(p, QRectF(left + k * cw, top - 22, cw - 2, 20), k + 1);
+        DrawHeading(p, QRectF(left - 34, top + k * ch, 32, ch - 2), k + 1);
     }
     // The viewer's triangle: bracket a's column, bracket b's row.
     for (const BracketAgainstQuinella& b : rows) {

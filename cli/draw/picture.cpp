@@ -35,6 +35,12 @@ void DrawTitles(QPainter& p, int width, const QString& title, const QString& sub
     p.drawText(QRectF(0, 34, width, 18), Qt::AlignHCenter | Qt::AlignVCenter, subtitle);
 }
 
+void DrawHeading(QPainter& p, const QRectF& box, int number) {
+    p.fillRect(box, Qt::black);
+    p.setPen(Qt::white);
+    p.drawText(box, Qt::AlignCenter, QString::number(number));
+}
+
 bool SavePicture(const QImage& image, const std::string& path, std::string& why) {
     QByteArray png;
     QBuffer buffer(&png);

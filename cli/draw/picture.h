@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QRectF>
 #include <QString>
 #include <functional>
 #include <string>
@@ -20,6 +21,9 @@ QImage BlankPicture(int width, int height);
 // A picture's title across its top, and below it, smaller and in grey, what
 // it shows.
 void DrawTitles(QPainter& p, int width, const QString& title, const QString& subtitle);
+
+// A row's or column's number, white on black, as the viewer heads its grid.
+void DrawHeading(QPainter& p, const QRectF& box, int number);
 
 // Writes the picture as PNG to path (file-system bytes; "-" standard
 // output); false with why when it could not, a full disk included.

@@ -120,32 +120,33 @@ std::string ApplyDate(Request& r, std::string_view v) {
     return {};
 }
 
-std::string ApplyNumber(Request& r, std::string_view v) {
+namespace {
+
+// A race number, a meeting or a day of the meeting: 1 to 99.
+std::string ApplyCount99(std::string_view v, std::optional<int>& into, const std::string& wrong) {
     const std::optional<int> n = Number(v, 1, 99);
-    if (!n)
-        return Arg(L10n::tr("--number: %1 is no race number: give one from 1, as 11 for the 11th "
-                            "race"),
-                   {Quoted(v)});
-    r.select.number = *n;
+    if (!n) return Arg(wrong, {Quoted(v)});
+    into = *n;
     return {};
+}
+
+}  // namespace
+
+std::string ApplyNumber(Request& r, std::string_view v) {
+    return ApplyCount99(
+        v, r.select.number,
+        L10n::tr("--number: %1 is no race number: give one from 1, as 11 for the 11th race"));
 }
 
 std::string ApplyMeeting(Request& r, std::string_view v) {
-    const std::optional<int> n = Number(v, 1, 99);
-    if (!n)
-        return Arg(L10n::tr("--meeting: %1 is no meeting: give its number, as 5 for 5回"),
-                   {Quoted(v)});
-    r.select.meeting = *n;
-    return {};
+    return ApplyCount99(v, r.select.meeting,
+                        L10n::tr("--meeting: %1 is no meeting: give its number, as 5 for 5回"));
 }
 
 std::string ApplyDay(Request& r, std::string_view v) {
-    const std::optional<int> n = Number(v, 1, 99);
-    if (!n)
-        return Arg(L10n::tr("--day: %1 is no day of the meeting: give its number, as 3 for 3日"),
-                   {Quoted(v)});
-    r.select.day = *n;
-    return {};
+    return ApplyCount99(
+        v, r.select.day,
+        L10n::tr("--day: %1 is no day of the meeting: give its number, as 3 for 3日"));
 }
 
 // --race and the race's key choose in two ways: one of them.

@@ -49,18 +49,4 @@ const char* ColourName(COLORREF colour) {
     }
 }
 
-const char* MarkerMeaning(odds::OddsMarker marker) {
-    switch (marker) {
-        case odds::OddsMarker::Capped:
-            return "capped: longer than the field holds";
-        case odds::OddsMarker::Scratched:
-            return "scratched";
-        case odds::OddsMarker::Void:
-            return "no such runner or pair";
-        case odds::OddsMarker::None:
-            break;
-    }
-    return "";
-}
-
 }  // namespace qodds

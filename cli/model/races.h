@@ -40,7 +40,5 @@ std::vector<Cell> TableCells(const odds::RaceRecord& record, odds::OddsTable tab
 
 // "black", "blue", "green", "maroon" or "red".
 const char* ColourName(COLORREF colour);
-// What a marker stands for, in words; empty for none.
-const char* MarkerMeaning(odds::OddsMarker marker);
 
 }  // namespace qodds

@@ -1,5 +1,6 @@
 // The data formats of list, show, rank and diff: JSON, JSON Lines and long
 // CSV, one race at a time.
+#include "cli/l10n/l10n.h"
 #include "cli/print/alerts.h"
 #include "cli/print/csv.h"
 #include "cli/print/fields.h"
@@ -92,13 +93,13 @@ const char* StateKey(CellState s) {
 const char* StateMeaning(CellState s) {
     switch (s) {
         case CellState::NoOdds:
-            return "no odds above 0";
+            return QT_TRANSLATE_NOOP("L10n", "no odds above 0");
         case CellState::Capped:
+            return QT_TRANSLATE_NOOP("L10n", "capped: longer than the field holds");
         case CellState::Scratched:
+            return QT_TRANSLATE_NOOP("L10n", "scratched");
         case CellState::Void:
-            return MarkerMeaning(s == CellState::Capped      ? odds::OddsMarker::Capped
-                                 : s == CellState::Scratched ? odds::OddsMarker::Scratched
-                                                             : odds::OddsMarker::Void);
+            return QT_TRANSLATE_NOOP("L10n", "no such runner or pair");
         case CellState::Odds:
             break;
     }

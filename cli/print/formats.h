@@ -14,7 +14,9 @@
 namespace qodds {
 
 // A cell's state as data: "odds", "no_odds", "capped", "scratched", "void";
-// and in words, for the rank's cells without odds.
+// and in words, for the rank's cells without odds (English, for the data
+// formats; a text marked for translation, which the text format shows in
+// the user's language).
 const char* StateKey(CellState s);
 const char* StateMeaning(CellState s);
 

@@ -48,7 +48,8 @@ std::vector<Row> RowsOf(const ReportView& v) {
 
 }  // namespace
 
-const char kReportCsvHeader[] = "rule,table,flagged,won,unpriced,hit_pct,staked,returned,return_pct";
+const char kReportCsvHeader[] =
+    "rule,table,flagged,won,unpriced,hit_pct,staked,returned,return_pct";
 
 void ReportText(Out& out, const ReportView& v) {
     const struct Report& r = *v.report;

@@ -63,21 +63,10 @@ std::string TableTitle(odds::OddsTable table) {
 
 namespace {
 
-// Why a cell has no odds.
+// Why a cell has no odds, in the user's language.
 std::string NoOddsText(CellState s) {
-    switch (s) {
-        case CellState::NoOdds:
-            return L10n::tr("no odds above 0");
-        case CellState::Capped:
-            return L10n::tr("capped: longer than the field holds");
-        case CellState::Scratched:
-            return L10n::tr("scratched");
-        case CellState::Void:
-            return L10n::tr("no such runner or pair");
-        case CellState::Odds:
-            break;
-    }
-    return {};
+    const char* meaning = StateMeaning(s);
+    return *meaning ? L10n::tr(meaning) : std::string();
 }
 
 // What a cell became, where its state changed between OLD and NEW.
