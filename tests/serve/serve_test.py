@@ -654,12 +654,17 @@ class PostgresLive(Tmp):
     ONLY_NOTICES = Live.ONLY_NOTICES
     check_live = Live.check_live
 
-    def test_postgres_by_notify(self):
+    def database(self, name):
+        """A database of its own on the test's server, with the day's first snapshots."""
         if "skip" in PG:
             self.skipTest(PG["skip"])
-        psql("postgres", "CREATE DATABASE serve_live")
-        url = "postgresql:///serve_live?host=%s&user=postgres" % PG["top"]
+        psql("postgres", "CREATE DATABASE " + name)
+        url = "postgresql:///%s?host=%s&user=postgres" % (name, PG["top"])
         self.assertEqual(run("store", "--db", url, *NAKAYAMA[:3])[0], 0)
+        return url
+
+    def test_postgres_by_notify(self):
+        url = self.database("serve_live")
 
         def store(f):
             # As a watch on another machine does: store, then NOTIFY.
@@ -668,11 +673,7 @@ class PostgresLive(Tmp):
         self.check_live(url, store, False)
 
     def test_postgres_by_a_watch_in_another_process(self):
-        if "skip" in PG:
-            self.skipTest(PG["skip"])
-        psql("postgres", "CREATE DATABASE serve_watch")
-        url = "postgresql:///serve_watch?host=%s&user=postgres" % PG["top"]
-        self.assertEqual(run("store", "--db", url, *NAKAYAMA[:3])[0], 0)
+        url = self.database("serve_watch")
         folder = self.path("in")
         os.mkdir(folder)
 
