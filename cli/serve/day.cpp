@@ -83,6 +83,32 @@ Request JsonOf(const Request& given) {
     return r;
 }
 
+// A document of races as list and show write it: each race's data, put by
+// data, inside the document's races.
+template <class Fn>
+std::string RacesDocument(const Request& r, const std::string& csvHeader, Fn data) {
+    return Collect([&] {
+        Out out(ToSink);
+        RaceDocument doc(r, out);
+        doc.Open();
+        doc.Races("races", csvHeader);
+        data(doc);
+        doc.EndRaces();
+        doc.Close();
+        out.Finish();
+    });
+}
+
+// An event's first fields: what it tells, and the race it is of, by its
+// index and key, with its label.
+void BeginEvent(JsonWriter& j, const char* event, long long index, const RaceFields& f) {
+    j.BeginObject();
+    j.Key("event").String(event);
+    j.Key("index").Int(index);
+    PutRaceKeyJson(j, f);
+    j.Key("label").String(Utf8(f.label));
+}
+
 }  // namespace
 
 RaceDate DateOf(const RaceKey& k) { return k.year * 10000 + k.month * 100 + k.dayOfMonth; }
@@ -142,11 +168,7 @@ std::vector<std::string> Day::Add(const std::vector<StoredRow>& rows) {
         const RaceFields f = ReadRaceFields(row.record);
         std::string s;
         JsonWriter j(s, false);
-        j.BeginObject();
-        j.Key("event").String("stored");
-        j.Key("index").Int(held.index);
-        PutRaceKeyJson(j, f);
-        j.Key("label").String(Utf8(f.label));
+        BeginEvent(j, "stored", held.index, f);
         j.Key("odds_kind").String(OddsKindKey(f.oddsKind));
         PutTime(j, "announced", f.announced);
         j.Key("file").String(ShownFile(row.source.file));
@@ -167,7 +189,9 @@ std::vector<std::string> Day::AddAlerts(const std::vector<StoredAlert>& alerts) 
     if (alerts.empty()) return events;
     std::unique_lock lock(mutex_);
     for (const StoredAlert& a : alerts) {
-        const auto id = std::make_tuple(a.after, a.before, int(a.table), a.first, a.second);
+        const Alert& kept = a.kept;
+        const auto id =
+            std::make_tuple(a.after, a.before, int(kept.table), kept.first, kept.second);
         if (given_.count(id)) continue;
         const auto after = byId_.find(a.after), before = byId_.find(a.before);
         if (after == byId_.end() || before == byId_.end()) continue;
@@ -178,34 +202,18 @@ std::vector<std::string> Day::AddAlerts(const std::vector<StoredAlert>& alerts) 
         // so that the event has every field of the watch's own line; the
         // rules are those the watch found met.
         AlertRules measure;
-        measure.tables = {a.table};
-        Alert alert;
-        bool found = false;
+        measure.tables = {kept.table};
+        // When it cannot be measured again, the figures the watch kept.
+        Alert alert = kept;
         for (const Alert& m : MovesBetween(was.record, now.record, measure))
-            if (m.first == a.first && m.second == a.second) {
-                alert = m;
-                found = true;
-            }
-        if (!found) {
-            alert.table = a.table;
-            alert.first = a.first;
-            alert.second = a.second;
-            alert.oddsBefore = a.oddsBefore;
-            alert.oddsNow = a.oddsNow;
-            alert.changePct = a.changePct;
-            alert.sharePoints = a.sharePoints;
-        }
+            if (m.first == kept.first && m.second == kept.second) alert = m;
         alert.rules = RulesOfText(a.rules);
         const RaceFields fb = ReadRaceFields(was.record), fn = ReadRaceFields(now.record);
         std::string s;
         JsonWriter j(s, false);
-        j.BeginObject();
-        j.Key("event").String("alert");
-        j.Key("index").Int(held.index);
-        PutRaceKeyJson(j, fn);
-        j.Key("label").String(Utf8(fn.label));
-        j.Key("table").String(TableKey(a.table));
-        PutWhoJson(j, a.first, a.table == odds::OddsTable::Win ? 0 : a.second);
+        BeginEvent(j, "alert", held.index, fn);
+        j.Key("table").String(TableKey(kept.table));
+        PutWhoJson(j, kept.first, kept.table == odds::OddsTable::Win ? 0 : kept.second);
         PutAlertJson(j, alert);
         PutTime(j, "announced_before", fb.announced);
         PutTime(j, "announced", fn.announced);
@@ -251,6 +259,15 @@ RaceDate Day::DayOf(std::optional<RaceDate> date) const {
     return latest;
 }
 
+std::vector<const Day::Held*> Day::HeldOn(RaceDate day) const {
+    std::vector<const Held*> held;
+    for (const auto& [key, h] : races_)
+        if (h.date == day) held.push_back(&h);
+    std::sort(held.begin(), held.end(),
+              [](const Held* a, const Held* b) { return a->index < b->index; });
+    return held;
+}
+
 std::string Day::DatesJson() const {
     const std::vector<RaceDate> dates = Dates();
     const auto iso = [](RaceDate d) {
@@ -273,12 +290,7 @@ std::string Day::DatesJson() const {
 
 std::string Day::RacesJson(std::optional<RaceDate> date) const {
     std::shared_lock lock(mutex_);
-    const RaceDate day = DayOf(date);
-    std::vector<const Held*> held;
-    for (const auto& [key, h] : races_)
-        if (h.date == day) held.push_back(&h);
-    std::sort(held.begin(), held.end(),
-              [](const Held* a, const Held* b) { return a->index < b->index; });
+    const std::vector<const Held*> held = HeldOn(DayOf(date));
     std::vector<RaceFields> fields;
     for (const Held* h : held) fields.push_back(ReadRaceFields(h->rows[h->latest].record));
     std::vector<std::size_t> order(held.size());
@@ -286,19 +298,11 @@ std::string Day::RacesJson(std::optional<RaceDate> date) const {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return winplat::ListTextLess(fields[a].label, fields[b].label);
     });
-    const Request r = JsonOf(request_.threshold);
-    return Collect([&] {
-        Out out(ToSink);
-        RaceDocument doc(r, out);
-        doc.Open();
-        doc.Races("races", ListCsvHeader());
+    return RacesDocument(JsonOf(request_.threshold), ListCsvHeader(), [&](RaceDocument& doc) {
         for (std::size_t k : order) {
             const StoredRow& latest = held[k]->rows[held[k]->latest];
             ListData(doc, MakeRace(latest.record, int(held[k]->index), latest.source, false));
         }
-        doc.EndRaces();
-        doc.Close();
-        out.Finish();
     });
 }
 
@@ -323,17 +327,9 @@ std::optional<std::string> Day::ShowJson(long long race) const {
     if (key == byIndex_.end()) return std::nullopt;
     const Held& held = races_.at(key->second);
     const StoredRow& latest = held.rows[held.latest];
-    const Request r = JsonOf(request_.threshold);
-    return Collect([&] {
-        Out out(ToSink);
-        RaceDocument doc(r, out);
-        doc.Open();
-        doc.Races("races", ShowCsvHeader());
+    return RacesDocument(JsonOf(request_.threshold), ShowCsvHeader(), [&](RaceDocument& doc) {
         ShowData(doc, MakeRace(latest.record, int(held.index), latest.source), std::nullopt,
                  PayoutRates{});
-        doc.EndRaces();
-        doc.Close();
-        out.Finish();
     });
 }
 
@@ -370,13 +366,7 @@ std::string Day::MoversJson(std::optional<RaceDate> date) const {
     std::vector<RaceHistory> races;
     {
         std::shared_lock lock(mutex_);
-        const RaceDate day = DayOf(date);
-        std::vector<const Held*> held;
-        for (const auto& [key, h] : races_)
-            if (h.date == day) held.push_back(&h);
-        std::sort(held.begin(), held.end(),
-                  [](const Held* a, const Held* b) { return a->index < b->index; });
-        for (const Held* h : held) races.push_back(*HistoryOf(*h));
+        for (const Held* h : HeldOn(DayOf(date))) races.push_back(*HistoryOf(*h));
     }
     // As movers makes its board of the same races.
     const MoversBoard board = FindMovers(races, rules_, request_.since);

@@ -33,10 +33,10 @@ struct StoredRow {
 // between, the horse or pair, the rules it met, when it was given.
 struct StoredAlert {
     long long after = 0, before = 0;
-    odds::OddsTable table = odds::OddsTable::Win;
-    int first = 0, second = 0;
+    // Its table, horse or pair, and the figures the watch kept: the odds
+    // before and now, their change and the share's points.
+    Alert kept;
     std::string rules;  // their keys, comma-joined
-    double oddsBefore = 0, oddsNow = 0, changePct = 0, sharePoints = 0;
     std::string givenAt;
 };
 
@@ -102,6 +102,8 @@ private:
     };
     std::shared_ptr<const RaceHistory> HistoryOf(const Held& held) const;
     RaceDate DayOf(std::optional<RaceDate> date) const;
+    // The races of the day, in the order read; under the lock.
+    std::vector<const Held*> HeldOn(RaceDate day) const;
 
     Request request_;
     AlertRules rules_;

@@ -117,14 +117,14 @@ public:
             StoredAlert a;
             a.after = sqlite3_column_int64(alerts_, 0);
             a.before = sqlite3_column_int64(alerts_, 1);
-            a.table = *table;
-            a.first = sqlite3_column_int(alerts_, 3);
-            a.second = sqlite3_column_int(alerts_, 4);
+            a.kept.table = *table;
+            a.kept.first = sqlite3_column_int(alerts_, 3);
+            a.kept.second = sqlite3_column_int(alerts_, 4);
             a.rules = text(5);
-            a.oddsBefore = sqlite3_column_double(alerts_, 6);
-            a.oddsNow = sqlite3_column_double(alerts_, 7);
-            a.changePct = sqlite3_column_double(alerts_, 8);
-            a.sharePoints = sqlite3_column_double(alerts_, 9);
+            a.kept.oddsBefore = sqlite3_column_double(alerts_, 6);
+            a.kept.oddsNow = sqlite3_column_double(alerts_, 7);
+            a.kept.changePct = sqlite3_column_double(alerts_, 8);
+            a.kept.sharePoints = sqlite3_column_double(alerts_, 9);
             a.givenAt = text(10);
             alerts.push_back(std::move(a));
         }
@@ -247,14 +247,14 @@ public:
             StoredAlert a;
             a.after = std::atoll(PQgetvalue(r, k, 0));
             a.before = std::atoll(PQgetvalue(r, k, 1));
-            a.table = *table;
-            a.first = std::atoi(PQgetvalue(r, k, 3));
-            a.second = std::atoi(PQgetvalue(r, k, 4));
+            a.kept.table = *table;
+            a.kept.first = std::atoi(PQgetvalue(r, k, 3));
+            a.kept.second = std::atoi(PQgetvalue(r, k, 4));
             a.rules = PQgetvalue(r, k, 5);
-            a.oddsBefore = std::atof(PQgetvalue(r, k, 6));
-            a.oddsNow = std::atof(PQgetvalue(r, k, 7));
-            a.changePct = std::atof(PQgetvalue(r, k, 8));
-            a.sharePoints = std::atof(PQgetvalue(r, k, 9));
+            a.kept.oddsBefore = std::atof(PQgetvalue(r, k, 6));
+            a.kept.oddsNow = std::atof(PQgetvalue(r, k, 7));
+            a.kept.changePct = std::atof(PQgetvalue(r, k, 8));
+            a.kept.sharePoints = std::atof(PQgetvalue(r, k, 9));
             a.givenAt = PQgetvalue(r, k, 10);
             alerts.push_back(std::move(a));
         }

@@ -1,7 +1,8 @@
 """quillora-odds serve: the endpoints against the command line's JSON for the
-same data, the page live as snapshots are stored (by inotify on a real SQLite
-file, by LISTEN/NOTIFY on a PostgreSQL server the test starts itself), and the
-server's answers to hostile requests, with real sockets on loopback.
+same data, and the page live as snapshots are stored (by inotify on a real
+SQLite file, by LISTEN/NOTIFY on a PostgreSQL server the test starts
+itself), with real sockets on loopback. Its answers to hostile requests are
+serve_guards_test.py's.
 
 usage: serve_test.py TOOL SOURCE_DIR ODDSGEN
 """
@@ -10,169 +11,14 @@ import json
 import os
 import pwd
 import re
-import resource
-import select
 import shutil
 import signal
-import socket
 import sqlite3
 import subprocess
-import sys
 import tempfile
-import time
 import unittest
 
-TOOL, SRC, ODDSGEN = sys.argv[1:4]
-del sys.argv[1:4]
-SAMPLES = os.path.join(SRC, "samples")
-NAKAYAMA = sorted(glob.glob(os.path.join(SAMPLES, "nakayama-20261114-*.odds")))
-# Long enough for a loaded machine; each wait ends as soon as its condition holds.
-PATIENCE = 60
-
-
-def run(*args, env=None):
-    p = subprocess.run([TOOL, *args], capture_output=True, timeout=120,
-                       env=dict(os.environ, LANG="C", LC_ALL="C", **(env or {})))
-    return p.returncode, p.stdout.decode(), p.stderr.decode()
-
-
-def wait_for(what, condition, patience=PATIENCE):
-    deadline = time.monotonic() + patience
-    while True:
-        got = condition()
-        if got:
-            return got
-        if time.monotonic() > deadline:
-            raise AssertionError("waited %ds for %s" % (patience, what))
-        time.sleep(0.02)
-
-
-class Served:
-    """A serve process, its address read from the line it prints."""
-
-    def __init__(self, *args, env=None):
-        self.p = subprocess.Popen([TOOL, "serve", *args], stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE,
-                                  env=dict(os.environ, LANG="C", LC_ALL="C", **(env or {})))
-        line = self.p.stdout.readline().decode().strip()
-        m = re.match(r"http://([^/]+):(\d+)/", line)
-        if not m:
-            self.p.kill()
-            self.p.wait()
-            raise AssertionError("serve printed no address but %r: %s"
-                                 % (line, self.p.stderr.read().decode()))
-        self.url = line
-        self.host, self.port = m.group(1).strip("[]"), int(m.group(2))
-
-    def stop(self):
-        if self.p.poll() is None:
-            self.p.send_signal(signal.SIGTERM)
-        try:
-            self.p.wait(timeout=PATIENCE)
-        except subprocess.TimeoutExpired:
-            self.p.kill()
-            self.p.wait()
-            raise AssertionError("serve did not stop on SIGTERM")
-        err = self.p.stderr.read().decode()
-        self.p.stdout.close()
-        self.p.stderr.close()
-        return self.p.returncode, err
-
-
-def request(port, raw, host="127.0.0.1", timeout=PATIENCE):
-    """Sends raw bytes and returns (status, headers, body) of the answer."""
-    with socket.create_connection((host, port), timeout=timeout) as s:
-        s.sendall(raw)
-        data = b""
-        while True:
-            chunk = s.recv(65536)
-            if not chunk:
-                break
-            data += chunk
-            head, sep, rest = data.partition(b"\r\n\r\n")
-            if sep:
-                m = re.search(rb"(?i)content-length: *(\d+)", head)
-                if m and len(rest) >= int(m.group(1)):
-                    break
-    head, _, body = data.partition(b"\r\n\r\n")
-    lines = head.decode("latin-1").split("\r\n")
-    status = int(lines[0].split()[1]) if lines and lines[0] else 0
-    headers = {}
-    for l in lines[1:]:
-        k, _, v = l.partition(":")
-        headers[k.strip().lower()] = v.strip()
-    return status, headers, body
-
-
-def get(port, path, host=None, headers=(), method="GET"):
-    h = "".join("%s: %s\r\n" % kv for kv in headers)
-    raw = ("%s %s HTTP/1.1\r\nHost: %s\r\n%sConnection: close\r\n\r\n"
-           % (method, path, "127.0.0.1:%d" % port if host is None else host, h)).encode()
-    return request(port, raw)
-
-
-class Events:
-    """A client of the event stream that reads as the events come."""
-
-    def __init__(self, port, headers=""):
-        self.s = socket.create_connection(("127.0.0.1", port), timeout=PATIENCE)
-        self.s.sendall(("GET /api/events HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n%s\r\n"
-                        % (port, headers)).encode())
-        self.buf = b""
-        self.wait_for(lambda: b": live" in self.buf, "the stream to open")
-
-    def pump(self, timeout=0.05):
-        r, _, _ = select.select([self.s], [], [], timeout)
-        if r:
-            chunk = self.s.recv(65536)
-            if not chunk:
-                raise EOFError
-            self.buf += chunk
-
-    def wait_for(self, condition, what):
-        deadline = time.monotonic() + PATIENCE
-        while not condition():
-            if time.monotonic() > deadline:
-                raise AssertionError("waited for " + what)
-            self.pump()
-
-    def events(self):
-        found = []
-        # Whole events only: the last may still be arriving.
-        for block in self.buf.rpartition(b"\n\n")[0].split(b"\n\n"):
-            kind = re.search(rb"^event: (\w+)$", block, re.M)
-            data = re.search(rb"^data: (.*)$", block, re.M)
-            if kind and data:
-                found.append((kind.group(1).decode(), json.loads(data.group(1))))
-        return found
-
-    def close(self):
-        self.s.close()
-
-
-class Tmp(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.served = []
-
-    def tearDown(self):
-        for s in self.served:
-            s.stop()
-        self.tmp.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.tmp.name, name)
-
-    def serve(self, *args, env=None):
-        s = Served(*args, env=env)
-        self.served.append(s)
-        return s
-
-    def json(self, s, path):
-        status, headers, body = get(s.port, path)
-        self.assertEqual(status, 200, body)
-        self.assertTrue(headers["content-type"].startswith("application/json"), headers)
-        return json.loads(body)
+from serve_harness import NAKAYAMA, ODDSGEN, Events, Tmp, get, run, wait_for
 
 
 class Endpoints(Tmp):
@@ -469,137 +315,6 @@ class Live(Tmp):
         self.assertEqual(err.count("later.sqlite"), 1, err)
 
 
-class Guards(Tmp):
-    def setUp(self):
-        super().setUp()
-        self.db = self.path("day.sqlite")
-        run("store", "--db", self.db, *NAKAYAMA[:2])
-
-    def test_hosts_methods_and_paths(self):
-        s = self.serve("--db", self.db)
-        p = s.port
-        cases = [
-            ("GET", "/api/races", "127.0.0.1:%d" % p, 200),
-            ("GET", "/api/races", "localhost:%d" % p, 200),
-            ("GET", "/api/races", "LOCALHOST:%d" % p, 200),
-            ("HEAD", "/", "127.0.0.1:%d" % p, 200),
-            # DNS rebinding: another site's name, or the right name at another port.
-            ("GET", "/api/races", "evil.example:%d" % p, 421),
-            ("GET", "/api/races", "evil.example", 421),
-            ("GET", "/api/races", "127.0.0.1:%d" % (p + 1), 421),
-            ("GET", "/api/races", "", 421),
-            ("POST", "/api/races", "127.0.0.1:%d" % p, 405),
-            ("PUT", "/", "127.0.0.1:%d" % p, 405),
-            ("DELETE", "/api/races", "127.0.0.1:%d" % p, 405),
-            ("OPTIONS", "/", "127.0.0.1:%d" % p, 405),
-            ("GET", "/../../../etc/passwd", "127.0.0.1:%d" % p, 400),
-            ("GET", "/%2e%2e/%2e%2e/etc/passwd", "127.0.0.1:%d" % p, 400),
-            ("GET", "/page.js/../../etc/passwd", "127.0.0.1:%d" % p, 400),
-            ("GET", "/etc/passwd", "127.0.0.1:%d" % p, 404),
-        ]
-        for method, path, host, status in cases:
-            with self.subTest(method=method, path=path, host=host):
-                got, headers, body = get(p, path, host=host, method=method)
-                self.assertEqual(got, status, body[:200])
-                self.assertNotIn(b"root:", body)
-                self.assertNotIn("access-control-allow-origin", headers)
-                if status == 405:
-                    self.assertEqual(headers["allow"], "GET, HEAD")
-
-    def test_over_long_requests_are_refused_and_others_answered(self):
-        s = self.serve("--db", self.db)
-        p = s.port
-        long_path = "/api/races?" + "a" * 20000
-        self.assertIn(get(p, long_path)[0], (400, 414))
-        status, _, _ = request(p, ("GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nX: %s\r\n\r\n"
-                                   % (p, "b" * 200000)).encode())
-        self.assertIn(status, (0, 400, 431))
-        # A body, which nothing here takes, larger than the bound.
-        status, _, _ = request(p, ("POST / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Length: "
-                                   "100000000\r\n\r\n" % p).encode() + b"x" * 65536)
-        self.assertIn(status, (0, 405, 413))
-        self.assertEqual(get(p, "/api/status")[0], 200)
-
-    def test_idle_connections_and_a_reader_that_never_reads_hold_nobody(self):
-        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-        if hard < 2200:
-            self.skipTest("the descriptor limit (%d) is below 2,200" % hard)
-        resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, 2200), hard))
-        s = self.serve("--db", self.db)
-        p = s.port
-        # A client of the stream that never reads, its window kept small.
-        stuck = socket.socket()
-        stuck.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-        stuck.connect(("127.0.0.1", p))
-        stuck.sendall(("GET /api/events HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % p).encode())
-        reader = Events(p)
-        idle = []
-        try:
-            for _ in range(1000):
-                c = socket.socket()
-                c.settimeout(PATIENCE)
-                c.connect(("127.0.0.1", p))
-                idle.append(c)
-            # Others are answered while the thousand say nothing.
-            started = time.monotonic()
-            self.assertEqual(get(p, "/api/status")[0], 200)
-            self.assertEqual(get(p, "/api/races")[0], 200)
-            answered = time.monotonic() - started
-            # Many snapshots stored: far more events than the stuck client
-            # takes in; the reader gets every one.
-            many = self.path("many")
-            subprocess.run([ODDSGEN, "--course", "6", "--date", "20261115", "--meeting", "5",
-                            "--day", "4", "--seed", "7", "--snapshots", "96", "--every", "5",
-                            "--from", "0700", "-o", os.path.join(many + "-{time}.odds")],
-                           check=True)
-            files = sorted(glob.glob(many + "-*.odds"))
-            self.assertEqual(run("store", "--db", self.db, *files)[0], 0)
-            reader.wait_for(lambda: sum(1 for k, _ in reader.events() if k == "stored")
-                            == 12 * len(files), "every snapshot's event")
-            self.assertEqual(get(p, "/api/status")[0], 200)
-        finally:
-            for c in idle:
-                c.close()
-            reader.close()
-        stuck.close()
-        self.assertLess(answered, PATIENCE)
-
-    def test_open_to_the_network_says_so_and_the_token_guards_every_request(self):
-        s = self.serve("--db", self.db, "--listen", "0.0.0.0:0", "--token", "s3cret-token")
-        p = s.port
-        self.assertTrue(s.url.endswith("/?token=s3cret-token"), s.url)
-        self.assertEqual(get(p, "/api/races")[0], 401)
-        self.assertEqual(get(p, "/api/races?token=wrong-token")[0], 401)
-        status, headers, _ = get(p, "/?token=s3cret-token")
-        self.assertEqual(status, 200)
-        cookie = headers["set-cookie"].split(";")[0]
-        self.assertIn("HttpOnly", headers["set-cookie"])
-        self.assertEqual(get(p, "/api/races", headers=[("Cookie", cookie)])[0], 200)
-        self.assertEqual(get(p, "/api/races",
-                             headers=[("Authorization", "Bearer s3cret-token")])[0], 200)
-        # Any address of the machine, never a name.
-        self.assertEqual(get(p, "/api/races?token=s3cret-token", host="192.0.2.7:%d" % p)[0], 200)
-        self.assertEqual(get(p, "/api/races?token=s3cret-token", host="evil.example:%d" % p)[0],
-                         421)
-        code, err = s.stop()
-        self.served.remove(s)
-        self.assertEqual(code, 0)
-        lines = [l for l in err.splitlines() if "open to the network" in l]
-        self.assertEqual(len(lines), 1, err)
-
-    def test_loopback_by_default_and_a_bad_listen_is_refused(self):
-        s = self.serve("--db", self.db)
-        self.assertEqual(s.host, "127.0.0.1")
-        code, err = s.stop()
-        self.served.remove(s)
-        self.assertEqual(err, "")
-        for listen in ("example.com:80", "127.0.0.1:99999", "[::1"):
-            with self.subTest(listen=listen):
-                code, out, err = run("serve", "--db", self.db, "--listen", listen)
-                self.assertEqual(code, 2, err)
-                self.assertIn("--listen", err)
-
-
 # PostgreSQL: a server of the test's own, on a Unix socket, as the store tests do.
 PG = {}
 NOBODY = pwd.getpwnam("nobody").pw_uid if os.geteuid() == 0 else None
@@ -654,12 +369,17 @@ class PostgresLive(Tmp):
     ONLY_NOTICES = Live.ONLY_NOTICES
     check_live = Live.check_live
 
-    def test_postgres_by_notify(self):
+    def database(self, name):
+        """A database of its own on the test's server, with the day's first snapshots."""
         if "skip" in PG:
             self.skipTest(PG["skip"])
-        psql("postgres", "CREATE DATABASE serve_live")
-        url = "postgresql:///serve_live?host=%s&user=postgres" % PG["top"]
+        psql("postgres", "CREATE DATABASE " + name)
+        url = "postgresql:///%s?host=%s&user=postgres" % (name, PG["top"])
         self.assertEqual(run("store", "--db", url, *NAKAYAMA[:3])[0], 0)
+        return url
+
+    def test_postgres_by_notify(self):
+        url = self.database("serve_live")
 
         def store(f):
             # As a watch on another machine does: store, then NOTIFY.
@@ -668,11 +388,7 @@ class PostgresLive(Tmp):
         self.check_live(url, store, False)
 
     def test_postgres_by_a_watch_in_another_process(self):
-        if "skip" in PG:
-            self.skipTest(PG["skip"])
-        psql("postgres", "CREATE DATABASE serve_watch")
-        url = "postgresql:///serve_watch?host=%s&user=postgres" % PG["top"]
-        self.assertEqual(run("store", "--db", url, *NAKAYAMA[:3])[0], 0)
+        url = self.database("serve_watch")
         folder = self.path("in")
         os.mkdir(folder)
 
@@ -686,3 +402,4 @@ class PostgresLive(Tmp):
 
 if __name__ == "__main__":
     unittest.main()
+

@@ -2,32 +2,45 @@
 // from the event stream. No framework; every text goes in as text.
 "use strict";
 
+// Each of the page's words: in English, in Japanese.
 const WORDS = {
-  en: {
-    title: "Quillora race day", races: "Races", pick: "Choose a race", skip: "Skip to the race",
-    win: "Win", bq: "Bracket quinella", q: "Quinella", snapshots: "Snapshots",
-    time: "Announced", kind: "Odds", entered: "Runners", scratched: "Scratched", file: "File",
-    movers: "Movers", steamers: "Steamers (backed)", drifters: "Drifters", alerts: "Alerts",
-    none: "None yet", live: "Live", offline: "Reconnecting…", forecast: "forecast",
-    advance: "advance", alertMark: "alerts", horse: "horse", unreadable: "The database cannot be read: ",
-    noRaces: "The database holds no races yet.", newAlert: "New alert: ", chartOf: "Chart of ",
-    loading: "Reading the database…", day: "Race day", latestDay: "latest",
-    tableOf: "odds at ", oddsTable: "Odds table",
-  },
-  ja: {
-    title: "Quillora レース当日", races: "レース", pick: "レースを選んでください", skip: "レースへ移動",
-    win: "単勝", bq: "枠連", q: "馬連", snapshots: "スナップショット",
-    time: "発表時刻", kind: "オッズ", entered: "出走", scratched: "取消", file: "ファイル",
-    movers: "オッズの動き", steamers: "支持を集めた馬", drifters: "人気を落とした馬", alerts: "アラート",
-    none: "まだありません", live: "ライブ", offline: "再接続中…", forecast: "予想",
-    advance: "前売り", alertMark: "件のアラート", horse: "番", unreadable: "データベースを読めません: ",
-    noRaces: "データベースにはまだレースがありません。", newAlert: "新しいアラート: ", chartOf: "チャート: ",
-    loading: "データベースを読んでいます…", day: "開催日", latestDay: "最新",
-    tableOf: "オッズ ", oddsTable: "オッズ表",
-  },
+  title: ["Quillora race day", "Quillora レース当日"],
+  races: ["Races", "レース"],
+  pick: ["Choose a race", "レースを選んでください"],
+  skip: ["Skip to the race", "レースへ移動"],
+  win: ["Win", "単勝"],
+  bq: ["Bracket quinella", "枠連"],
+  q: ["Quinella", "馬連"],
+  snapshots: ["Snapshots", "スナップショット"],
+  time: ["Announced", "発表時刻"],
+  kind: ["Odds", "オッズ"],
+  entered: ["Runners", "出走"],
+  scratched: ["Scratched", "取消"],
+  file: ["File", "ファイル"],
+  movers: ["Movers", "オッズの動き"],
+  steamers: ["Steamers (backed)", "支持を集めた馬"],
+  drifters: ["Drifters", "人気を落とした馬"],
+  alerts: ["Alerts", "アラート"],
+  none: ["None yet", "まだありません"],
+  live: ["Live", "ライブ"],
+  offline: ["Reconnecting…", "再接続中…"],
+  forecast: ["forecast", "予想"],
+  advance: ["advance", "前売り"],
+  alertMark: ["alerts", "件のアラート"],
+  horse: ["horse", "番"],
+  unreadable: ["The database cannot be read: ", "データベースを読めません: "],
+  noRaces: ["The database holds no races yet.", "データベースにはまだレースがありません。"],
+  newAlert: ["New alert: ", "新しいアラート: "],
+  chartOf: ["Chart of ", "チャート: "],
+  loading: ["Reading the database…", "データベースを読んでいます…"],
+  day: ["Race day", "開催日"],
+  latestDay: ["latest", "最新"],
+  tableOf: ["odds at ", "オッズ "],
+  oddsTable: ["Odds table", "オッズ表"],
 };
 const LANG = document.documentElement.lang === "ja" ? "ja" : "en";
-const T = WORDS[LANG];
+const T = Object.fromEntries(
+  Object.entries(WORDS).map(([key, [en, ja]]) => [key, LANG === "ja" ? ja : en]));
 const $ = (id) => document.getElementById(id);
 
 // date: the race day chosen, null for the latest stored.
