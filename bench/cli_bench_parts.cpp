@@ -196,22 +196,29 @@ std::vector<std::string> ManyRaces(const fs::path& dir, int races) {
     return names;
 }
 
+std::vector<oddsgen::DayOptions> ThreeCourses(const oddsgen::Date& date, int meeting, int day,
+                                              int seed) {
+    std::vector<oddsgen::DayOptions> days;
+    for (int course : {4, 5, 8})
+        days.push_back({.course = course,
+                        .date = date,
+                        .meeting = meeting,
+                        .day = day,
+                        .seed = std::uint64_t(seed + course)});
+    return days;
+}
+
 // A race day watched: three courses' twelve races, a snapshot of each
 // course every five minutes, 60 of them: a file of 12 records a course and
 // snapshot, 36 races × 60 snapshots.
 std::vector<std::string> RaceDay(const fs::path& dir) {
     fs::create_directories(dir);
     std::vector<std::string> names;
-    for (int course : {4, 5, 8}) {
-        const oddsgen::DayOptions o{.course = course,
-                                    .date = {2026, 11, 22},
-                                    .meeting = 5,
-                                    .day = 6,
-                                    .seed = std::uint64_t(1122 + course)};
+    for (const oddsgen::DayOptions& o : ThreeCourses({2026, 11, 22}, 5, 6, 1122)) {
         const oddsgen::SeriesOptions s{.snapshots = 60, .every = 5, .from = 830};
         for (const std::vector<oddsgen::Race>& snapshot : oddsgen::PlanSeries(o, s)) {
             char name[32];
-            std::snprintf(name, sizeof name, "c%d-%04zu.odds", course, names.size());
+            std::snprintf(name, sizeof name, "c%d-%04zu.odds", o.course, names.size());
             WriteFile(dir / name, oddsgen::WriteDay(snapshot));
             names.push_back((dir / name).string());
         }

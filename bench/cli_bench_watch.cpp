@@ -223,12 +223,7 @@ void WatchDayRows(const std::string& tool, const fs::path& dir, std::vector<Row>
         return;
     }
     std::vector<std::vector<odds::RaceRecord>> courses;
-    for (int course : {4, 5, 8}) {
-        const oddsgen::DayOptions o{.course = course,
-                                    .date = {2026, 12, 28},
-                                    .meeting = 5,
-                                    .day = 9,
-                                    .seed = std::uint64_t(1228 + course)};
+    for (const oddsgen::DayOptions& o : ThreeCourses({2026, 12, 28}, 5, 9, 1228)) {
         std::vector<odds::RaceRecord> races;
         for (const oddsgen::Race& r : oddsgen::PlanDay(o)) races.push_back(oddsgen::BuildRecord(r));
         courses.push_back(races);
