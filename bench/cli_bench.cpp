@@ -61,6 +61,32 @@ void HistoryRows(const std::vector<HistoryCase>& cases, const std::string& floor
     }
 }
 
+void Check(const Result& r, const char* what, int& failures) {
+    if (r.status != 0) {
+        std::fprintf(stderr, "%s: exit status %d\n", what, r.status);
+        ++failures;
+    }
+}
+
+// The row of one new file into a season's database: each round the tool's
+// store of a file beside the floor's --append of another, both of days not
+// stored yet (the generator's season past its first 1,000 files).
+Row OneFileRow(Row row, const std::vector<std::string>& store,
+               const std::vector<std::string>& floor, const fs::path& dir, int rounds,
+               const char* what, const char* floorWhat, int& failures) {
+    const std::vector<std::string> more = Season(dir, 1000 + 2 * rounds);
+    for (int k = 0; k < rounds; ++k) {
+        const Result t = Spawn(Cat(store, {more[std::size_t(1000 + 2 * k)]}));
+        const Result f = Spawn(Cat(floor, {more[std::size_t(1001 + 2 * k)]}));
+        Check(t, what, failures);
+        Check(f, floorWhat, failures);
+        row.thing.push_back(t.seconds);
+        row.base.push_back(f.seconds);
+    }
+    fs::remove_all(dir);
+    return row;
+}
+
 // show's JSON Lines of the season beside the lean floor's, byte-equal
 // first.
 Row JsonlRow(const std::string& tool, const std::string& floor,
@@ -114,12 +140,7 @@ int main(int argc, char** argv) {
     const fs::path dir = tmpl;
     std::vector<Row> table;
     int failures = 0;
-    const auto check = [&](const Result& r, const char* what) {
-        if (r.status != 0) {
-            std::fprintf(stderr, "%s: exit status %d\n", what, r.status);
-            ++failures;
-        }
-    };
+    const auto check = [&](const Result& r, const char* what) { Check(r, what, failures); };
 
     std::vector<std::string> season;
     if (wanted("csv") || wanted("jsonl") || wanted("rss") || wanted("store") || wanted("pg") ||
@@ -204,25 +225,15 @@ int main(int argc, char** argv) {
 
         // One new file into the season's database, which the last round
         // left: a file of a day not stored yet each time, for either side.
-        const int rounds = std::max(1, reps);
-        const std::vector<std::string> more = Season(dir / "more", 1000 + 2 * rounds);
-        Row one{"store of one new file (100 records) into the season's SQLite database",
+        table.push_back(OneFileRow(
+            Row{"store of one new file (100 records) into the season's SQLite database",
                 "the same rows appended by the sqlite3 C API, one transaction",
                 "s",
                 "≤ 1.5",
                 {},
-                {}};
-        for (int k = 0; k < rounds; ++k) {
-            const Result t = Spawn({tool, "store", "--db", db, more[std::size_t(1000 + 2 * k)]});
-            const Result f =
-                Spawn({storeFloor, "--append", floorDb, more[std::size_t(1001 + 2 * k)]});
-            check(t, "store of one file");
-            check(f, "store floor of one file");
-            one.thing.push_back(t.seconds);
-            one.base.push_back(f.seconds);
-        }
-        fs::remove_all(dir / "more");
-        table.push_back(one);
+                {}},
+            {tool, "store", "--db", db}, {storeFloor, "--append", floorDb}, dir / "more",
+            std::max(1, reps), "store of one file", "store floor of one file", failures));
 
         // Memory flat in the input: the race cache is bounded.
         Row rss{"peak RSS of store, a season (100,000 records) into a new SQLite file",
@@ -293,26 +304,17 @@ int main(int argc, char** argv) {
             }
             table.push_back(again);
 
-            const std::vector<std::string> more = Season(dir / "more-pg", 1000 + 2 * reps);
-            Row one{"store of one new file (100 records) into the season's PostgreSQL database",
+            table.push_back(OneFileRow(
+                Row{"store of one new file (100 records) into the season's PostgreSQL database",
                     "the same rows by libpq: one transaction, races and ids in a statement "
                     "each, COPY",
                     "s",
                     "≤ 1.5",
                     {},
-                    {}};
-            for (int k = 0; k < reps; ++k) {
-                const Result t =
-                    Spawn({tool, "store", "--db", url, more[std::size_t(1000 + 2 * k)]});
-                const Result f =
-                    Spawn({storeFloorPg, "--append", url, more[std::size_t(1001 + 2 * k)]});
-                check(t, "store of one file into PostgreSQL");
-                check(f, "PostgreSQL floor of one file");
-                one.thing.push_back(t.seconds);
-                one.base.push_back(f.seconds);
-            }
-            fs::remove_all(dir / "more-pg");
-            table.push_back(one);
+                    {}},
+                {tool, "store", "--db", url}, {storeFloorPg, "--append", url}, dir / "more-pg",
+                reps, "store of one file into PostgreSQL", "PostgreSQL floor of one file",
+                failures));
             if (wanted("dbread"))
                 DbReadRows(tool, dbreadFloorPg, url, "PostgreSQL", dir, 4 * reps, table, failures);
         }

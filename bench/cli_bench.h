@@ -57,6 +57,10 @@ std::string PgBin();
 std::vector<std::string> Cat(std::vector<std::string> a, const std::vector<std::string>& b);
 int CaptureTo(const std::vector<std::string>& args, const std::string& path);
 std::vector<std::string> ManyRaces(const fs::path& dir, int races);
+// A day at each of three courses (4, 5 and 8) on one date, of the same
+// meeting and day; a course's seed is seed plus its code.
+std::vector<oddsgen::DayOptions> ThreeCourses(const oddsgen::Date& date, int meeting, int day,
+                                              int seed);
 std::vector<std::string> RaceDay(const fs::path& dir);
 
 // The rows of history --db of chosen races, and of ten seasons.

@@ -109,16 +109,9 @@ std::vector<std::string> Season(const fs::path& dir, int files) {
 // One race through a thousand snapshots, a file each.
 std::vector<std::string> Snapshots(const fs::path& dir, int count) {
     fs::create_directories(dir);
-    oddsgen::DayOptions o;
-    o.course = 5;
-    o.date = {2026, 11, 14};
-    o.meeting = 5;
-    o.day = 3;
-    o.seed = 1114;
-    oddsgen::SeriesOptions s;
-    s.snapshots = count;
-    s.every = 1;
-    s.from = 0;
+    const oddsgen::DayOptions o{
+        .course = 5, .date = {2026, 11, 14}, .meeting = 5, .day = 3, .seed = 1114};
+    const oddsgen::SeriesOptions s{.snapshots = count, .every = 1, .from = 0};
     std::vector<std::string> names;
     const int main = oddsgen::SeriesMainRace(12) - 1;
     for (const std::vector<oddsgen::Race>& snapshot : oddsgen::PlanSeries(o, s)) {
@@ -203,26 +196,29 @@ std::vector<std::string> ManyRaces(const fs::path& dir, int races) {
     return names;
 }
 
+std::vector<oddsgen::DayOptions> ThreeCourses(const oddsgen::Date& date, int meeting, int day,
+                                              int seed) {
+    std::vector<oddsgen::DayOptions> days;
+    for (int course : {4, 5, 8})
+        days.push_back({.course = course,
+                        .date = date,
+                        .meeting = meeting,
+                        .day = day,
+                        .seed = std::uint64_t(seed + course)});
+    return days;
+}
+
 // A race day watched: three courses' twelve races, a snapshot of each
 // course every five minutes, 60 of them: a file of 12 records a course and
 // snapshot, 36 races × 60 snapshots.
 std::vector<std::string> RaceDay(const fs::path& dir) {
     fs::create_directories(dir);
     std::vector<std::string> names;
-    for (int course : {4, 5, 8}) {
-        oddsgen::DayOptions o;
-        o.course = course;
-        o.date = {2026, 11, 22};
-        o.meeting = 5;
-        o.day = 6;
-        o.seed = std::uint64_t(1122 + course);
-        oddsgen::SeriesOptions s;
-        s.snapshots = 60;
-        s.every = 5;
-        s.from = 830;
+    for (const oddsgen::DayOptions& o : ThreeCourses({2026, 11, 22}, 5, 6, 1122)) {
+        const oddsgen::SeriesOptions s{.snapshots = 60, .every = 5, .from = 830};
         for (const std::vector<oddsgen::Race>& snapshot : oddsgen::PlanSeries(o, s)) {
             char name[32];
-            std::snprintf(name, sizeof name, "c%d-%04zu.odds", course, names.size());
+            std::snprintf(name, sizeof name, "c%d-%04zu.odds", o.course, names.size());
             WriteFile(dir / name, oddsgen::WriteDay(snapshot));
             names.push_back((dir / name).string());
         }

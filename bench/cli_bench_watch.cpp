@@ -155,12 +155,8 @@ void WatchLatencyRows(const std::string& tool, const std::string& floor,
         ++failures;
         return;
     }
-    oddsgen::DayOptions o;
-    o.course = 5;
-    o.date = {2026, 12, 27};
-    o.meeting = 5;
-    o.day = 8;
-    o.seed = 1227;
+    const oddsgen::DayOptions o{
+        .course = 5, .date = {2026, 12, 27}, .meeting = 5, .day = 8, .seed = 1227};
     const odds::RaceRecord base = oddsgen::BuildRecord(oddsgen::PlanDay(o)[10]);
     const int files = 100 * reps, warm = 3;
     std::vector<double> tool_, floor_;
@@ -227,13 +223,7 @@ void WatchDayRows(const std::string& tool, const fs::path& dir, std::vector<Row>
         return;
     }
     std::vector<std::vector<odds::RaceRecord>> courses;
-    for (int course : {4, 5, 8}) {
-        oddsgen::DayOptions o;
-        o.course = course;
-        o.date = {2026, 12, 28};
-        o.meeting = 5;
-        o.day = 9;
-        o.seed = std::uint64_t(1228 + course);
+    for (const oddsgen::DayOptions& o : ThreeCourses({2026, 12, 28}, 5, 9, 1228)) {
         std::vector<odds::RaceRecord> races;
         for (const oddsgen::Race& r : oddsgen::PlanDay(o)) races.push_back(oddsgen::BuildRecord(r));
         courses.push_back(races);

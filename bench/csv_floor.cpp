@@ -14,11 +14,9 @@
 //
 // quillora-csv-floor [--jsonl] FILE...
 #include <fcntl.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,125 +25,17 @@
 #include <string_view>
 #include <vector>
 
-#include "odds/course_table.h"
+#include "bench/csv_floor_head.h"
+#include "bench/csv_floor_put.h"
 #include "odds/record.h"
 
 namespace {
 
+using namespace csvfloor;
+// The Piece's own Put below joins the writers' rather than hiding them.
+using csvfloor::Put;
+
 namespace f = odds::field;
-
-constexpr std::size_t kFlush = 4 << 20;
-char* outBegin;
-char* out;
-
-void Flush() {
-    for (const char* p = outBegin; p < out;) {
-        const ssize_t n = ::write(1, p, std::size_t(out - p));
-        if (n <= 0) std::_Exit(1);
-        p += n;
-    }
-    out = outBegin;
-}
-
-char* Put(char* p, std::string_view s) {
-    std::memcpy(p, s.data(), s.size());
-    return p + s.size();
-}
-
-const char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// n >= 0, its digits.
-char* Uint(char* p, unsigned n) {
-    char buf[12];
-    char* e = buf + sizeof buf;
-    char* b = e;
-    while (n >= 100) {
-        b -= 2;
-        std::memcpy(b, kPairs + 2 * (n % 100), 2);
-        n /= 100;
-    }
-    if (n >= 10) {
-        b -= 2;
-        std::memcpy(b, kPairs + 2 * n, 2);
-    } else {
-        *--b = char('0' + n);
-    }
-    return Put(p, std::string_view(b, std::size_t(e - b)));
-}
-
-// %*d of a number of at most width digits: blanks before it.
-char* Padded(char* p, unsigned n, int width) {
-    char buf[12];
-    char* e = Uint(buf, n);
-    for (int k = int(e - buf); k < width; ++k) *p++ = ' ';
-    return Put(p, std::string_view(buf, std::size_t(e - buf)));
-}
-
-char* Two(char* p, unsigned n) {
-    std::memcpy(p, kPairs + 2 * (n % 100), 2);
-    return p + 2;
-}
-
-// Digits as the generator writes them.
-unsigned Num(const unsigned char* rec, std::size_t offset, int width) {
-    unsigned n = 0;
-    for (int k = 0; k < width; ++k) n = n * 10 + unsigned(rec[offset + std::size_t(k)] - '0');
-    return n;
-}
-
-std::string Utf8(const char* cp932) {
-    static iconv_t cd = iconv_open("UTF-8", "CP932");
-    std::string in = cp932, u(in.size() * 3 + 4, '\0');
-    char* i = in.data();
-    std::size_t inLeft = in.size(), outLeft = u.size();
-    char* o = u.data();
-    iconv(cd, &i, &inLeft, &o, &outLeft);
-    u.resize(u.size() - outLeft);
-    return u;
-}
-
-bool IsDay(unsigned y, unsigned m, unsigned d) {
-    static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= (m == 2 && leap ? 29u : days[m - 1]);
-}
-
-// YYYY-MM-DD, in quotes for JSON; nothing (null) for no day.
-char* Date(char* p, unsigned y, unsigned m, unsigned d, bool json) {
-    if (!IsDay(y, m, d)) return json ? Put(p, "null") : p;
-    if (json) *p++ = '"';
-    p = Two(Two(p, y / 100), y % 100);
-    *p++ = '-';
-    p = Two(p, m);
-    *p++ = '-';
-    p = Two(p, d);
-    if (json) *p++ = '"';
-    return p;
-}
-
-// Printable ASCII as it stands, any other byte '?'.
-char* Raw(char* p, const unsigned char* rec, std::size_t offset, std::size_t width) {
-    for (std::size_t k = 0; k < width; ++k) {
-        const unsigned char c = rec[offset + k];
-        *p++ = c < 0x20 || c > 0x7E ? '?' : char(c);
-    }
-    return p;
-}
-
-// A field that needs no quotes in CSV (or escapes in JSON), as the
-// generator's texts and the files' names here are; the comparison of the
-// outputs catches any other.
-std::string Quoted(const std::string& s, bool json) { return json ? "\"" + s + "\"" : s; }
-
-struct Words {
-    std::string course[odds::kCourseCount];
-    std::string kai, nichi, race;  // 回, 日 and the blank after it, ﾚｰｽ and " ("
-    std::string forecast, advance;
-};
 
 // A part of the cells that every race shares, copied in kSize bytes at
 // once, of which size count.
@@ -230,40 +120,6 @@ Cells MakeCells(bool json) {
                  : std::string(",") + kColourNames[k] + ",";
     c.text = std::string(",\"text\":\"");
     return c;
-}
-
-// n tenths as "%u.%u", at most 7 characters for the 6 digits a field
-// holds: the bytes of a word, the first in the lowest, made in registers so
-// that they are stored once.
-inline std::uint64_t Tenths(unsigned n, std::size_t& size) {
-    std::uint64_t v = std::uint64_t('0' + n % 10);
-    v = (v << 8) | '.';
-    size = 2;
-    unsigned m = n / 10;
-    do {
-        v = (v << 8) | std::uint64_t('0' + m % 10);
-        m /= 10;
-        ++size;
-    } while (m);
-    return v;
-}
-
-// A number with two decimals, as std::to_chars writes it: from value * 100
-// rounded where that is certain (not within a hair of a half), which is
-// nearly always; by std::to_chars itself otherwise.
-char* Fixed2(char* p, double v) {
-    if (v >= 0 && v < 1e7) {
-        const double product = v * 100.0;
-        const double rounded = (product + 0x1p52) - 0x1p52;
-        const double off = product - rounded, margin = product * 0x1p-51 + 0x1p-60;
-        if (off < 0.5 - margin && off > -0.5 + margin) {
-            const auto h = static_cast<unsigned long long>(rounded);
-            p = Uint(p, unsigned(h / 100));
-            *p++ = '.';
-            return Two(p, unsigned(h % 100));
-        }
-    }
-    return std::to_chars(p, p + 40, v, std::chars_format::fixed, 2).ptr;
 }
 
 // What a table's book says: the sum of 1/odds over its priced fields in
@@ -398,139 +254,6 @@ char* Market(char* p, Book& b, const char* expected, double expectedPct) {
     return p;
 }
 
-// The race's own columns, each followed by a comma, or its keys up to the
-// first table's.
-std::string Head(const unsigned char* r, long long index, const std::string& file, long long at,
-                 const Words& w, bool json) {
-    char buf[2048];
-    char* p = buf;
-    const auto key = [&](const char* k) {
-        if (json) {
-            const char lead = p == buf ? '{' : ',';
-            *p++ = lead;
-            *p++ = '"';
-            p = Put(p, k);
-            *p++ = '"';
-            *p++ = ':';
-        }
-    };
-    const auto end = [&] {
-        if (!json) *p++ = ',';
-    };
-    const auto quote = [&] {
-        if (json) *p++ = '"';
-    };
-    key("index");
-    p = Uint(p, unsigned(index));
-    end();
-    const unsigned course = Num(r, f::kCourse, 2);
-    const std::string& name = course < unsigned(odds::kCourseCount) ? w.course[course] : "";
-    if (json) {
-        key("course");
-        p = Put(p, "{\"code\":");
-        p = Uint(p, course);
-        p = Put(p, ",\"name\":");
-        p = Put(p, name.empty() ? "null" : Quoted(name, true));
-        *p++ = '}';
-    } else {
-        p = Uint(p, course);
-        *p++ = ',';
-        p = Put(p, name);
-        *p++ = ',';
-    }
-    const unsigned meeting = Num(r, f::kMeeting, 2), day = Num(r, f::kDay, 2),
-                   race = Num(r, f::kRaceNo, 2), year = Num(r, f::kYear, 4),
-                   month = Num(r, f::kMonth, 2), dom = Num(r, f::kDayOfMonth, 2);
-    key("meeting");
-    p = Uint(p, meeting);
-    end();
-    key("day");
-    p = Uint(p, day);
-    end();
-    key("race");
-    p = Uint(p, race);
-    end();
-    key("date");
-    p = Date(p, year, month, dom, json);
-    end();
-    key("date_raw");
-    quote();
-    p = Raw(p, r, f::kYear, 8);
-    quote();
-    end();
-    key("label");
-    quote();
-    p = Put(p, name);
-    *p++ = ' ';
-    p = Uint(p, meeting);
-    p = Put(p, w.kai);
-    p = Uint(p, day);
-    p = Put(p, w.nichi);
-    p = Padded(p, race, 2);
-    p = Put(p, w.race);
-    p = Padded(p, year, 4);
-    *p++ = '/';
-    p = Padded(p, month, 2);
-    *p++ = '/';
-    p = Padded(p, dom, 2);
-    *p++ = ')';
-    quote();
-    end();
-    const bool forecast = r[f::kOddsKind] == '0';
-    key("odds_kind");
-    p = Put(p, json       ? (forecast ? "\"forecast\"" : "\"advance\"")
-               : forecast ? "forecast"
-                          : "advance");
-    end();
-    key("odds_kind_text");
-    quote();
-    p = Put(p, forecast ? w.forecast : w.advance);
-    quote();
-    end();
-    key("announced");
-    const unsigned t = Num(r, f::kAnnounced, 4);
-    if (!forecast && t / 100 <= 23 && t % 100 <= 59) {
-        quote();
-        p = Two(p, t / 100);
-        *p++ = ':';
-        p = Two(p, t % 100);
-        quote();
-    } else if (json) {
-        p = Put(p, "null");
-    }
-    end();
-    key("announced_raw");
-    quote();
-    p = Raw(p, r, f::kAnnounced, 4);
-    quote();
-    end();
-    key("entered");
-    p = Uint(p, Num(r, f::kEntries, 2));
-    end();
-    key("scratched");
-    p = Uint(p, Num(r, f::kScratched, 2));
-    end();
-    const unsigned d = Num(r, f::kCreated, 8);
-    key("created");
-    p = Date(p, d / 10000, d / 100 % 100, d % 100, json);
-    end();
-    key("created_raw");
-    quote();
-    p = Raw(p, r, f::kCreated, 8);
-    quote();
-    end();
-    key("file");
-    p = Put(p, file);
-    end();
-    key("member");
-    if (json) p = Put(p, "null");
-    end();
-    key("record");
-    p = Uint(p, unsigned(at));
-    end();
-    return std::string(buf, p);
-}
-
 void Record(const unsigned char* r, long long index, const std::string& file, long long at,
             const Words& w, const Cells& cells, bool json) {
     const std::string head = Head(r, index, file, at, w, json);
@@ -582,14 +305,7 @@ int main(int argc, char** argv) {
     // A race's rows are some 50 KB at most.
     std::vector<char> room(kFlush + (1 << 20));
     outBegin = out = room.data();
-    Words w;
-    for (int c = 0; c < odds::kCourseCount; ++c) w.course[c] = Utf8(odds::CourseTable[c]);
-    // This file is UTF-8; the course table is CP932.
-    w.kai = "回";
-    w.nichi = "日 ";
-    w.race = "ﾚｰｽ (";
-    w.forecast = "予想ｵｯｽﾞ";
-    w.advance = "前売りｵｯｽﾞ";
+    const Words w = MakeWords();
     const Cells cells = MakeCells(json);
     if (!json)
         out = Put(out,

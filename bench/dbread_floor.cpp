@@ -53,6 +53,14 @@ std::string Sql(const std::vector<Param>& params) {
     return sql + " ORDER BY s.snapshot_id";
 }
 
+// A stored record copied out, if it is one whole record.
+bool Take(const void* raw, int size, std::vector<unsigned char>& records) {
+    if (size != int(odds::kRecordSize)) return false;
+    const auto* bytes = static_cast<const unsigned char*>(raw);
+    records.insert(records.end(), bytes, bytes + odds::kRecordSize);
+    return true;
+}
+
 #ifndef DBREAD_FLOOR_PG
 std::size_t Read(const char* path, const std::vector<Param>& params,
                  std::vector<unsigned char>& records) {
@@ -68,10 +76,8 @@ std::size_t Read(const char* path, const std::vector<Param>& params,
                 sqlite3_bind_int64(st, int(k + 1), std::stoll(params[k].value));
         }
         while (sqlite3_step(st) == SQLITE_ROW) {
-            if (sqlite3_column_bytes(st, 1) != int(odds::kRecordSize)) continue;
-            const auto* raw = static_cast<const unsigned char*>(sqlite3_column_blob(st, 1));
-            records.insert(records.end(), raw, raw + odds::kRecordSize);
-            ++rows;
+            const void* raw = sqlite3_column_blob(st, 1);
+            if (Take(raw, sqlite3_column_bytes(st, 1), records)) ++rows;
         }
     }
     sqlite3_finalize(st);
@@ -90,12 +96,8 @@ std::size_t Read(const char* url, const std::vector<Param>& params,
         PGresult* r = PQexecParams(conn, Sql(params).c_str(), int(values.size()), nullptr,
                                    values.data(), nullptr, nullptr, 1);
         if (PQresultStatus(r) == PGRES_TUPLES_OK)
-            for (int k = 0; k < PQntuples(r); ++k) {
-                if (PQgetlength(r, k, 1) != int(odds::kRecordSize)) continue;
-                const auto* raw = reinterpret_cast<const unsigned char*>(PQgetvalue(r, k, 1));
-                records.insert(records.end(), raw, raw + odds::kRecordSize);
-                ++rows;
-            }
+            for (int k = 0; k < PQntuples(r); ++k)
+                if (Take(PQgetvalue(r, k, 1), PQgetlength(r, k, 1), records)) ++rows;
         PQclear(r);
     }
     PQfinish(conn);
