@@ -75,6 +75,10 @@ void PutSnapshotJson(JsonWriter& json, const RaceFields& f, const Source& source
     json.Key("created");
     PutDate(json, f.created);
     json.Key("created_raw").String(f.createdRaw);
+    PutSourceJson(json, source);
+}
+
+void PutSourceJson(JsonWriter& json, const Source& source) {
     json.Key("file").String(ShownFile(source.file));
     json.Key("member");
     if (source.member.empty())

@@ -24,6 +24,9 @@ struct RaceRef {
 void PutRaceJson(JsonWriter& json, const RaceRef& race);
 // The race key alone, "course" to "date", as history names its races.
 void PutRaceKeyJson(JsonWriter& json, const RaceFields& fields);
+// Where a snapshot was read: "file", "member" (null outside an archive) and
+// "record", its number in the file.
+void PutSourceJson(JsonWriter& json, const Source& source);
 // The snapshot's keys: odds kind to creation date, then its source.
 void PutSnapshotJson(JsonWriter& json, const RaceFields& fields, const Source& source);
 

@@ -171,13 +171,7 @@ std::vector<std::string> Day::Add(const std::vector<StoredRow>& rows) {
         BeginEvent(j, "stored", held.index, f);
         j.Key("odds_kind").String(OddsKindKey(f.oddsKind));
         PutTime(j, "announced", f.announced);
-        j.Key("file").String(ShownFile(row.source.file));
-        j.Key("member");
-        if (row.source.member.empty())
-            j.Null();
-        else
-            j.String(row.source.member);
-        j.Key("record").Int(row.source.record);
+        PutSourceJson(j, row.source);
         j.EndObject();
         events.push_back(std::move(s));
     }

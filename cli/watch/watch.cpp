@@ -109,13 +109,7 @@ std::string StoredJson(const RaceFields& f, const Source& source) {
     BeginRaceEvent(j, "stored", f);
     j.Key("odds_kind").String(OddsKindKey(f.oddsKind));
     PutTime(j, "announced", f);
-    j.Key("file").String(ShownFile(source.file));
-    j.Key("member");
-    if (source.member.empty())
-        j.Null();
-    else
-        j.String(source.member);
-    j.Key("record").Int(source.record);
+    PutSourceJson(j, source);
     j.EndObject();
     return s + "\n";
 }
