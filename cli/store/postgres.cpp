@@ -229,14 +229,20 @@ Result PostgresDb::Query(const std::string& sql, const std::string& doing, int n
         PQsendQueryParams(conn_, sql.c_str(), n, nullptr, values, nullptr, nullptr, format), doing);
 }
 
+Result PostgresDb::Rows(const std::string& sql, const std::string& doing, int n,
+                        const char* const* values, int format) {
+    Result r = Query(sql, doing, n, values, format);
+    Expect(r, PGRES_TUPLES_OK, doing);
+    return r;
+}
+
 void PostgresDb::Command(const std::string& sql, const std::string& doing) {
     const Result r = Query(sql, doing.empty() ? sql : doing);
     Expect(r, PGRES_COMMAND_OK, doing.empty() ? sql : doing);
 }
 
 std::string PostgresDb::Value(const std::string& sql, const std::string& doing) {
-    const Result r = Query(sql, doing);
-    Expect(r, PGRES_TUPLES_OK, doing);
+    const Result r = Rows(sql, doing);
     if (PQntuples(r.get()) == 0) return {};
     return PQgetvalue(r.get(), 0, 0);
 }
@@ -262,12 +268,11 @@ int PostgresDb::OurTables(bool& meta) {
     std::vector<std::string> names(std::begin(db::kSchemaTables), std::end(db::kSchemaTables));
     const std::string list = ArrayOf(names);
     const char* v[] = {list.c_str()};
-    const Result r = Query(
+    const Result r = Rows(
         "SELECT count(*), count(*) FILTER (WHERE relname = 'quillora_meta') FROM pg_class "
         "WHERE relname = ANY ($1::text[]) AND relkind IN ('r', 'p') AND "
         "pg_table_is_visible(oid)",
         "reading the tables", 1, v);
-    Expect(r, PGRES_TUPLES_OK, "reading the tables");
     meta = std::atoi(PQgetvalue(r.get(), 0, 1)) > 0;
     return std::atoi(PQgetvalue(r.get(), 0, 0));
 }

@@ -68,10 +68,9 @@ std::vector<long long> PostgresDb::Ids(const char* table, const char* column, st
     if (n == 0) return ids;
     const std::string count = std::to_string(n);
     const char* v[] = {count.c_str()};
-    const Result r = Query(std::string("SELECT nextval(pg_get_serial_sequence('") + table + "', '" +
-                               column + "')) FROM generate_series(1, $1::int)",
-                           std::string("numbering the ") + table, 1, v);
-    Expect(r, PGRES_TUPLES_OK, std::string("numbering the ") + table);
+    const Result r = Rows(std::string("SELECT nextval(pg_get_serial_sequence('") + table + "', '" +
+                              column + "')) FROM generate_series(1, $1::int)",
+                          std::string("numbering the ") + table, 1, v);
     for (int k = 0; k < PQntuples(r.get()); ++k)
         ids.push_back(std::atoll(PQgetvalue(r.get(), k, 0)));
     return ids;
@@ -104,12 +103,11 @@ void PostgresDb::Races() {
     const std::string a[] = {ArrayOf(course), ArrayOf(meeting), ArrayOf(day), ArrayOf(race),
                              ArrayOf(date)};
     const char* v[] = {a[0].c_str(), a[1].c_str(), a[2].c_str(), a[3].c_str(), a[4].c_str()};
-    const Result found = Query(
+    const Result found = Rows(
         "SELECT k.n, r.race_id FROM unnest($1::int[], $2::int[], $3::int[], $4::int[], "
         "$5::text[]) WITH ORDINALITY AS k (course, meeting, day, race, race_date, n) "
         "JOIN races r USING (course, meeting, day, race, race_date)",
         "looking up the races", 5, v);
-    Expect(found, PGRES_TUPLES_OK, "looking up the races");
     std::vector<long long> ids(asked.size(), 0);
     for (int k = 0; k < PQntuples(found.get()); ++k)
         ids[std::size_t(std::atoll(PQgetvalue(found.get(), k, 0)) - 1)] =
@@ -163,12 +161,11 @@ void PostgresDb::FlushBatch() {
     }
     const std::string a[] = {ArrayOf(race), ArrayOf(kind), ArrayOf(announced), ArrayOf(created)};
     const char* v[] = {a[0].c_str(), a[1].c_str(), a[2].c_str(), a[3].c_str()};
-    const Result found = Query(
+    const Result found = Rows(
         "SELECT k.n, s.raw FROM unnest($1::bigint[], $2::text[], $3::text[], $4::text[]) "
         "WITH ORDINALITY AS k (race_id, odds_kind, announced, created, n) "
         "JOIN snapshots s USING (race_id, odds_kind, announced, created)",
         "looking up the snapshots", 4, v, 1);
-    Expect(found, PGRES_TUPLES_OK, "looking up the snapshots");
     // The record stored under each key asked about, if any.
     std::vector<std::string> stored(batch_.size());
     std::vector<char> isStored(batch_.size(), 0);

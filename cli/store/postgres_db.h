@@ -89,6 +89,9 @@ private:
     Result Answer(int sent, const std::string& doing);
     Result Query(const std::string& sql, const std::string& doing, int n = 0,
                  const char* const* values = nullptr, int format = 0);
+    // A query's rows; anything but rows fails the run with doing.
+    Result Rows(const std::string& sql, const std::string& doing, int n = 0,
+                const char* const* values = nullptr, int format = 0);
     void Command(const std::string& sql, const std::string& doing = {});
     std::string Value(const std::string& sql, const std::string& doing = "reading the tables");
     void Copy(const std::string& table, const std::string& columns, const std::string& data,
