@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """quillora-odds results and report against a real SQLite file and a real
-PostgreSQL server started for the test (store_test.py's, the same way):
+PostgreSQL server started for the test (store_harness.py's, as the store tests do):
 results imported once, again, with a conflicting row, a row naming no
 stored race, a dead heat and a void race; and report's figures on a small
 day whose numbers are worked out by hand below.
@@ -16,8 +16,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import store_test as st  # noqa: E402  (its helpers, and its PostgreSQL server)
-from store_test import record, run, write  # noqa: E402
+import store_harness as st  # noqa: E402  (the store tests' helpers, and their PostgreSQL server)
+from store_harness import record, run, write  # noqa: E402
 
 VOID = b"/"
 
