@@ -38,7 +38,10 @@ class Exec(Tmp):
         self.assertIn(b"exited with status 4", w.err)
 
     def test_a_hanging_command_is_stopped_in_its_time(self):
-        w = self.watch("--exec", "sleep 1000", "--exec-timeout", "1").ready()
+        # A command line of this run's own, so that no other sleep on the
+        # machine is taken for it.
+        hang = "sleep 1000.%d" % os.getpid()
+        w = self.watch("--exec", hang, "--exec-timeout", "1").ready()
         m = morning(races=1, snapshots=2)
         for k, recs in enumerate(m):
             put(os.path.join(self.dir, "%d.odds" % k), recs)
@@ -48,7 +51,7 @@ class Exec(Tmp):
         put(os.path.join(self.dir, "later.odds"), [record(race=2, announced=930)])
         w.files_done(3)
         self.assertEqual(w.stop(), 3)
-        self.assertEqual(subprocess.run(["pgrep", "-f", "sleep 1000"],
+        self.assertEqual(subprocess.run(["pgrep", "-f", "^" + hang + "$"],
                                         capture_output=True).stdout, b"")
 
     def test_a_command_that_cannot_start(self):
