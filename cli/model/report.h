@@ -59,6 +59,6 @@ struct Report {
 // (equal odds all count). The type is named in full, as messages.h has a
 // function Report that hides it where both are seen.
 struct Report MakeReport(const std::vector<Flag>& flags, const std::vector<FinalOdds>& finals,
-                  const std::vector<RaceResult>& results);
+                         const std::vector<RaceResult>& results);
 
 }  // namespace qodds
