@@ -7,7 +7,6 @@ user when run as root); the alert rules at their boundaries; movers; --at.
 Usage: watch_test.py TOOL SOURCE_DIR GENERATOR"""
 
 import csv
-import glob
 import json
 import os
 import shutil
@@ -105,7 +104,19 @@ class Watch:
                 self.cond.notify_all()
 
     def _read_err(self):
-        self.err = self.p.stderr.read()
+        for line in self.p.stderr:
+            with self.cond:
+                self.err += line
+                self.cond.notify_all()
+    def said(self, text):
+        """Waits until the watch has said `text` on its standard error."""
+        deadline = time.monotonic() + LONG
+        with self.cond:
+            while text.encode() not in self.err:
+                left = deadline - time.monotonic()
+                if left <= 0 or self.p.poll() is not None and text.encode() not in self.err:
+                    raise AssertionError("%r: not said; stderr %r" % (text, self.err))
+                self.cond.wait(min(left, 0.5))
 
     def wait_for(self, pred, what):
         deadline = time.monotonic() + LONG
@@ -166,18 +177,6 @@ def put(path, records, pieces=1, via_rename=True):
             os.fsync(f.fileno())
     if via_rename:
         os.rename(target, path)
-
-
-def fds_on(pid, path):
-    n = 0
-    real = os.path.realpath(path)
-    for fd in glob.glob("/proc/%d/fd/*" % pid):
-        try:
-            if os.readlink(fd) == real:
-                n += 1
-        except OSError:
-            pass
-    return n
 
 
 def wait_until(pred, what):
@@ -330,9 +329,8 @@ class Restart(Tmp):
         w.files_done(2)
         lock = self.hold_lock()
         put(os.path.join(self.dir, "0920.odds"), m[2])
-        # The store has opened the database beside the watch's own
-        # connection and waits for the lock.
-        wait_until(lambda: fds_on(w.p.pid, self.db) >= 2, "the store waiting")
+        # The store waits for the lock within its transaction.
+        w.said("waiting for another program that is writing to it")
         w.kill()
         lock.rollback()
         lock.close()
@@ -371,7 +369,7 @@ class Restart(Tmp):
         w.files_done(1)
         lock = self.hold_lock()
         put(os.path.join(self.dir, "0910.odds"), m[1])
-        wait_until(lambda: fds_on(w.p.pid, self.db) >= 2, "the store waiting")
+        w.said("waiting for another program that is writing to it")
         w.p.send_signal(signal.SIGTERM)
         lock.rollback()
         lock.close()
