@@ -1,6 +1,7 @@
 // What the SQLite engines share: statements finalised by their owner, a
-// column's text, and the connection of the watch's and the results' tables,
-// each on a connection of its own beside the snapshot store's.
+// column's text, the connection of the results' tables, on one of its own
+// beside the snapshot store's, and the snapshot store's connection kept for
+// the watch, whose tables are on it.
 #pragma once
 
 #include <sqlite3.h>

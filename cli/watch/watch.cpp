@@ -212,13 +212,11 @@ bool Watcher::Open() {
             db->Commit();
             db.reset();
         }
-        DbSettings settings;
-        settings.waitSeconds = r_.waitSeconds;
-        settings.notice = report_;
-        settings.added = [this](Added what, const Source&) {
+        settings_.waitSeconds = r_.waitSeconds;
+        settings_.notice = report_;
+        settings_.added = [this](Added what, const Source&) {
             if (adding_ && told_ < adding_->size()) (*adding_)[told_++] = what;
         };
-        settings_ = settings;
         store_ = OpenWatchStore(r_.db, settings_);
     } catch (const DbError& e) {
         report_(e.what());
