@@ -225,6 +225,10 @@ private:
     void Setup() {
         on_ = db_->Connection();
         Exec("PRAGMA foreign_keys = ON");
+        // The connection lives as long as the watch: a page cache the size
+        // of SQLite's default would be filled by the day's database and kept
+        // all day. What a file touches is few pages beside the tree's top.
+        Exec("PRAGMA cache_size = -256");
         if (!HasTable("watch_meta"))
             for (const std::string& sql : db::WatchSchemaStatements(db::Dialect::Sqlite))
                 Exec(sql.c_str());
