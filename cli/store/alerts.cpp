@@ -9,8 +9,9 @@
 
 namespace qodds {
 
-std::unique_ptr<WatchStore> OpenWatchStore(const std::string& target) {
-    return IsPostgresTarget(target) ? OpenPostgresWatchStore(target) : OpenSqliteWatchStore(target);
+std::unique_ptr<WatchStore> OpenWatchStore(const std::string& target, const DbSettings& settings) {
+    return IsPostgresTarget(target) ? OpenPostgresWatchStore(target)
+                                    : OpenSqliteWatchStore(target, settings);
 }
 
 namespace {

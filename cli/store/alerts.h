@@ -50,12 +50,19 @@ public:
     // Tells other readers of the database of a stored snapshot, at commit;
     // nothing where the engine has no such thing.
     virtual void Announce(const std::string& payload) = 0;
+    // Where the engine stores the snapshots on this same connection, the
+    // store within the transaction Begin began; null where they go in
+    // transactions of their own, committed before.
+    virtual SnapshotDb* Snapshots() { return nullptr; }
 };
 
-// Opens the database that OpenSnapshotDb has opened (and so made) before:
-// its watch tables are made when missing. Throws DbError.
-std::unique_ptr<WatchStore> OpenWatchStore(const std::string& target);
-std::unique_ptr<WatchStore> OpenSqliteWatchStore(const std::string& path);
+// Opens the database that OpenSnapshotDb has opened (and so made) before,
+// or, in SQLite, makes it as OpenSnapshotDb would: its watch tables are
+// made when missing. The settings are those of Snapshots(). Throws DbError.
+std::unique_ptr<WatchStore> OpenWatchStore(const std::string& target,
+                                           const DbSettings& settings = {});
+std::unique_ptr<WatchStore> OpenSqliteWatchStore(const std::string& path,
+                                                 const DbSettings& settings);
 std::unique_ptr<WatchStore> OpenPostgresWatchStore(const std::string& url);
 
 // The order of a race's snapshots in a history: forecast odds first, then

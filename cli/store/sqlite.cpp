@@ -51,29 +51,55 @@ Trace TraceOf(const std::string& path) {
     return t;
 }
 
-class SqliteDb final : public SnapshotDb {
+class SqliteDb final : public sqlite::KeptDb {
 public:
-    SqliteDb(const std::string& path, DbMode mode, const DbSettings& settings)
+    // Kept, it opens the file at its first Begin.
+    SqliteDb(const std::string& path, DbMode mode, const DbSettings& settings, bool kept = false)
         : path_(path), shown_(DisplayName(path)), settings_(settings) {
-        // Another run that made the file may remove it again when it fails
-        // (see Close): a file found gone, or no longer the one at its name,
-        // once the lock is ours is opened again.
-        for (int attempt = 0;; ++attempt) {
-            if (Open(mode)) break;
-            if (attempt == 100) throw DbError(shown_ + ": " + std::strerror(EEXIST));
-        }
-        try {
-            CheckOrCreate(mode);
-            if (mode == DbMode::Write) Prepare();
-        } catch (...) {
-            Close();
-            throw;
-        }
+        if (!kept) OpenAll(mode);
     }
 
     ~SqliteDb() override { Close(); }
 
     const std::string& Shown() const override { return shown_; }
+
+    bool Begin(const DbSettings& settings) override {
+        settings_ = settings;
+        // Said again for each transaction that waits, as for each run.
+        told_ = false;
+        // Another program may have removed races since: ids are known anew.
+        races_ = {};
+        if (db_) {
+            const auto moved = [&] {
+                int m = 0;
+                sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &m);
+                return m != 0;
+            };
+            try {
+                Begin("BEGIN IMMEDIATE");
+                if (!moved()) {
+                    CheckOrCreate(DbMode::Write);
+                    return false;
+                }
+            } catch (...) {
+                if (!moved()) {
+                    Close();
+                    throw;
+                }
+            }
+            // The file at the name is another one now: it is opened as a
+            // run would open it.
+            Close();
+        }
+        OpenAll(DbMode::Write);
+        return true;
+    }
+    void Rollback() override {
+        if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        inTransaction_ = false;
+    }
+    sqlite3* Connection() const override { return db_; }
+    [[noreturn]] void Fail(const std::string& doing) override { FailOn(doing); }
 
     void Add(const odds::RaceRecord& record, const Source& source) override {
         const RaceKey key = KeyOf(record);
@@ -179,6 +205,23 @@ public:
     }
 
 private:
+    void OpenAll(DbMode mode) {
+        // Another run that made the file may remove it again when it fails
+        // (see Close): a file found gone, or no longer the one at its name,
+        // once the lock is ours is opened again.
+        for (int attempt = 0;; ++attempt) {
+            if (Open(mode)) break;
+            if (attempt == 100) throw DbError(shown_ + ": " + std::strerror(EEXIST));
+        }
+        try {
+            CheckOrCreate(mode);
+            if (mode == DbMode::Write) Prepare();
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
+
     // One try at the file and its lock: false when the file went away or
     // was put in another's place meanwhile, and the run should try again.
     bool Open(DbMode mode) {
@@ -257,7 +300,9 @@ private:
         findSnapshot_.Reset(nullptr);
         addSnapshot_.Reset(nullptr);
         for (Statement& s : addCell_) s.Reset(nullptr);
-        sqlite3_close(db_);
+        // A kept connection's other statements may outlive it a moment:
+        // it is let go of with the last of them.
+        sqlite3_close_v2(db_);
         db_ = nullptr;
     }
 
@@ -291,7 +336,7 @@ private:
         return 1;
     }
 
-    [[noreturn]] void Fail(const std::string& doing) {
+    [[noreturn]] void FailOn(const std::string& doing) {
         const int rc = sqlite3_extended_errcode(db_);
         if ((rc & 0xff) == SQLITE_BUSY && told_)
             throw DbError(Arg(L10n::tr("%1: another program kept writing to it; gave up "
@@ -300,10 +345,10 @@ private:
         throw DbError(shown_ + ": " + doing + ": " + sqlite3_errmsg(db_));
     }
     void Check(int rc, int wanted, const char* doing) {
-        if (rc != wanted) Fail(doing);
+        if (rc != wanted) FailOn(doing);
     }
     void Exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(sql);
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) FailOn(sql);
     }
     void Step(sqlite3_stmt* s, const char* doing) {
         const int rc = sqlite3_step(s);
@@ -314,14 +359,14 @@ private:
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s,
                                nullptr) != SQLITE_OK)
-            Fail("preparing " + sql.substr(0, sql.find(' ', 12)));
+            FailOn("preparing " + sql.substr(0, sql.find(' ', 12)));
         return s;
     }
     long long Scalar(const char* sql) {
         Statement q;
         q.Reset(PrepareText(sql));
         const int rc = sqlite3_step(q.get());
-        if (rc != SQLITE_ROW) Fail(sql);
+        if (rc != SQLITE_ROW) FailOn(sql);
         return sqlite3_column_int64(q.get(), 0);
     }
 
@@ -335,7 +380,7 @@ private:
         }
         if ((rc & 0xff) == SQLITE_NOTADB)
             throw DbError(Arg(L10n::tr("%1: not an SQLite database; left untouched"), {shown_}));
-        if (rc != SQLITE_OK) Fail("opening");
+        if (rc != SQLITE_OK) FailOn("opening");
     }
 
     // Ours, of this version; or no table at all, which a write run fills.
@@ -359,7 +404,7 @@ private:
             throw DbError(Arg(L10n::tr("%1: holds no snapshots yet"), {shown_}));
         for (const std::string& sql : db::SchemaStatements(db::Dialect::Sqlite))
             if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-                Fail("making the tables");
+                FailOn("making the tables");
         Exec(("PRAGMA application_id = " + std::to_string(db::kSqliteApplicationId)).c_str());
         Exec(("PRAGMA user_version = " + std::to_string(db::kSchemaVersion)).c_str());
     }
@@ -421,5 +466,13 @@ std::unique_ptr<SnapshotDb> OpenSqliteDb(const std::string& path, DbMode mode,
                                          const DbSettings& settings) {
     return std::make_unique<SqliteDb>(path, mode, settings);
 }
+
+namespace sqlite {
+
+std::unique_ptr<KeptDb> OpenKeptDb(const std::string& path) {
+    return std::make_unique<SqliteDb>(path, DbMode::Write, DbSettings{}, true);
+}
+
+}  // namespace sqlite
 
 }  // namespace qodds

@@ -1,12 +1,15 @@
 // What the SQLite engines share: statements finalised by their owner, a
-// column's text, and the connection of the watch's and the results' tables,
-// each on a connection of its own beside the snapshot store's.
+// column's text, the connection of the results' tables, on one of its own
+// beside the snapshot store's, and the snapshot store's connection kept for
+// the watch, whose tables are on it.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 
+#include "cli/store/database.h"
 #include "cli/store/schema.h"
 
 namespace qodds::sqlite {
@@ -59,5 +62,31 @@ protected:
     sqlite3* db_ = nullptr;
     bool inTransaction_ = false;
 };
+
+// The snapshot store's connection kept from one write transaction to the
+// next, for a program that stores file after file (the watch): the file is
+// opened, and its statements prepared, once and not for every file, and
+// what that program keeps beside the snapshots goes in the same
+// transaction. Between transactions it holds no lock: other programs write
+// as they would beside any run.
+class KeptDb : public SnapshotDb {
+public:
+    // Begins the next write transaction, with the settings of a run opened
+    // with them, and checks the file as opening it does; Add gives each
+    // record's outcome before it returns. True when the transaction is on a
+    // new connection: the first, one after a Begin that failed, or one to a
+    // file put in the place of the one opened before; the caller's
+    // statements on the old one are to be finalised and made again.
+    virtual bool Begin(const DbSettings& settings) = 0;
+    // Rolls the transaction back; the connection stays.
+    virtual void Rollback() = 0;
+    virtual sqlite3* Connection() const = 0;
+    // Throws DbError for what the connection answered while doing `doing`.
+    [[noreturn]] virtual void Fail(const std::string& doing) = 0;
+};
+
+// Throws DbError.
+// Opens nothing before the first Begin.
+std::unique_ptr<KeptDb> OpenKeptDb(const std::string& path);
 
 }  // namespace qodds::sqlite

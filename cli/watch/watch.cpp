@@ -183,6 +183,11 @@ private:
     AlertRules rules_;
     std::string host_;
     std::unique_ptr<WatchStore> store_;
+    // How the snapshots are stored, and where the outcomes of the file being
+    // stored go.
+    DbSettings settings_;
+    std::vector<Added>* adding_ = nullptr;
+    std::size_t told_ = 0;
     std::unique_ptr<ExecRunner> exec_;
     std::unique_ptr<AlertNotifier> notify_;
     std::vector<Pending> retry_;
@@ -200,11 +205,19 @@ std::string Watcher::FolderKey(const std::string& top) const {
 
 bool Watcher::Open() {
     try {
-        // Makes the tables of a new database, as store would.
-        auto db = OpenSnapshotDb(r_.db, DbMode::Write);
-        db->Commit();
-        db.reset();
-        store_ = OpenWatchStore(r_.db);
+        // Makes the tables of a new database, as store would (an SQLite
+        // store of the watch makes them itself, on its kept connection).
+        if (IsPostgresTarget(r_.db)) {
+            auto db = OpenSnapshotDb(r_.db, DbMode::Write);
+            db->Commit();
+            db.reset();
+        }
+        settings_.waitSeconds = r_.waitSeconds;
+        settings_.notice = report_;
+        settings_.added = [this](Added what, const Source&) {
+            if (adding_ && told_ < adding_->size()) (*adding_)[told_++] = what;
+        };
+        store_ = OpenWatchStore(r_.db, settings_);
     } catch (const DbError& e) {
         report_(e.what());
         return false;
@@ -279,19 +292,21 @@ bool Watcher::Take(const Landed& file, bool live) {
         const bool alerting = live || r_.alertExisting || (seen && changed > *seen);
 
         // The outcomes come in the order added, by the commit at the latest.
-        std::size_t told = 0;
-        DbSettings settings;
-        settings.waitSeconds = r_.waitSeconds;
-        settings.notice = report_;
-        settings.added = [&](Added what, const Source&) {
-            if (told < added.size()) added[told++] = what;
-        };
-        auto db = OpenSnapshotDb(r_.db, DbMode::Write, settings);
-        for (std::size_t k = 0; k < records.size(); ++k) db->Add(records[k], sources[k]);
-        db->Commit();
-        db.reset();
-
-        store_->Begin();
+        told_ = 0;
+        adding_ = &added;
+        if (SnapshotDb* same = store_->Snapshots()) {
+            // The snapshots, their alerts and the folder's mark in one
+            // transaction: all of the file is kept, or none of it.
+            store_->Begin();
+            for (std::size_t k = 0; k < records.size(); ++k) same->Add(records[k], sources[k]);
+        } else {
+            auto db = OpenSnapshotDb(r_.db, DbMode::Write, settings_);
+            for (std::size_t k = 0; k < records.size(); ++k) db->Add(records[k], sources[k]);
+            db->Commit();
+            db.reset();
+            store_->Begin();
+        }
+        adding_ = nullptr;
         const std::string given = Now();
         for (std::size_t k = 0; k < records.size(); ++k) {
             if (added[k] == Added::Conflict) continue;
@@ -314,6 +329,7 @@ bool Watcher::Take(const Landed& file, bool live) {
         store_->SetSeenUntil(folder, changed);
         store_->Commit();
     } catch (const DbError& e) {
+        adding_ = nullptr;
         store_->Rollback();
         report_(e.what());
         return false;

@@ -5,7 +5,6 @@ a folder and database a test.
 
 The test scripts take TOOL SOURCE_DIR GENERATOR as their first arguments."""
 
-import glob
 import json
 import os
 import signal
@@ -102,7 +101,20 @@ class Watch:
                 self.cond.notify_all()
 
     def _read_err(self):
-        self.err = self.p.stderr.read()
+        for line in self.p.stderr:
+            with self.cond:
+                self.err += line
+                self.cond.notify_all()
+
+    def said(self, text):
+        """Waits until the watch has said `text` on its standard error."""
+        deadline = time.monotonic() + LONG
+        with self.cond:
+            while text.encode() not in self.err:
+                left = deadline - time.monotonic()
+                if left <= 0 or self.p.poll() is not None and text.encode() not in self.err:
+                    raise AssertionError("%r: not said; stderr %r" % (text, self.err))
+                self.cond.wait(min(left, 0.5))
 
     def wait_for(self, pred, what):
         deadline = time.monotonic() + LONG
@@ -164,17 +176,6 @@ def put(path, records, pieces=1, via_rename=True):
     if via_rename:
         os.rename(target, path)
 
-
-def fds_on(pid, path):
-    n = 0
-    real = os.path.realpath(path)
-    for fd in glob.glob("/proc/%d/fd/*" % pid):
-        try:
-            if os.readlink(fd) == real:
-                n += 1
-        except OSError:
-            pass
-    return n
 
 
 def wait_until(pred, what):

@@ -18,7 +18,7 @@ import sys
 import unittest
 
 from watch_harness import (GEN, LONG, PG, TOOL, Tmp, alert_keys, env_without_pg, events,
-                           fds_on, morning, pg_server, psql, put, record, run, wait_until)
+                           morning, pg_server, psql, put, record, run, wait_until)
 
 
 class Folders(Tmp):
@@ -136,9 +136,8 @@ class Restart(Tmp):
         w.files_done(2)
         lock = self.hold_lock()
         put(os.path.join(self.dir, "0920.odds"), m[2])
-        # The store has opened the database beside the watch's own
-        # connection and waits for the lock.
-        wait_until(lambda: fds_on(w.p.pid, self.db) >= 2, "the store waiting")
+        # The store waits for the lock within its transaction.
+        w.said("waiting for another program that is writing to it")
         w.kill()
         lock.rollback()
         lock.close()
@@ -177,7 +176,7 @@ class Restart(Tmp):
         w.files_done(1)
         lock = self.hold_lock()
         put(os.path.join(self.dir, "0910.odds"), m[1])
-        wait_until(lambda: fds_on(w.p.pid, self.db) >= 2, "the store waiting")
+        w.said("waiting for another program that is writing to it")
         w.p.send_signal(signal.SIGTERM)
         lock.rollback()
         lock.close()
@@ -206,6 +205,115 @@ class Restart(Tmp):
         # store and history go on as before.
         self.assertEqual(run("store", "--db", self.db, path)[0], 0)
         self.assertEqual(run("history", "--db", self.db, "--format", "json")[0], 0)
+
+
+class Before(Tmp):
+    """The snapshot an alert is measured from is the newest before it in the
+    history's order, whatever the order the files landed in."""
+
+    def odds_before(self, snapshots):
+        """Lands each (kind, announced, created) in a file of its own, each
+        once the one before was told, horse 3 half as long each time; for
+        each file, the odds_before of its alert on horse 3, or None."""
+        w = self.watch().ready()
+        for k, (kind, announced, created) in enumerate(snapshots):
+            win = [30 + 10 * h for h in range(18)]
+            win[2] = 9000 >> k
+            put(os.path.join(self.dir, "%d.odds" % k),
+                [record(race=1, kind=kind, announced=announced, created=created, win=win)])
+            w.files_done(k + 1)
+        w.stop()
+        got, alert = [], None
+        for e in w.events:
+            if e["event"] == "alert" and e["table"] == "win" and e["first"] == 3:
+                alert = e["odds_before"]
+            elif e["event"] in ("file", "refused"):
+                self.assertEqual(e["event"], "file", e)
+                got.append(alert)
+                alert = None
+        return got
+
+    def test_the_one_before(self):
+        f, a = b"0", b"1"
+        cases = [
+            # Later announcements first: each measured from the newest
+            # before it, not from the last stored.
+            ("late", [(a, 930, 20261107), (a, 910, 20261107), (a, 920, 20261107),
+                      (a, 900, 20261107)], [None, None, 450.0, None]),
+            ("by creation date", [(a, 910, 20261107), (a, 910, 20261105), (a, 910, 20261106),
+                                  (a, 910, 20261108)], [None, None, 450.0, 900.0]),
+            # Forecasts come first, ordered by their creation alone.
+            ("forecasts", [(f, 0, 20261105), (f, 1200, 20261106), (a, 900, 20261107),
+                           (f, 0, 20261104), (a, 910, 20261107)],
+             [None, 900.0, 450.0, None, 225.0]),
+            ("the first advance after forecasts", [(f, 0, 20261106), (f, 0, 20261105),
+                                                  (a, 900, 20261107)], [None, None, 900.0]),
+            # Below 0 a date's text is not in the order of its number.
+            ("dates below 0", [(a, 910, -5), (a, 910, -3), (a, 910, 20261107), (a, 910, -4),
+                               (a, 910, -1)], [None, 900.0, 450.0, 900.0, 450.0]),
+            ("times below 0", [(a, -5, 20261107), (a, -30, 20261107), (a, -7, 20261107),
+                               (a, 0, 20261107), (a, -6, 20261107)],
+             [None, None, 450.0, 900.0, 225.0]),
+        ]
+        for name, snapshots, want in cases:
+            with self.subTest(name):
+                if os.path.exists(self.db):
+                    os.unlink(self.db)
+                for n in os.listdir(self.dir):
+                    os.unlink(os.path.join(self.dir, n))
+                self.assertEqual(self.odds_before(snapshots), want)
+
+    def test_a_database_put_in_the_place_of_the_one_watched(self):
+        w = self.watch().ready()
+        m = morning(races=1, snapshots=3, fall_at=2)
+        put(os.path.join(self.dir, "0900.odds"), m[0])
+        w.files_done(1)
+        # Another day's database, made by store, moved in under the watch.
+        other = os.path.join(self.tmp.name, "other.sqlite")
+        path = os.path.join(self.tmp.name, "a.odds")
+        put(path, m[1])
+        self.assertEqual(run("store", "--db", other, path)[0], 0)
+        os.rename(other, self.db)
+        put(os.path.join(self.dir, "0920.odds"), m[2])
+        w.files_done(2)
+        self.assertEqual(w.stop(), 3)
+        self.assertEqual([e["announced"] for e in w.of("stored")], ["09:00", "09:20"])
+        self.assertEqual([(e["announced_before"], e["announced"]) for e in w.of("alert")],
+                         [("09:10", "09:20")])
+        self.assertEqual(self.count("SELECT count(*) FROM snapshots"), 2)
+        self.assertEqual(self.count("SELECT count(*) FROM watch_alerts"), 1)
+        self.assertEqual(self.count("SELECT count(*) FROM watch_seen"), 1)
+
+
+class Together(Tmp):
+    def test_two_watches_and_a_store_into_one_file_alert_once(self):
+        a = self.watch().ready()
+        b = self.watch().ready()
+        m = morning(races=3, snapshots=4, fall_at=1)
+        for k in range(1, 4):
+            m[k] = [record(race=r, announced=900 + 10 * k,
+                           win=[30 + 10 * h if h != 2 else (120 if k % 2 else 200)
+                                for h in range(18)]) for r in range(1, 4)]
+        # Another course's morning stored into the same file meanwhile.
+        other = os.path.join(self.tmp.name, "other.odds")
+        put(other, [record(course=5, race=1 + k % 12, announced=900 + k // 12)
+                    for k in range(120)])
+        store = subprocess.Popen([TOOL, "store", "--db", self.db, other],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for k, recs in enumerate(m):
+            put(os.path.join(self.dir, "%d.odds" % k), recs)
+        a.files_done(4)
+        b.files_done(4)
+        self.assertEqual(store.wait(LONG), 0)
+        both = a.events + b.events
+        keys = alert_keys(both)
+        self.assertEqual(keys, sorted(set(keys)))
+        self.assertEqual(len(keys), 6)  # 9:10 and 9:30, three races
+        self.assertEqual(len([e for e in both if e["event"] == "stored"]), 12)
+        self.assertEqual(self.count("SELECT count(*) FROM snapshots"), 12 + 120)
+        self.assertEqual(self.count("SELECT count(*) FROM watch_alerts"), 6)
+        for w in (a, b):
+            self.assertEqual(w.stop(), 3 if w.of("alert") else 0)
 
 
 class LiveDay(Tmp):
