@@ -32,6 +32,12 @@ char* PutAnyFixed1(char* p, double value) {
     return Put(p, std::string_view(text).substr(0, kFixedRoom));
 }
 
+char* PutAnyFixed2(char* p, double value) {
+    std::string text;
+    AppendFixed(text, value, 2);
+    return Put(p, text);
+}
+
 TableHistory RoomForTables(const RaceHistory& race, std::optional<odds::OddsTable> table) {
     const std::vector<odds::OddsTable> tables = TablesOf(table);
     TableHistory history(race, tables.back(), 0, 0);
@@ -160,7 +166,7 @@ void RaceCsvRows(Writer& w, const RaceHistory& race, std::optional<long long> in
             if (place.second) end = WriteInt(end, place.second);
             *end++ = ',';
             const std::string_view whoText(who, std::size_t(end - who));
-            const std::optional<double> fromFirst = history.ChangeFromFirstPct(c);
+            const bool fromFirst = n > 0 && ChangeShown(line[0], line[n - 1]);
             // The value, text, colour and marker of the last point, for the
             // next row that holds the same.
             char cell[kCellRoom] = {};
@@ -180,9 +186,11 @@ void RaceCsvRows(Writer& w, const RaceHistory& race, std::optional<long long> in
                 bool fell = false, scratched = false;
                 const Alert* alert = nullptr;
                 if (k > 0) {
-                    if (const std::optional<double> change = ShownChangePct(line[k - 1], point)) {
-                        p = PutFixed1(p, *change);
-                        fell = fall.Fell(point, *change);
+                    if (ChangeShown(line[k - 1], point)) {
+                        p = WriteTenths(p, ChangeTenths(line[k - 1], point));
+                        // Only odds that shortened can have fallen.
+                        fell = point.tenths < line[k - 1].tenths &&
+                               fall.Fell(point, *ChangePct(line[k - 1], point));
                     }
                     if (marks) {
                         alert = marks->Find(t, c, k);
@@ -191,7 +199,7 @@ void RaceCsvRows(Writer& w, const RaceHistory& race, std::optional<long long> in
                     scratched = IsScratching(line[k - 1], point);
                 }
                 *p++ = ',';
-                if (k + 1 == n && fromFirst) p = PutFixed1(p, *fromFirst);
+                if (k + 1 == n && fromFirst) p = WriteTenths(p, ChangeTenths(line[0], point));
                 p = fell ? Put(p, ",yes") : Put(p, ",no");
                 if (marks) {
                     p = scratched ? Put(p, ",yes,") : Put(p, ",no,");

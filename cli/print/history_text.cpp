@@ -5,6 +5,7 @@
 #include "cli/model/history.h"
 #include "cli/model/races.h"
 #include "cli/print/history.h"
+#include "cli/print/history_writers.h"
 #include "cli/print/stream_out.h"
 #include "odds/colours.h"
 #include "winplat/base/codec.h"
@@ -89,23 +90,15 @@ char* PutRight(char* p, std::string_view text, std::size_t width) {
     return p + text.size();
 }
 
-// The most a percent takes: a sign, the digits, ".d%", or AppendFixed's
-// longest text.
-constexpr std::size_t kPercentRoom = 72;
+// The most a percent takes: a sign, the digits, ".d%".
+constexpr std::size_t kPercentRoom = 32;
 
-// "+1.5%", "-20.0%", "0.0%", right-aligned in width (at most 16). Up to 16
-// bytes past the end may be written over.
-char* PutPercent(char* p, double pct, std::size_t width) {
-    const std::optional<long long> tenths = Fixed1Tenths(pct);
-    if (!tenths) {
-        std::string text;
-        AppendFixed(text, pct, 1);
-        if (text != "0.0" && text.front() != '-') text.insert(0, 1, '+');
-        text += '%';
-        return PutRight(p, text, width);
-    }
+// A change of tenths of a percent as "+1.5%", "-20.0%", "0.0%",
+// right-aligned in width (at most 16). Up to 16 bytes past the end may be
+// written over.
+char* PutPercent(char* p, long long tenths, std::size_t width) {
     // Built from the end in blanks, then put as 16 bytes.
-    const long long t = *tenths;
+    const long long t = tenths;
     const unsigned long long m = t < 0 ? 0ull - (unsigned long long)t : (unsigned long long)t;
     char buf[48];
     std::memset(buf, ' ', sizeof buf);
@@ -225,7 +218,7 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
             const OddsPoint* line = t.line(c) + from;
             // The changes of the block and its scratchings, for the line below
             // the odds: bit k - from of each mask.
-            double change[kMostPerBlock];
+            long long change[kMostPerBlock];
             unsigned changed = 0, scratched = 0;
 
             cp932 = false;
@@ -267,20 +260,22 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
                 if (k > 0) {
                     const OddsPoint prior = line[std::ptrdiff_t(k - from) - 1];
                     const unsigned bit = 1u << (k - from);
-                    if (const std::optional<double> pct = ShownChangePct(prior, point)) {
-                        change[k - from] = *pct;
+                    if (history_print::ChangeShown(prior, point)) {
+                        change[k - from] = history_print::ChangeTenths(prior, point);
                         changed |= bit;
-                        fell = marks ? marks->Find(table, c, k) != nullptr : fall.Fell(point, *pct);
+                        // Only odds that shortened can have fallen.
+                        fell = marks ? marks->Find(table, c, k) != nullptr
+                                     : point.tenths < prior.tenths &&
+                                           fall.Fell(point, *ChangePct(prior, point));
                     } else if (IsScratching(prior, point)) {
                         scratched |= bit;
                     }
                 }
                 *p++ = fell ? 'v' : ' ';
             }
-            if (last)
-                if (const std::optional<double> pct =
-                        ChangeFromFirstPct(t.line(c)[0], line[to - from - 1]))
-                    p = PutPercent(p, *pct, 11);
+            if (last && history_print::ChangeShown(t.line(c)[0], line[to - from - 1]))
+                p = PutPercent(p, history_print::ChangeTenths(t.line(c)[0], line[to - from - 1]),
+                               11);
             lines.Done(p, cp932);
 
             // Blank unless something changed; after the last change, blanks
