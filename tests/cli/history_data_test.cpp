@@ -19,6 +19,7 @@
 #include "cli/model/history.h"
 #include "cli/print/fields.h"
 #include "cli/print/history.h"
+#include "cli/print/history_writers.h"
 #include "cli/print/stream_out.h"
 #include "odds/race_text.h"
 
@@ -402,6 +403,43 @@ TEST(SharpFalls, AFallOfTheThresholdCountsThroughTheRounding) {
     EXPECT_TRUE(IsScratching({10, {}}, scratched));
     EXPECT_FALSE(IsScratching(capped, scratched));
     EXPECT_FALSE(IsScratching(scratched, scratched));
+}
+
+// The printers round each change in whole numbers; the doubles' rounding
+// of ChangePct is what they must give, exact halves and the shortened
+// odds that alone can fall included.
+TEST(Changes, RoundedInWholeNumbersAsTheDoublesRoundThem) {
+    using history_print::ChangeShown;
+    using history_print::ChangeTenths;
+    const auto expect = [](int a, int b) {
+        const OddsPoint before{a, odds::OddsMarker::None}, after{b, odds::OddsMarker::None};
+        const std::optional<double> pct = ChangePct(before, after);
+        ASSERT_TRUE(pct) << a << " to " << b;
+        ASSERT_EQ(ChangeTenths(before, after), *Fixed1Tenths(*pct)) << a << " to " << b;
+        ASSERT_EQ(*pct < 0, b < a) << a << " to " << b;
+    };
+    int halves = 0;
+    for (int a = 1; a <= 1200; ++a)
+        for (int b = -20; b <= 1200; ++b) {
+            expect(a, b);
+            if (2000LL * (b - a) % a == 0 && 2000LL * (b - a) / a % 2 != 0) ++halves;
+        }
+    EXPECT_GT(halves, 1000);  // 16 to 17 is 6.25% among them
+    std::mt19937 random(7);
+    const auto draw = [&](int most) { return std::uniform_int_distribution<int>(1, most)(random); };
+    for (int k = 0; k < 1000000; ++k) expect(draw(999999), draw(999999));
+    // Near and past the bound of the whole numbers, where the doubles serve.
+    for (int a : {1, 2, 3, 7, 999999, (1 << 24) - 1, 1 << 24, 1 << 30})
+        for (int b : {1, 5, 999999, (1 << 24) - 1, 1 << 24, (1 << 24) + 1, 1 << 30}) expect(a, b);
+    // A change is shown between two numbers above 0 only.
+    const OddsPoint scratched{0, odds::OddsMarker::Scratched};
+    const OddsPoint capped{0, odds::OddsMarker::Capped};
+    const OddsPoint points[] = {{10, {}}, {0, {}}, {-5, {}}, scratched, capped, {1, {}}};
+    for (OddsPoint before : points)
+        for (OddsPoint after : points) {
+            EXPECT_EQ(ChangeShown(before, after), ShownChangePct(before, after).has_value());
+            EXPECT_EQ(ChangeShown(before, after), ChangeFromFirstPct(before, after).has_value());
+        }
 }
 
 TEST(Builder, HoldsARecordOnceByItsBytesAndLinesUpTheCells) {
