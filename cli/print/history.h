@@ -2,6 +2,8 @@
 // for programs.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -18,21 +20,31 @@ class Out;
 
 // TextOf, made in place for the common odds below 1000.0, "%d.%d" right-
 // aligned in five in any table: the history's printers write one a cell.
+// It is made in a word, which the printers store whole: built a byte at a
+// time in memory, each wider load of it would wait for the bytes' stores.
 [[gnu::always_inline]] inline PointText QuickText(OddsPoint point, odds::OddsTable table) {
     if (point.marker != odds::OddsMarker::None || point.tenths < 0 || point.tenths >= 10000)
         return TextOf(point, table);
+    const unsigned n = unsigned(point.tenths);
+    const unsigned m = n / 10;
     PointText t;
-    std::memset(t.right, ' ', sizeof t.right);
-    unsigned m = unsigned(point.tenths);
-    t.right[7] = char('0' + m % 10);
-    t.right[6] = '.';
-    m /= 10;
-    int at = 5;
-    do {
-        t.right[at--] = char('0' + m % 10);
-        m /= 10;
-    } while (m);
     t.length = 5;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Byte k of the word is right[k]: three blanks, the hundreds and the
+        // tens or blanks, the units, the point, the tenth.
+        const std::uint64_t w = 0x002E'0000'0020'2020ull | std::uint64_t('0' + n % 10) << 56 |
+                                std::uint64_t('0' + m % 10) << 40 |
+                                std::uint64_t(m >= 10 ? '0' + m / 10 % 10 : ' ') << 32 |
+                                std::uint64_t(m >= 100 ? '0' + m / 100 : ' ') << 24;
+        std::memcpy(t.right, &w, 8);
+    } else {
+        std::memset(t.right, ' ', sizeof t.right);
+        t.right[7] = char('0' + n % 10);
+        t.right[6] = '.';
+        t.right[5] = char('0' + m % 10);
+        if (m >= 10) t.right[4] = char('0' + m / 10 % 10);
+        if (m >= 100) t.right[3] = char('0' + m / 100);
+    }
     return t;
 }
 // The words of the history's table, in the user's language and laid out as

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "cli/l10n/l10n.h"
@@ -97,27 +99,20 @@ constexpr std::size_t kPercentRoom = 32;
 // right-aligned in width (at most 16). Up to 16 bytes past the end may be
 // written over.
 char* PutPercent(char* p, long long tenths, std::size_t width) {
-    // Built from the end in blanks, then put as 16 bytes.
-    const long long t = tenths;
-    const unsigned long long m = t < 0 ? 0ull - (unsigned long long)t : (unsigned long long)t;
-    char buf[48];
-    std::memset(buf, ' ', sizeof buf);
-    char* const end = buf + 32;
-    char* b = end;
-    *--b = '%';
-    *--b = char('0' + m % 10);
-    *--b = '.';
-    b = DigitsBefore(b, m / 10);
-    if (t != 0) *--b = t < 0 ? '-' : '+';
-    const std::size_t length = std::size_t(end - b);
-    const char* from = length < width ? end - width : b;
-    const std::size_t size = std::size_t(end - from);
-    if (size > 16) {
-        std::memcpy(p, from, size);
-    } else {
-        std::memcpy(p, from, 16);
-    }
-    return p + size;
+    // Written from the end straight into the line: built apart and copied,
+    // the copy's wide loads would wait for the digits' stores.
+    const unsigned long long m =
+        tenths < 0 ? 0ull - (unsigned long long)tenths : (unsigned long long)tenths;
+    const std::size_t length = std::size_t(DigitCount(m / 10)) + 3 + (tenths != 0);
+    const std::size_t size = std::max(length, width);
+    std::memset(p, ' ', 16);
+    char* const end = p + size;
+    end[-1] = '%';
+    end[-2] = char('0' + m % 10);
+    end[-3] = '.';
+    char* b = DigitsBefore(end - 3, m / 10);
+    if (tenths != 0) b[-1] = tenths < 0 ? '-' : '+';
+    return end;
 }
 
 // The terminal's escapes of the colour classes of the odds, asked once.
@@ -252,6 +247,14 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
                     std::memcpy(p, kReset, sizeof kReset - 1);
                     p += sizeof kReset - 1;
                     cp932 = cp932 || !colours->ascii();
+                } else if constexpr (std::endian::native == std::endian::little) {
+                    // The text's last 7 bytes as one store; the eighth is
+                    // the mark's room.
+                    std::uint64_t w;
+                    std::memcpy(&w, text.right, 8);
+                    w >>= 8;
+                    std::memcpy(p, &w, 8);
+                    p += kColumn - 1;
                 } else {
                     std::memcpy(p, text.right + 1, kColumn - 1);
                     p += kColumn - 1;
