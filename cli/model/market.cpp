@@ -297,11 +297,4 @@ WinMarketRatios::WinMarketRatios(const odds::RaceRecord& record) {
         ratio_[std::size_t(p.first)][std::size_t(p.second)] = p.ratio;
 }
 
-std::optional<double> WinMarketRatios::Of(int first, int second) const {
-    if (first < 1 || second > odds::kHorses || first >= second) return std::nullopt;
-    const double r = ratio_[std::size_t(first)][std::size_t(second)];
-    if (r > 0) return r;
-    return std::nullopt;
-}
-
 }  // namespace qodds
