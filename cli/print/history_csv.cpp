@@ -84,15 +84,15 @@ char* CellCsv(char* p, OddsPoint point, odds::OddsTable table, const ColourNames
     *p++ = ',';
     // A cell's text is digits, a point, a sign, blanks or stars: only blanks
     // at either end ask for quotes.
+    // Whether odds are below 10 follows no pattern a branch could learn.
     const PointText cell = QuickText(point, table);
     const std::string_view text = cell.text();
-    if (text.front() == ' ' || text.back() == ' ') {
-        *p++ = '"';
-        p = PutText(p, cell);
-        *p++ = '"';
-    } else {
-        p = PutText(p, cell);
-    }
+    const bool quoted = text.front() == ' ' || text.back() == ' ';
+    *p = '"';
+    p += quoted;
+    p = PutText(p, cell);
+    *p = '"';
+    p += quoted;
     *p++ = ',';
     p = PutShort(p, colourName(ColourOf(point, table)));
     *p++ = ',';
@@ -167,22 +167,14 @@ void RaceCsvRows(Writer& w, const RaceHistory& race, std::optional<long long> in
             *end++ = ',';
             const std::string_view whoText(who, std::size_t(end - who));
             const bool fromFirst = n > 0 && ChangeShown(line[0], line[n - 1]);
-            // The value, text, colour and marker of the last point, for the
-            // next row that holds the same.
-            char cell[kCellRoom] = {};
-            std::size_t cellSize = 0;
-            OddsPoint last{0, odds::OddsMarker::None};
             for (std::size_t k = 0; k < n; ++k) {
                 const OddsPoint point = line[k];
                 char* p = w.Room(rowRoom);
                 p = Put(p, snapshot[k]);
                 p = PutShort(p, whoText);
-                if (k == 0 || point.tenths != last.tenths || point.marker != last.marker) {
-                    last = point;
-                    cellSize = std::size_t(CellCsv(cell, point, t, colourName, markerName) - cell);
-                }
-                std::memcpy(p, cell, kCellRoom);
-                p += cellSize;
+                // Made in the row itself: a copy kept apart would be loaded
+                // before its bytes' stores were done.
+                p = CellCsv(p, point, t, colourName, markerName);
                 bool fell = false, scratched = false;
                 const Alert* alert = nullptr;
                 if (k > 0) {
