@@ -179,10 +179,9 @@ void RaceCsvRows(Writer& w, const RaceHistory& race, std::optional<long long> in
                 const Alert* alert = nullptr;
                 if (k > 0) {
                     if (ChangeShown(line[k - 1], point)) {
-                        p = WriteTenths(p, ChangeTenths(line[k - 1], point));
-                        // Only odds that shortened can have fallen.
-                        fell = point.tenths < line[k - 1].tenths &&
-                               fall.Fell(point, *ChangePct(line[k - 1], point));
+                        const long long change = ChangeTenths(line[k - 1], point);
+                        p = WriteTenths(p, change);
+                        fell = fall.FellByTenths(line[k - 1], point, change);
                     }
                     if (marks) {
                         alert = marks->Find(t, c, k);

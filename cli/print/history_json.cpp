@@ -125,12 +125,7 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
             for (std::size_t k = 1; k < n; ++k) {
                 const bool shown = ChangeShown(line[k - 1], line[k]);
                 moves[k] = shown ? ChangeTenths(line[k - 1], line[k]) : 0;
-                // Only odds that shortened can have fallen.
-                moved[k] = !shown ? 0
-                           : line[k].tenths < line[k - 1].tenths &&
-                                   fall.Fell(line[k], *ChangePct(line[k - 1], line[k]))
-                               ? 2
-                               : 1;
+                moved[k] = !shown ? 0 : fall.FellByTenths(line[k - 1], line[k], moves[k]) ? 2 : 1;
             }
             const auto number = [](char* p, std::size_t k) { return WriteInt(p, (long long)k); };
             json.Key("sharp_falls");

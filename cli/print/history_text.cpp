@@ -266,10 +266,8 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
                     if (history_print::ChangeShown(prior, point)) {
                         change[k - from] = history_print::ChangeTenths(prior, point);
                         changed |= bit;
-                        // Only odds that shortened can have fallen.
                         fell = marks ? marks->Find(table, c, k) != nullptr
-                                     : point.tenths < prior.tenths &&
-                                           fall.Fell(point, *ChangePct(prior, point));
+                                     : fall.FellByTenths(prior, point, change[k - from]);
                     } else if (IsScratching(prior, point)) {
                         scratched |= bit;
                     }

@@ -431,6 +431,18 @@ TEST(Changes, RoundedInWholeNumbersAsTheDoublesRoundThem) {
     // Near and past the bound of the whole numbers, where the doubles serve.
     for (int a : {1, 2, 3, 7, 999999, (1 << 24) - 1, 1 << 24, 1 << 30})
         for (int b : {1, 5, 999999, (1 << 24) - 1, 1 << 24, (1 << 24) + 1, 1 << 30}) expect(a, b);
+    // A fall told from the rounded change is the fall of the change itself,
+    // at thresholds that many changes meet exactly.
+    for (double threshold : {0.0, 1.6, 5.0, 12.5, 20.0, 33.3, 50.0, 99.9, 100.0}) {
+        const SharpFall fall(threshold);
+        for (int a = 1; a <= 400; ++a)
+            for (int b = 1; b <= 400; ++b) {
+                const OddsPoint before{a, {}}, after{b, {}};
+                ASSERT_EQ(fall.FellByTenths(before, after, ChangeTenths(before, after)),
+                          fall(before, after))
+                    << a << " to " << b << " at " << threshold;
+            }
+    }
     // A change is shown between two numbers above 0 only.
     const OddsPoint scratched{0, odds::OddsMarker::Scratched};
     const OddsPoint capped{0, odds::OddsMarker::Capped};
