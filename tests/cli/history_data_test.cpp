@@ -346,7 +346,7 @@ TEST(Points, QuickTextIsTheCellsText) {
     for (odds::OddsTable table : kTables) {
         std::vector<OddsPoint> points;
         for (int m = 1; m < 4; ++m) points.push_back({0, odds::OddsMarker(m)});
-        for (int t = -1000; t < 120000; ++t) points.push_back({t, odds::OddsMarker::None});
+        for (int t = -1000; t < 1000500; ++t) points.push_back({t, odds::OddsMarker::None});
         for (const OddsPoint p : points) {
             const PointText want = TextOf(p, table), got = QuickText(p, table);
             ASSERT_EQ(std::string(got.right, 8), std::string(want.right, 8)) << p.tenths;
