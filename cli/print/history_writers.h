@@ -84,16 +84,14 @@ char* PutAnyFixed2(char* p, double value);
     constexpr long long kBelow = 1 << 24;
     if (a < kBelow && b < kBelow && b > -kBelow) {
         const long long n = 1000 * (b - a);
-        const double q = double(n) / double(a);
-        long long k = (long long)(q >= 0 ? q + 0.5 : q - 0.5);
+        // The quotient cut to a whole number, then moved to the nearest by
+        // what is left, without a branch on the change's sign, which follows
+        // no pattern.
+        long long k = (long long)(double(n) / double(a));
         long long twice = 2 * (n - k * a);  // 2a (n / a - k)
-        if (twice > a) {
-            ++k;
-            twice -= 2 * a;
-        } else if (twice < -a) {
-            --k;
-            twice += 2 * a;
-        }
+        const long long up = twice > a, down = twice < -a;
+        k += up - down;
+        twice -= 2 * a * (up - down);
         if (twice != a && twice != -a) return k;
     }
     return *Fixed1Tenths(*ChangePct(before, after));
