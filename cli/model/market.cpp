@@ -223,6 +223,7 @@ std::vector<PairAgainstWin> CompareQuinellaWithWin(std::span<const CellData> win
                                                    std::span<const CellData> quinella) {
     const Field field = ReadField(win);
     std::vector<PairAgainstWin> out;
+    out.reserve(quinella.size());
     double marketSum = 0, harvilleSum = 0;
     for (const CellData& c : quinella) {
         if (!Priced(c) || c.first < 1 || c.second > odds::kHorses) continue;
@@ -287,8 +288,10 @@ std::size_t ReadPricing(const odds::RaceRecord& record, odds::OddsTable table,
 
 WinMarketRatios::WinMarketRatios(const odds::RaceRecord& record) {
     static_assert(odds::kWinWidth == 5 && odds::kQuinellaWidth == 6);
-    std::array<CellData, odds::kHorses> win;
-    std::array<CellData, odds::kQuinellaPairs> quinella;
+    // Made once a thread: a cell is some 50 bytes, and the ones read are
+    // written whole where the comparison reads them.
+    thread_local std::array<CellData, odds::kHorses> win;
+    thread_local std::array<CellData, odds::kQuinellaPairs> quinella;
     const std::span<const CellData> winCells(win.data(),
                                              ReadPricing<5>(record, odds::OddsTable::Win, win));
     const std::span<const CellData> quinellaCells(
