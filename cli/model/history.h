@@ -158,6 +158,21 @@ public:
         return after.tenths > 0 && changePct < 0 && changePct <= limit_;
     }
 
+    // Fell of the change from before to after, known as its tenths of a
+    // percent rounded to the nearest, which lie within 0.05 of it: they
+    // settle it but within a tenth of the threshold, where the change itself
+    // is worked out.
+    bool FellByTenths(OddsPoint before, OddsPoint after, long long tenths) const {
+        // Most changes are far above the threshold, up or down; asked first,
+        // that is a branch well foretold.
+        const double near = double(tenths) * 0.1;
+        if (near > limit_ + 0.1) return false;
+        if (after.tenths <= 0 || after.tenths >= before.tenths) return false;
+        if (near < limit_ - 0.1) return true;
+        const std::optional<double> change = ChangePct(before, after);
+        return change && Fell(after, *change);
+    }
+
 private:
     double limit_;
 };

@@ -223,6 +223,7 @@ std::vector<PairAgainstWin> CompareQuinellaWithWin(std::span<const CellData> win
                                                    std::span<const CellData> quinella) {
     const Field field = ReadField(win);
     std::vector<PairAgainstWin> out;
+    out.reserve(quinella.size());
     double marketSum = 0, harvilleSum = 0;
     for (const CellData& c : quinella) {
         if (!Priced(c) || c.first < 1 || c.second > odds::kHorses) continue;
@@ -263,20 +264,40 @@ bool UnderBacked(double ratio, double anomaly) {
     return anomaly > 1 && Hundredths(ratio) <= Hundredths(1 / anomaly);
 }
 
-WinMarketRatios::WinMarketRatios(const odds::RaceRecord& record) {
-    std::vector<CellData> win, quinella;
-    ForEachCell(record, odds::OddsTable::Win, [&](const CellData& c) { win.push_back(c); });
-    ForEachCell(record, odds::OddsTable::Quinella,
-                [&](const CellData& c) { quinella.push_back(c); });
-    for (const PairAgainstWin& p : CompareQuinellaWithWin(win, quinella))
-        ratio_[std::size_t(p.first)][std::size_t(p.second)] = p.ratio;
+namespace {
+
+// A table's cells as the comparison reads them: who, the marker and the
+// tenths. Their texts and colours, which it does not read, are not made.
+template <int kWidth>
+std::size_t ReadPricing(const odds::RaceRecord& record, odds::OddsTable table,
+                        std::span<CellData> cells) {
+    std::size_t n = 0;
+    for (const odds::TablePlace& place : odds::TablePlaces(table)) {
+        if (n == cells.size()) break;
+        const OddsPoint p = ReadPointOf<kWidth>(record.bytes + place.offset);
+        CellData& c = cells[n++];
+        c.first = place.first;
+        c.second = place.second;
+        c.marker = p.marker;
+        c.tenths = p.tenths;
+    }
+    return n;
 }
 
-std::optional<double> WinMarketRatios::Of(int first, int second) const {
-    if (first < 1 || second > odds::kHorses || first >= second) return std::nullopt;
-    const double r = ratio_[std::size_t(first)][std::size_t(second)];
-    if (r > 0) return r;
-    return std::nullopt;
+}  // namespace
+
+WinMarketRatios::WinMarketRatios(const odds::RaceRecord& record) {
+    static_assert(odds::kWinWidth == 5 && odds::kQuinellaWidth == 6);
+    // Made once a thread: a cell is some 50 bytes, and the ones read are
+    // written whole where the comparison reads them.
+    thread_local std::array<CellData, odds::kHorses> win;
+    thread_local std::array<CellData, odds::kQuinellaPairs> quinella;
+    const std::span<const CellData> winCells(win.data(),
+                                             ReadPricing<5>(record, odds::OddsTable::Win, win));
+    const std::span<const CellData> quinellaCells(
+        quinella.data(), ReadPricing<6>(record, odds::OddsTable::Quinella, quinella));
+    for (const PairAgainstWin& p : CompareQuinellaWithWin(winCells, quinellaCells))
+        ratio_[std::size_t(p.first)][std::size_t(p.second)] = p.ratio;
 }
 
 }  // namespace qodds

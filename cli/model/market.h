@@ -132,7 +132,13 @@ bool UnderBacked(double ratio, double anomaly);
 class WinMarketRatios {
 public:
     explicit WinMarketRatios(const odds::RaceRecord& record);
-    std::optional<double> Of(int first, int second) const;
+    // Inline: the history asks it of every pair at every snapshot.
+    std::optional<double> Of(int first, int second) const {
+        if (first < 1 || second > odds::kHorses || first >= second) return std::nullopt;
+        const double r = ratio_[std::size_t(first)][std::size_t(second)];
+        if (r > 0) return r;
+        return std::nullopt;
+    }
 
 private:
     std::array<std::array<double, odds::kHorses + 1>, odds::kHorses + 1> ratio_{};  // 0: none

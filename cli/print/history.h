@@ -2,6 +2,9 @@
 // for programs.
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -16,23 +19,55 @@ namespace qodds {
 
 class Out;
 
-// TextOf, made in place for the common odds below 1000.0, "%d.%d" right-
-// aligned in five in any table: the history's printers write one a cell.
+// TextOf, made in place for odds below 100000.0: the history's printers
+// write one a cell. It is made in a word, which the printers store whole:
+// built a byte at a time in memory, each wider load of it would wait for
+// the bytes' stores.
 [[gnu::always_inline]] inline PointText QuickText(OddsPoint point, odds::OddsTable table) {
-    if (point.marker != odds::OddsMarker::None || point.tenths < 0 || point.tenths >= 10000)
+    if (std::endian::native != std::endian::little || point.marker != odds::OddsMarker::None ||
+        point.tenths < 0 || point.tenths >= 1000000)
         return TextOf(point, table);
+    const unsigned n = unsigned(point.tenths);
     PointText t;
-    std::memset(t.right, ' ', sizeof t.right);
-    unsigned m = unsigned(point.tenths);
-    t.right[7] = char('0' + m % 10);
-    t.right[6] = '.';
-    m /= 10;
-    int at = 5;
-    do {
-        t.right[at--] = char('0' + m % 10);
-        m /= 10;
-    } while (m);
     t.length = 5;
+    if (n < 10000) {
+        // Byte k of the word is right[k]: three blanks, the hundreds and the
+        // tens or blanks, the units, the point, the tenth.
+        const unsigned m = n / 10;
+        const std::uint64_t w = 0x002E'0000'0020'2020ull | std::uint64_t('0' + n % 10) << 56 |
+                                std::uint64_t('0' + m % 10) << 40 |
+                                std::uint64_t(m >= 10 ? '0' + m / 10 % 10 : ' ') << 32 |
+                                std::uint64_t(m >= 100 ? '0' + m / 100 : ' ') << 24;
+        std::memcpy(t.right, &w, 8);
+        return t;
+    }
+    // The text put in from its end, the bytes before it blanks.
+    std::uint64_t w = 0;
+    int length = 0;
+    const auto before = [&](unsigned c) {
+        w |= std::uint64_t(c) << (8 * (7 - length));
+        ++length;
+    };
+    const auto digitsBefore = [&](unsigned digits) {
+        do {
+            before('0' + digits % 10);
+            digits /= 10;
+        } while (digits);
+    };
+    if (table == odds::OddsTable::Win) {
+        // "%d.%d" of the tenths.
+        before('0' + n % 10);
+        before('.');
+        digitsBefore(n / 10);
+    } else {
+        // From 1000.0 in the pair tables, the whole number rounded, kept to
+        // its first five digits.
+        const unsigned whole = (n + 5) / 10;
+        digitsBefore(whole < 100000 ? whole : whole / 10);
+    }
+    w |= 0x2020202020202020ull >> (8 * length);
+    std::memcpy(t.right, &w, 8);
+    t.length = std::max(5, length);
     return t;
 }
 // The words of the history's table, in the user's language and laid out as

@@ -32,6 +32,12 @@ char* PutAnyFixed1(char* p, double value) {
     return Put(p, std::string_view(text).substr(0, kFixedRoom));
 }
 
+char* PutAnyFixed2(char* p, double value) {
+    std::string text;
+    AppendFixed(text, value, 2);
+    return Put(p, text);
+}
+
 TableHistory RoomForTables(const RaceHistory& race, std::optional<odds::OddsTable> table) {
     const std::vector<odds::OddsTable> tables = TablesOf(table);
     TableHistory history(race, tables.back(), 0, 0);
@@ -78,15 +84,15 @@ char* CellCsv(char* p, OddsPoint point, odds::OddsTable table, const ColourNames
     *p++ = ',';
     // A cell's text is digits, a point, a sign, blanks or stars: only blanks
     // at either end ask for quotes.
+    // Whether odds are below 10 follows no pattern a branch could learn.
     const PointText cell = QuickText(point, table);
     const std::string_view text = cell.text();
-    if (text.front() == ' ' || text.back() == ' ') {
-        *p++ = '"';
-        p = PutText(p, cell);
-        *p++ = '"';
-    } else {
-        p = PutText(p, cell);
-    }
+    const bool quoted = text.front() == ' ' || text.back() == ' ';
+    *p = '"';
+    p += quoted;
+    p = PutText(p, cell);
+    *p = '"';
+    p += quoted;
     *p++ = ',';
     p = PutShort(p, colourName(ColourOf(point, table)));
     *p++ = ',';
@@ -160,29 +166,22 @@ void RaceCsvRows(Writer& w, const RaceHistory& race, std::optional<long long> in
             if (place.second) end = WriteInt(end, place.second);
             *end++ = ',';
             const std::string_view whoText(who, std::size_t(end - who));
-            const std::optional<double> fromFirst = history.ChangeFromFirstPct(c);
-            // The value, text, colour and marker of the last point, for the
-            // next row that holds the same.
-            char cell[kCellRoom] = {};
-            std::size_t cellSize = 0;
-            OddsPoint last{0, odds::OddsMarker::None};
+            const bool fromFirst = n > 0 && ChangeShown(line[0], line[n - 1]);
             for (std::size_t k = 0; k < n; ++k) {
                 const OddsPoint point = line[k];
                 char* p = w.Room(rowRoom);
                 p = Put(p, snapshot[k]);
                 p = PutShort(p, whoText);
-                if (k == 0 || point.tenths != last.tenths || point.marker != last.marker) {
-                    last = point;
-                    cellSize = std::size_t(CellCsv(cell, point, t, colourName, markerName) - cell);
-                }
-                std::memcpy(p, cell, kCellRoom);
-                p += cellSize;
+                // Made in the row itself: a copy kept apart would be loaded
+                // before its bytes' stores were done.
+                p = CellCsv(p, point, t, colourName, markerName);
                 bool fell = false, scratched = false;
                 const Alert* alert = nullptr;
                 if (k > 0) {
-                    if (const std::optional<double> change = ShownChangePct(line[k - 1], point)) {
-                        p = PutFixed1(p, *change);
-                        fell = fall.Fell(point, *change);
+                    if (ChangeShown(line[k - 1], point)) {
+                        const long long change = ChangeTenths(line[k - 1], point);
+                        p = WriteTenths(p, change);
+                        fell = fall.FellByTenths(line[k - 1], point, change);
                     }
                     if (marks) {
                         alert = marks->Find(t, c, k);
@@ -191,7 +190,7 @@ void RaceCsvRows(Writer& w, const RaceHistory& race, std::optional<long long> in
                     scratched = IsScratching(line[k - 1], point);
                 }
                 *p++ = ',';
-                if (k + 1 == n && fromFirst) p = PutFixed1(p, *fromFirst);
+                if (k + 1 == n && fromFirst) p = WriteTenths(p, ChangeTenths(line[0], point));
                 p = fell ? Put(p, ",yes") : Put(p, ",no");
                 if (marks) {
                     p = scratched ? Put(p, ",yes,") : Put(p, ",no,");

@@ -97,11 +97,12 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
     std::vector<WinMarketRatios> ratios;
     if (!table || *table == odds::OddsTable::Quinella)
         for (const Snapshot& s : race.snapshots) ratios.emplace_back(*s.record);
+    std::vector<double> ratio(ratios.size());  // a pair's, -1 for none
     for (odds::OddsTable t : TablesOf(table)) {
         history.Read(t, 0, race.snapshots.size());
         const SharpFall fall(threshold);
         const std::size_t n = history.snapshots();
-        std::vector<double> moves(n);
+        std::vector<long long> moves(n);      // in tenths of a percent
         std::vector<unsigned char> moved(n);  // 0 none shown, 1 a change, 2 a sharp fall
         json.Key(TableKey(t)).BeginArray();
         for (std::size_t c = 0; c < history.lines(); ++c) {
@@ -122,9 +123,9 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
             // Each move's change worked out once, for the falls and the
             // changes both: a fall is a change shown that fell far enough.
             for (std::size_t k = 1; k < n; ++k) {
-                const std::optional<double> change = ShownChangePct(line[k - 1], line[k]);
-                moves[k] = change ? *change : 0;
-                moved[k] = change ? (fall.Fell(line[k], *change) ? 2 : 1) : 0;
+                const bool shown = ChangeShown(line[k - 1], line[k]);
+                moves[k] = shown ? ChangeTenths(line[k - 1], line[k]) : 0;
+                moved[k] = !shown ? 0 : fall.FellByTenths(line[k - 1], line[k], moves[k]) ? 2 : 1;
             }
             const auto number = [](char* p, std::size_t k) { return WriteInt(p, (long long)k); };
             json.Key("sharp_falls");
@@ -136,7 +137,7 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
                 number);
             json.Key("change_pct");
             JsonRow(json).Items(0, n, kFixedRoom, all, [&](char* p, std::size_t k) {
-                return moved[k] ? PutFixed1(p, moves[k]) : Put(p, "null");
+                return moved[k] ? WriteTenths(p, moves[k]) : Put(p, "null");
             });
             json.Key("change_from_first_pct");
             if (const std::optional<double> fromFirst = history.ChangeFromFirstPct(c))
@@ -154,13 +155,28 @@ void RaceJson(Out& out, JsonWriter& json, const RaceHistory& race, std::optional
                 json.EndArray();
             }
             if (t == odds::OddsTable::Quinella) {
-                json.Key("win_market_ratio").BeginArray(true);
-                for (const WinMarketRatios& r : ratios)
-                    if (const std::optional<double> v = r.Of(place.first, place.second))
-                        json.Fixed(*v, 2);
-                    else
-                        json.Null();
-                json.EndArray();
+                // Ratios are near 1; one too long for the room of a row
+                // (above 1e15) has the row written value by value.
+                bool fit = true;
+                for (std::size_t k = 0; k < ratios.size(); ++k) {
+                    const std::optional<double> v = ratios[k].Of(place.first, place.second);
+                    ratio[k] = v ? *v : -1;
+                    fit = fit && ratio[k] < 1e15;
+                }
+                json.Key("win_market_ratio");
+                if (fit) {
+                    JsonRow(json).Items(0, ratios.size(), 24, all, [&](char* p, std::size_t k) {
+                        return ratio[k] >= 0 ? PutFixed2(p, ratio[k]) : Put(p, "null");
+                    });
+                } else {
+                    json.BeginArray(true);
+                    for (std::size_t k = 0; k < ratios.size(); ++k)
+                        if (ratio[k] >= 0)
+                            json.Fixed(ratio[k], 2);
+                        else
+                            json.Null();
+                    json.EndArray();
+                }
             }
             json.EndObject();
             out.Boundary();

@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "cli/l10n/l10n.h"
 #include "cli/model/history.h"
 #include "cli/model/races.h"
 #include "cli/print/history.h"
+#include "cli/print/history_writers.h"
 #include "cli/print/stream_out.h"
 #include "odds/colours.h"
 #include "winplat/base/codec.h"
@@ -89,42 +92,27 @@ char* PutRight(char* p, std::string_view text, std::size_t width) {
     return p + text.size();
 }
 
-// The most a percent takes: a sign, the digits, ".d%", or AppendFixed's
-// longest text.
-constexpr std::size_t kPercentRoom = 72;
+// The most a percent takes: a sign, the digits, ".d%".
+constexpr std::size_t kPercentRoom = 32;
 
-// "+1.5%", "-20.0%", "0.0%", right-aligned in width (at most 16). Up to 16
-// bytes past the end may be written over.
-char* PutPercent(char* p, double pct, std::size_t width) {
-    const std::optional<long long> tenths = Fixed1Tenths(pct);
-    if (!tenths) {
-        std::string text;
-        AppendFixed(text, pct, 1);
-        if (text != "0.0" && text.front() != '-') text.insert(0, 1, '+');
-        text += '%';
-        return PutRight(p, text, width);
-    }
-    // Built from the end in blanks, then put as 16 bytes.
-    const long long t = *tenths;
-    const unsigned long long m = t < 0 ? 0ull - (unsigned long long)t : (unsigned long long)t;
-    char buf[48];
-    std::memset(buf, ' ', sizeof buf);
-    char* const end = buf + 32;
-    char* b = end;
-    *--b = '%';
-    *--b = char('0' + m % 10);
-    *--b = '.';
-    b = DigitsBefore(b, m / 10);
-    if (t != 0) *--b = t < 0 ? '-' : '+';
-    const std::size_t length = std::size_t(end - b);
-    const char* from = length < width ? end - width : b;
-    const std::size_t size = std::size_t(end - from);
-    if (size > 16) {
-        std::memcpy(p, from, size);
-    } else {
-        std::memcpy(p, from, 16);
-    }
-    return p + size;
+// A change of tenths of a percent as "+1.5%", "-20.0%", "0.0%",
+// right-aligned in width (at most 16). Up to 16 bytes past the end may be
+// written over.
+char* PutPercent(char* p, long long tenths, std::size_t width) {
+    // Written from the end straight into the line: built apart and copied,
+    // the copy's wide loads would wait for the digits' stores.
+    const unsigned long long m =
+        tenths < 0 ? 0ull - (unsigned long long)tenths : (unsigned long long)tenths;
+    const std::size_t length = std::size_t(DigitCount(m / 10)) + 3 + (tenths != 0);
+    const std::size_t size = std::max(length, width);
+    std::memset(p, ' ', 16);
+    char* const end = p + size;
+    end[-1] = '%';
+    end[-2] = char('0' + m % 10);
+    end[-3] = '.';
+    char* b = DigitsBefore(end - 3, m / 10);
+    if (tenths != 0) b[-1] = tenths < 0 ? '-' : '+';
+    return end;
 }
 
 // The terminal's escapes of the colour classes of the odds, asked once.
@@ -225,7 +213,7 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
             const OddsPoint* line = t.line(c) + from;
             // The changes of the block and its scratchings, for the line below
             // the odds: bit k - from of each mask.
-            double change[kMostPerBlock];
+            long long change[kMostPerBlock];
             unsigned changed = 0, scratched = 0;
 
             cp932 = false;
@@ -259,6 +247,14 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
                     std::memcpy(p, kReset, sizeof kReset - 1);
                     p += sizeof kReset - 1;
                     cp932 = cp932 || !colours->ascii();
+                } else if constexpr (std::endian::native == std::endian::little) {
+                    // The text's last 7 bytes as one store; the eighth is
+                    // the mark's room.
+                    std::uint64_t w;
+                    std::memcpy(&w, text.right, 8);
+                    w >>= 8;
+                    std::memcpy(p, &w, 8);
+                    p += kColumn - 1;
                 } else {
                     std::memcpy(p, text.right + 1, kColumn - 1);
                     p += kColumn - 1;
@@ -267,20 +263,20 @@ void TableText(Lines& lines, const RaceHistory& race, const std::vector<std::str
                 if (k > 0) {
                     const OddsPoint prior = line[std::ptrdiff_t(k - from) - 1];
                     const unsigned bit = 1u << (k - from);
-                    if (const std::optional<double> pct = ShownChangePct(prior, point)) {
-                        change[k - from] = *pct;
+                    if (history_print::ChangeShown(prior, point)) {
+                        change[k - from] = history_print::ChangeTenths(prior, point);
                         changed |= bit;
-                        fell = marks ? marks->Find(table, c, k) != nullptr : fall.Fell(point, *pct);
+                        fell = marks ? marks->Find(table, c, k) != nullptr
+                                     : fall.FellByTenths(prior, point, change[k - from]);
                     } else if (IsScratching(prior, point)) {
                         scratched |= bit;
                     }
                 }
                 *p++ = fell ? 'v' : ' ';
             }
-            if (last)
-                if (const std::optional<double> pct =
-                        ChangeFromFirstPct(t.line(c)[0], line[to - from - 1]))
-                    p = PutPercent(p, *pct, 11);
+            if (last && history_print::ChangeShown(t.line(c)[0], line[to - from - 1]))
+                p = PutPercent(p, history_print::ChangeTenths(t.line(c)[0], line[to - from - 1]),
+                               11);
             lines.Done(p, cp932);
 
             // Blank unless something changed; after the last change, blanks

@@ -58,6 +58,45 @@ char* PutAnyFixed1(char* p, double value);
     return PutAnyFixed1(p, value);
 }
 
+// AppendFixed(value, 2) at p, of a value from 0 to below 1e15 (at most 18
+// bytes).
+char* PutAnyFixed2(char* p, double value);
+[[gnu::always_inline]] inline char* PutFixed2(char* p, double value) {
+    if (char* end = WriteFixed2(p, value)) return end;
+    return PutAnyFixed2(p, value);
+}
+
+// Whether ShownChangePct, and ChangeFromFirstPct of a first and a last,
+// have a change: both numbers, both above 0.
+[[gnu::always_inline]] inline bool ChangeShown(OddsPoint before, OddsPoint after) {
+    return before.marker == odds::OddsMarker::None && after.marker == odds::OddsMarker::None &&
+           before.tenths > 0 && after.tenths > 0;
+}
+
+// Fixed1Tenths(*ChangePct(before, after)) of two numbers, the one before
+// above 0, in whole numbers: 1000 (b - a) / a to the nearest. The doubles
+// come within 5000 (a + |b|) / a units of 2^-53 of that quotient, and one
+// that is not a half lies at least 1 / 2a from a half: below 2^24 both
+// round alike. An exact half is left to the doubles, whose rounding
+// decides it.
+[[gnu::always_inline]] inline long long ChangeTenths(OddsPoint before, OddsPoint after) {
+    const long long a = before.tenths, b = after.tenths;
+    constexpr long long kBelow = 1 << 24;
+    if (a < kBelow && b < kBelow && b > -kBelow) {
+        const long long n = 1000 * (b - a);
+        // The quotient cut to a whole number, then moved to the nearest by
+        // what is left, without a branch on the change's sign, which follows
+        // no pattern.
+        long long k = (long long)(double(n) / double(a));
+        long long twice = 2 * (n - k * a);  // 2a (n / a - k)
+        const long long up = twice > a, down = twice < -a;
+        k += up - down;
+        twice -= 2 * a * (up - down);
+        if (twice != a && twice != -a) return k;
+    }
+    return *Fixed1Tenths(*ChangePct(before, after));
+}
+
 // Room for the largest of the tables a request names, made once.
 TableHistory RoomForTables(const RaceHistory& race, std::optional<odds::OddsTable> table);
 

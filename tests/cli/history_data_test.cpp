@@ -14,6 +14,7 @@
 #include "cli/model/history.h"
 #include "cli/print/fields.h"
 #include "cli/print/history.h"
+#include "cli/print/history_writers.h"
 #include "cli/print/stream_out.h"
 #include "odds/race_text.h"
 #include "tests/cli/fixed_text.h"
@@ -130,7 +131,7 @@ TEST(Points, QuickTextIsTheCellsText) {
     for (odds::OddsTable table : kTables) {
         std::vector<OddsPoint> points;
         for (int m = 1; m < 4; ++m) points.push_back({0, odds::OddsMarker(m)});
-        for (int t = -1000; t < 120000; ++t) points.push_back({t, odds::OddsMarker::None});
+        for (int t = -1000; t < 1000500; ++t) points.push_back({t, odds::OddsMarker::None});
         for (const OddsPoint p : points) {
             const PointText want = TextOf(p, table), got = QuickText(p, table);
             ASSERT_EQ(std::string(got.right, 8), std::string(want.right, 8)) << p.tenths;
@@ -187,6 +188,55 @@ TEST(SharpFalls, AFallOfTheThresholdCountsThroughTheRounding) {
     EXPECT_TRUE(IsScratching({10, {}}, scratched));
     EXPECT_FALSE(IsScratching(capped, scratched));
     EXPECT_FALSE(IsScratching(scratched, scratched));
+}
+
+// The printers round each change in whole numbers; the doubles' rounding
+// of ChangePct is what they must give, exact halves and the shortened
+// odds that alone can fall included.
+TEST(Changes, RoundedInWholeNumbersAsTheDoublesRoundThem) {
+    using history_print::ChangeShown;
+    using history_print::ChangeTenths;
+    const auto expect = [](int a, int b) {
+        const OddsPoint before{a, odds::OddsMarker::None}, after{b, odds::OddsMarker::None};
+        const std::optional<double> pct = ChangePct(before, after);
+        ASSERT_TRUE(pct) << a << " to " << b;
+        ASSERT_EQ(ChangeTenths(before, after), *Fixed1Tenths(*pct)) << a << " to " << b;
+        ASSERT_EQ(*pct < 0, b < a) << a << " to " << b;
+    };
+    int halves = 0;
+    for (int a = 1; a <= 1200; ++a)
+        for (int b = -20; b <= 1200; ++b) {
+            expect(a, b);
+            if (2000LL * (b - a) % a == 0 && 2000LL * (b - a) / a % 2 != 0) ++halves;
+        }
+    EXPECT_GT(halves, 1000);  // 16 to 17 is 6.25% among them
+    std::mt19937 random(7);
+    const auto draw = [&](int most) { return std::uniform_int_distribution<int>(1, most)(random); };
+    for (int k = 0; k < 1000000; ++k) expect(draw(999999), draw(999999));
+    // Near and past the bound of the whole numbers, where the doubles serve.
+    for (int a : {1, 2, 3, 7, 999999, (1 << 24) - 1, 1 << 24, 1 << 30})
+        for (int b : {1, 5, 999999, (1 << 24) - 1, 1 << 24, (1 << 24) + 1, 1 << 30}) expect(a, b);
+    // A fall told from the rounded change is the fall of the change itself,
+    // at thresholds that many changes meet exactly.
+    for (double threshold : {0.0, 1.6, 5.0, 12.5, 20.0, 33.3, 50.0, 99.9, 100.0}) {
+        const SharpFall fall(threshold);
+        for (int a = 1; a <= 400; ++a)
+            for (int b = 1; b <= 400; ++b) {
+                const OddsPoint before{a, {}}, after{b, {}};
+                ASSERT_EQ(fall.FellByTenths(before, after, ChangeTenths(before, after)),
+                          fall(before, after))
+                    << a << " to " << b << " at " << threshold;
+            }
+    }
+    // A change is shown between two numbers above 0 only.
+    const OddsPoint scratched{0, odds::OddsMarker::Scratched};
+    const OddsPoint capped{0, odds::OddsMarker::Capped};
+    const OddsPoint points[] = {{10, {}}, {0, {}}, {-5, {}}, scratched, capped, {1, {}}};
+    for (OddsPoint before : points)
+        for (OddsPoint after : points) {
+            EXPECT_EQ(ChangeShown(before, after), ShownChangePct(before, after).has_value());
+            EXPECT_EQ(ChangeShown(before, after), ChangeFromFirstPct(before, after).has_value());
+        }
 }
 
 TEST(Builder, HoldsARecordOnceByItsBytesAndLinesUpTheCells) {
