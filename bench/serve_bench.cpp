@@ -8,6 +8,7 @@
 //    the same event's bytes written to 50 plain loopback sockets.
 // usage: quillora_servebench [--records N] [--out FILE]
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -240,9 +241,18 @@ int main(int argc, char** argv) {
     std::string sample;
     for (std::size_t f = 1; f < files.size(); ++f) {
         committed = 0;
-        Run(std::string(TOOL) + " store --db " + live + " " + files[f] + " > /dev/null");
-        if (!committed) return 1;
-        const Clock::time_point t0{Clock::duration{committed.load()}};
+        // The clients are read while store still runs: an event that
+        // comes before store has ended is timed as it comes, not once the
+        // store process and its shell have gone.
+        const pid_t store = ::fork();
+        if (store == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::execl(TOOL, TOOL, "store", "--db", live.c_str(), files[f].c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::vector<Clock::time_point> came;
         for (int fd : clients) {
             // The event of the first of the file's snapshots.
             std::string got;
@@ -251,9 +261,15 @@ int main(int argc, char** argv) {
                 if (n <= 0) return 1;
                 got.append(buf, std::size_t(n));
             }
-            event.push_back(Ms(Clock::now() - t0));
+            came.push_back(Clock::now());
             if (sample.empty()) sample = got.substr(got.find("id:"));
         }
+        int status = 0;
+        if (::waitpid(store, &status, 0) != store || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0 || !committed)
+            return 1;
+        const Clock::time_point t0{Clock::duration{committed.load()}};
+        for (const auto& at : came) event.push_back(Ms(at - t0));
         ::usleep(100000);
         for (int fd : clients)
             while (true) {
