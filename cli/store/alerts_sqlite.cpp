@@ -174,7 +174,8 @@ private:
     // order of their bytes.
     std::optional<StoredSnapshot> All(const odds::RaceRecord& record) {
         sqlite3_stmt* q = snapshots_.get();
-        sqlite::BindRaceKey(q, db::RaceOf(KeyOf(record)));
+        const db::RaceRow race = db::RaceOf(KeyOf(record));
+        sqlite::BindRaceKey(q, race);
         std::vector<db::StoredRow> rows;
         int rc;
         while ((rc = sqlite3_step(q)) == SQLITE_ROW) {

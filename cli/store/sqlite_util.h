@@ -34,6 +34,8 @@ private:
 // Binds a race's key (course, meeting, day, race, race_date) to the
 // statement's first five parameters; the row outlives the step.
 void BindRaceKey(sqlite3_stmt* s, const db::RaceRow& r);
+// The text is bound where it lies: a row that ends with the call cannot be.
+void BindRaceKey(sqlite3_stmt* s, db::RaceRow&& r) = delete;
 
 // The column's text; empty for NULL.
 std::string Text(sqlite3_stmt* s, int column);
